@@ -13,6 +13,7 @@ namespace kettochi::console {
 // sent in list order. Every list the screens use has one or two parameters.
 class Attrs {
  public:
+  constexpr Attrs() : Attrs(0) {}
   constexpr Attrs(int only) : values_{only, 0}, count_(1) {}  // NOLINT: 36 reads as an attribute list
   constexpr Attrs(int first, int second) : values_{first, second}, count_(2) {}
 

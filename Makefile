@@ -1,0 +1,37 @@
+# kettochi: `make run` builds and starts the program, `make test` builds and
+# runs every test. The first run installs what the build needs (Debian).
+
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+CMAKE_FLAGS ?=
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all build run test unit e2e deps clean
+
+all: build
+
+deps:
+	@sh tools/install-deps.sh
+
+$(BUILD)/build.ninja: | deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+build: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/kettochi
+
+$(ASAN_BUILD)/build.ninja: | deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKETTOCHI_SANITIZE=ON $(CMAKE_FLAGS)
+
+# The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# optimised build's tests, then the real binary in tmux.
+test: build $(ASAN_BUILD)/build.ninja
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	sh e2e/run.sh $(BUILD)/kettochi
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,129 @@
+#include "console/charset.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace kettochi::console::charset {
+namespace {
+
+struct UnicodeToSjis {
+  char32_t unicode;
+  std::uint16_t sjis;
+};
+
+#include "cp932_table.inc"
+
+constexpr int lead_index(unsigned char lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 31; }
+
+}  // namespace
+
+char32_t decode_pair(unsigned char lead, unsigned char trail) {
+  if (!is_lead(lead) || !is_trail(trail)) return 0;
+  const int code = lead << 8 | trail;
+  if (code == kHorizontalPiece) return U'─';
+  if (code == kVerticalPiece) return U'│';
+  return kPairToUnicode[lead_index(lead) * 189 + (trail - 0x40)];
+}
+
+char32_t decode_single(unsigned char b) {
+  if (b < 0x80) return b;
+  if (is_halfwidth_kana(b)) return 0xFF61 + (b - 0xA1);
+  return 0;
+}
+
+int encode(char32_t u) {
+  const auto* end = std::end(kUnicodeToSjis);
+  const auto* it = std::lower_bound(std::begin(kUnicodeToSjis), end, u,
+                                    [](const UnicodeToSjis& e, char32_t v) { return e.unicode < v; });
+  if (it == end || it->unicode != u) return -1;
+  return it->sjis;
+}
+
+long next_utf8(std::u8string_view s, std::size_t& len) {
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  len = 1;
+  if (b0 < 0x80) return b0;
+  std::size_t need;
+  char32_t u;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 2, u = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 3, u = b0 & 0x0F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 4, u = b0 & 0x07;
+  } else {
+    return -1;
+  }
+  for (std::size_t i = 1; i < need; ++i) {
+    if (i >= s.size()) return -2;
+    const auto b = static_cast<unsigned char>(s[i]);
+    if ((b & 0xC0) != 0x80) {
+      len = i;
+      return -1;
+    }
+    u = u << 6 | (b & 0x3F);
+  }
+  len = need;
+  const char32_t min = need == 2 ? 0x80 : need == 3 ? 0x800 : 0x10000;
+  if (u < min || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return -1;
+  return static_cast<long>(u);
+}
+
+void append_utf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | u >> 6);
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    out += static_cast<char>(0xE0 | u >> 12);
+    out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | u >> 18);
+    out += static_cast<char>(0x80 | (u >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+}
+
+std::string to_sjis(std::u8string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    std::size_t len;
+    const long u = next_utf8(text, len);
+    const int code = u < 0 ? -1 : encode(static_cast<char32_t>(u));
+    const int put = code < 0 ? 0x81AC : code;
+    if (put > 0xFF) out += static_cast<char>(put >> 8);
+    out += static_cast<char>(put & 0xFF);
+    text.remove_prefix(std::min(len, text.size()));
+  }
+  return out;
+}
+
+std::u8string to_utf8(std::string_view sjis) {
+  std::string out;
+  for (std::size_t i = 0; i < sjis.size(); ++i) {
+    const auto b = static_cast<unsigned char>(sjis[i]);
+    char32_t u;
+    if (is_lead(b) && i + 1 < sjis.size()) {
+      u = decode_pair(b, static_cast<unsigned char>(sjis[++i]));
+    } else {
+      u = decode_single(b);
+    }
+    append_utf8(out, u ? u : U'〓');
+  }
+  return {out.begin(), out.end()};
+}
+
+int columns(std::string_view sjis) {
+  int cols = 0;
+  for (std::size_t i = 0; i < sjis.size(); ++i) {
+    if (is_lead(static_cast<unsigned char>(sjis[i])) && i + 1 < sjis.size()) ++i, ++cols;
+    ++cols;
+  }
+  return cols;
+}
+
+}  // namespace kettochi::console::charset

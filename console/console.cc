@@ -1,0 +1,94 @@
+#include "console/console.h"
+
+#include <array>
+#include <charconv>
+
+namespace kettochi::console {
+
+void Console::send(std::string_view bytes) {
+  if (stopped_ || bytes.empty()) return;
+  if (!out_.write(bytes)) stopped_ = true;
+}
+
+// ESC "[", the parameters in decimal separated by ";", the final byte.
+void Console::send_csi(std::span<const int> params, char final) {
+  std::array<char, 48> buf;
+  char* p = buf.data();
+  *p++ = '\x1b';
+  *p++ = '[';
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    if (i) *p++ = ';';
+    p = std::to_chars(p, buf.data() + buf.size() - 1, params[i]).ptr;
+  }
+  *p++ = final;
+  send({buf.data(), static_cast<std::size_t>(p - buf.data())});
+}
+
+void Console::clear_screen() { send("\x1b[2J"); }
+
+void Console::set_attributes(Attrs attrs) { send_csi(attrs.values(), 'm'); }
+
+void Console::move_cursor(Pos pos) {
+  if (pos.row == 0 && pos.col == 0) return send("\x1b[H");
+  const std::array<int, 2> params{pos.row, pos.col};
+  send_csi(params, 'H');
+}
+
+void Console::cursor_down(int n) {
+  if (n == 1) return send("\x1b[B");
+  const std::array<int, 1> params{n};
+  send_csi(params, 'B');
+}
+
+void Console::cursor_left(int n) {
+  if (n == 1) return send("\x1b[D");
+  const std::array<int, 1> params{n};
+  send_csi(params, 'D');
+}
+
+void Console::put_char(int code) {
+  if (code > 0xFF) {
+    const std::array<char, 2> pair{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    return send({pair.data(), 2});
+  }
+  const char byte = static_cast<char>(code);
+  send({&byte, 1});
+}
+
+void Console::write_text(std::string_view text) { send(text); }
+
+void Console::write_number(std::int64_t value) {
+  std::array<char, 24> buf;
+  const auto end = std::to_chars(buf.data(), buf.data() + buf.size(), value).ptr;
+  send({buf.data(), static_cast<std::size_t>(end - buf.data())});
+}
+
+void Console::write_number(double value) {
+  std::array<char, 48> buf;
+  const auto end = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, 1).ptr;
+  send({buf.data(), static_cast<std::size_t>(end - buf.data())});
+}
+
+void Console::new_line() { send("\r\n"); }
+
+int Console::read_key() {
+  if (stopped_) return -1;
+  const auto key = keys_.read();
+  if (!key) {
+    stopped_ = true;
+    return -1;
+  }
+  return *key;
+}
+
+int Console::read_key_with_echo() {
+  const int key = read_key();
+  if (key >= 0) put_char(key);
+  return key;
+}
+
+void Console::pause() {
+  if (!stopped_ && !pause_.pause()) stopped_ = true;
+}
+
+}  // namespace kettochi::console

@@ -1,0 +1,77 @@
+// The console: the operations every screen uses, each sending its exact bytes
+// through one writer before it returns, and the keys and pause behind them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "console/types.h"
+
+namespace kettochi::console {
+
+// Where console bytes go. Returns false once the output is gone.
+class Output {
+ public:
+  virtual ~Output() = default;
+  virtual bool write(std::string_view bytes) = 0;
+};
+
+// Where key codes come from, oldest first, one byte each. Returns nothing once
+// the program must end: input gone, a read error, or the interrupt key.
+class Keys {
+ public:
+  virtual ~Keys() = default;
+  virtual std::optional<std::uint8_t> read() = 0;
+};
+
+// The typewriter's wait after each byte pair. Returns false when the program
+// was interrupted meanwhile.
+class Pause {
+ public:
+  virtual ~Pause() = default;
+  virtual bool pause() = 0;
+};
+
+inline constexpr int kReturn = 13;
+inline constexpr int kBell = 7;
+inline constexpr int kEscape = 27;
+
+class Console {
+ public:
+  Console(Output& out, Keys& keys, Pause& pause) : out_(out), keys_(keys), pause_(pause) {}
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  void clear_screen();                // ESC [2J
+  void set_attributes(Attrs attrs);   // ESC [ p;p m
+  void move_cursor(Pos pos);          // ESC [ r;c H
+  void cursor_down(int n);            // ESC [ n B
+  void cursor_left(int n);            // ESC [ n D
+  void put_char(int code);            // one byte, or lead then trail
+  void bell() { put_char(kBell); }
+  void write_text(std::string_view text);
+  void write_number(std::int64_t value);
+  void write_number(double value);    // whole digits, ".", one fractional digit
+  void new_line();                    // CR LF
+
+  // Key codes 0 to 255, or -1 once the program must end.
+  int read_key_with_echo();
+  int read_key();
+  void pause();
+
+  // True once the output, the keys or the pause reported that the program
+  // must end; from then on every operation does nothing.
+  [[nodiscard]] bool stopped() const { return stopped_; }
+
+ private:
+  void send(std::string_view bytes);
+  void send_csi(std::span<const int> params, char final);
+
+  Output& out_;
+  Keys& keys_;
+  Pause& pause_;
+  bool stopped_ = false;
+};
+
+}  // namespace kettochi::console

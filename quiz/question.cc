@@ -1,0 +1,60 @@
+#include "quiz/question.h"
+
+#include <array>
+#include <vector>
+
+#include "console/draw.h"
+#include "quiz/bank.h"
+#include "shell/texts.h"
+
+namespace kettochi::quiz {
+namespace {
+
+const auto kPrompt = to_sjis(std::span(kAnswerPrompt));
+const auto kWaitPrompt = to_sjis(std::span<const console::Line, 1>(&kNextQuestionPrompt, 1));
+
+std::array<std::vector<SjisLine>, kQuestions> convert_bank() {
+  std::array<std::vector<SjisLine>, kQuestions> bank;
+  for (int n = 1; n <= kQuestions; ++n)
+    for (const console::Line& line : question_screen(n))
+      bank[n - 1].push_back({line.attrs, line.pos, console::charset::to_sjis(line.text)});
+  return bank;
+}
+const auto kBank = convert_bank();
+
+}  // namespace
+
+Next ask_question(Session& session, int n) {
+  console::Console& con = session.con;
+  if (n == 1) con.bell();
+  con.clear_screen();
+  for (const SjisLine& line : kBank[n - 1]) console::typewriter_line(con, line.attrs, line.pos, line.text);
+  for (const SjisLine& line : kPrompt) console::display_at(con, line.attrs, line.pos, line.text);
+  int increment;
+  switch (con.read_key_with_echo()) {
+    case '0':
+      increment = kDontKnow;
+      break;
+    case '1':
+      increment = kKnow;
+      break;
+    default:
+      con.bell();
+      return n == 1 ? Next{ScreenId::kQuestion, 1} : Next{ScreenId::kNextQuestion, n};
+  }
+  session.score_counter += increment;
+  if (n == kQuestions) return {ScreenId::kReport};
+  return {ScreenId::kNextQuestion, n + 1};
+}
+
+Next next_question_wait(Session& session, int n) {
+  console::Console& con = session.con;
+  con.bell();
+  con.clear_screen();
+  console::display_at(con, kWaitPrompt[0].attrs, kWaitPrompt[0].pos, kWaitPrompt[0].text);
+  if (con.read_key_with_echo() == console::kReturn) return {ScreenId::kQuestion, n};
+  con.bell();
+  return {ScreenId::kNextQuestion, n};
+}
+
+}  // namespace kettochi::quiz

@@ -1,0 +1,26 @@
+// The twenty questions: each screen typed line by line, answered 1 (know) or
+// 0 (don't know), with a wait for Return between two screens.
+#pragma once
+
+#include "console/types.h"
+#include "shell/screen.h"
+
+namespace kettochi::quiz {
+
+inline constexpr console::Line kAnswerPrompt[] = {
+    {36, {14, 25}, u8"｢知っている｣の方は  -> 1 "},
+    {36, {15, 25}, u8"｢知らない｣の方は ----> 0 を入力して下さい。 "},
+};
+inline constexpr console::Line kNextQuestionPrompt = {33, {17, 45}, u8"次の質問．ﾘﾀｰﾝ･ｷｰ入力 "};
+
+inline constexpr int kKnow = 2;      // added for '1'
+inline constexpr int kDontKnow = 1;  // added for '0'
+
+// Question n, 1 to 20. A rejected key starts the question over from its
+// opening; the answer adds to the score counter exactly once.
+Next ask_question(Session& session, int n);
+// Before question n, 2 to 20: Return goes on to the question; any other key
+// rings the bell and the wait is drawn again.
+Next next_question_wait(Session& session, int n);
+
+}  // namespace kettochi::quiz

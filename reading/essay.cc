@@ -1,0 +1,51 @@
+#include "reading/essay.h"
+
+#include "console/draw.h"
+#include "reading/prose.h"
+#include "shell/texts.h"
+
+namespace kettochi::reading {
+namespace {
+
+std::string build_essay() {
+  std::string text = console::charset::to_sjis(kEssayHeading);
+  for (std::size_t i = 0; i < std::size(prose::kEssay); ++i) {
+    if (i) text += "\r\n";
+    text += console::charset::to_sjis(prose::kEssay[i]);
+  }
+  return text;
+}
+
+const std::string kEssay = build_essay();
+const auto kPrompt = to_sjis(std::span<const console::Line, 1>(&kEssayPrompt, 1));
+const auto kChoice = to_sjis(std::span<const console::Line, 1>(&kRiskPrompt, 1));
+
+}  // namespace
+
+const std::string& essay_text() { return kEssay; }
+
+Next essay(Session& session) {
+  console::Console& con = session.con;
+  con.clear_screen();
+  con.set_attributes(37);
+  con.write_text(kEssay);
+  console::display_at(con, kPrompt[0].attrs, kPrompt[0].pos, kPrompt[0].text);
+  if (con.read_key_with_echo() == 'z') return {ScreenId::kMainMenu};
+  return {ScreenId::kEssay};
+}
+
+Next risk_prompt(Session& session) {
+  console::Console& con = session.con;
+  console::display_at(con, kChoice[0].attrs, kChoice[0].pos, kChoice[0].text);
+  switch (con.read_key()) {
+    case 't':
+      return {ScreenId::kEssay};
+    case 'w':
+      return {ScreenId::kMainMenu};
+    default:
+      con.bell();
+      return {ScreenId::kRiskPrompt};
+  }
+}
+
+}  // namespace kettochi::reading

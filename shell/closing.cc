@@ -1,0 +1,29 @@
+#include "shell/closing.h"
+
+#include "console/draw.h"
+#include "shell/main_menu.h"
+#include "shell/texts.h"
+
+namespace kettochi::shell {
+namespace {
+
+const auto kTyped = to_sjis(std::span(kClosingTyped));
+
+}  // namespace
+
+Next closing(Session& session) {
+  console::Console& con = session.con;
+  con.clear_screen();
+  con.bell();
+  console::box_frame(con, 0, {5, 5}, 12, 28);
+  con.put_char(console::kEscape);
+  con.write_text(kRestoreText);
+  for (const SjisLine& line : kTyped) console::typewriter_line(con, line.attrs, line.pos, line.text);
+  con.set_attributes({5, 33});
+  con.write_text(kFace);
+  for (int i = 0; i < 3; ++i) con.new_line();
+  con.set_attributes(0);
+  return {ScreenId::kEnd};
+}
+
+}  // namespace kettochi::shell

@@ -1,0 +1,44 @@
+#include "shell/program.h"
+
+#include "assessment/report.h"
+#include "quiz/question.h"
+#include "quiz/quiz_menu.h"
+#include "reading/essay.h"
+#include "shell/closing.h"
+#include "shell/main_menu.h"
+#include "shell/preface.h"
+
+namespace kettochi::shell {
+
+Next enter(const Next& screen, Session& session) {
+  switch (screen.id) {
+    case ScreenId::kMainMenu:
+      return main_menu(session);
+    case ScreenId::kPreface:
+      return preface(session);
+    case ScreenId::kClosing:
+      return closing(session);
+    case ScreenId::kQuizMenu:
+      return quiz::quiz_menu(session);
+    case ScreenId::kQuestion:
+      return quiz::ask_question(session, screen.question);
+    case ScreenId::kNextQuestion:
+      return quiz::next_question_wait(session, screen.question);
+    case ScreenId::kReport:
+      return assessment::score_report(session);
+    case ScreenId::kRiskPrompt:
+      return reading::risk_prompt(session);
+    case ScreenId::kEssay:
+      return reading::essay(session);
+    case ScreenId::kEnd:
+      break;
+  }
+  return {ScreenId::kEnd};
+}
+
+void run(Session& session) {
+  Next next{ScreenId::kMainMenu};
+  while (next.id != ScreenId::kEnd && !session.con.stopped()) next = enter(next, session);
+}
+
+}  // namespace kettochi::shell

@@ -1,0 +1,206 @@
+#include "terminal/posix_terminal.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kettochi::terminal {
+namespace {
+
+// What the signal handlers may touch: the settings to put back and the raw
+// settings to apply again after a suspend, and the signal that ends us.
+struct Configured {
+  int fd = -1;
+  termios saved{};
+  termios raw{};
+};
+Configured g_configured[2];
+int g_configured_count = 0;
+volatile sig_atomic_t g_stop_signal = 0;
+volatile sig_atomic_t g_resumed = 0;
+bool g_utf8_host = false;
+int g_out_fd = 1;
+
+void restore_settings() {
+  for (int i = g_configured_count - 1; i >= 0; --i)
+    tcsetattr(g_configured[i].fd, TCSANOW, &g_configured[i].saved);
+}
+
+void apply_raw() {
+  for (int i = 0; i < g_configured_count; ++i) tcsetattr(g_configured[i].fd, TCSANOW, &g_configured[i].raw);
+}
+
+extern "C" void on_stop_signal(int sig) { g_stop_signal = sig; }
+
+// Ctrl-Z: give the shell its terminal back, stop, and go raw again on `fg`.
+extern "C" void on_suspend(int) {
+  const int saved_errno = errno;
+  if (g_utf8_host) {
+    [[maybe_unused]] auto n = ::write(g_out_fd, "\x1b[0m", 4);
+  }
+  restore_settings();
+  kill(getpid(), SIGSTOP);
+  apply_raw();
+  g_resumed = 1;
+  errno = saved_errno;
+}
+
+extern "C" void on_continue(int) {
+  const int saved_errno = errno;
+  apply_raw();
+  g_resumed = 1;
+  errno = saved_errno;
+}
+
+void handle(int sig, void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a read or a sleep returns to check the signal
+  sigaction(sig, &sa, nullptr);
+}
+
+bool same_terminal(int a, int b) {
+  struct stat sa {}, sb {};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev && sa.st_ino == sb.st_ino;
+}
+
+// Raw keys: every byte as typed, nothing echoed, Return as 13; the terminal
+// still turns Ctrl-C into SIGINT and Ctrl-Z into SIGTSTP.
+void make_raw_input(termios& t) {
+  t.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP | INPCK);
+  t.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
+  t.c_lflag |= ISIG;
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+}
+
+// Bytes 13 and 10 go out as they are.
+void make_raw_output(termios& t) { t.c_oflag &= ~OPOST; }
+
+void configure(int fd, bool input, bool output) {
+  Configured& c = g_configured[g_configured_count];
+  if (tcgetattr(fd, &c.saved) != 0) return;
+  c.fd = fd;
+  c.raw = c.saved;
+  if (input) make_raw_input(c.raw);
+  if (output) make_raw_output(c.raw);
+  ++g_configured_count;
+  tcsetattr(fd, TCSANOW, &c.raw);
+}
+
+}  // namespace
+
+PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, std::chrono::nanoseconds pause)
+    : in_fd_(in_fd), out_fd_(out_fd), encoding_(encoding), pause_(pause) {
+  host_.reserve(8192);
+  g_stop_signal = 0;
+  g_resumed = 0;
+  g_utf8_host = encoding == Encoding::kUtf8;
+  g_out_fd = out_fd;
+  g_configured_count = 0;
+
+  handle(SIGINT, on_stop_signal);
+  handle(SIGTERM, on_stop_signal);
+  handle(SIGHUP, on_stop_signal);
+  signal(SIGPIPE, SIG_IGN);
+
+  const bool in_tty = isatty(in_fd) == 1;
+  const bool out_tty = isatty(out_fd) == 1;
+  if (in_tty) configure(in_fd, true, out_tty && same_terminal(in_fd, out_fd));
+  if (out_tty && !(in_tty && same_terminal(in_fd, out_fd))) configure(out_fd, false, true);
+  if (g_configured_count > 0) {
+    handle(SIGTSTP, on_suspend);
+    handle(SIGCONT, on_continue);
+  }
+}
+
+PosixTerminal::~PosixTerminal() { finish(); }
+
+void PosixTerminal::finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (encoding_ == Encoding::kUtf8 && wrote_ && !output_gone_) write_all(Utf8Layer::kHostReset);
+  // Signals that would touch the settings are no longer wanted.
+  signal(SIGTSTP, SIG_DFL);
+  signal(SIGCONT, SIG_DFL);
+  restore_settings();
+  g_configured_count = 0;
+}
+
+void PosixTerminal::raise_pending_signal() {
+  const int sig = g_stop_signal;
+  if (sig == SIGTERM || sig == SIGHUP) {
+    signal(sig, SIG_DFL);
+    raise(sig);
+  }
+}
+
+bool PosixTerminal::write_all(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(out_fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) {
+      if (g_stop_signal) return false;
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{out_fd_, POLLOUT, 0};
+      poll(&p, 1, -1);
+      continue;
+    }
+    output_gone_ = true;
+    if (!(n < 0 && errno == EPIPE)) write_failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool PosixTerminal::write(std::string_view bytes) {
+  if (g_stop_signal || output_gone_) return false;
+  wrote_ = true;
+  if (encoding_ == Encoding::kShiftJis) return write_all(bytes);
+  host_.clear();
+  if (g_resumed) {
+    g_resumed = 0;
+    layer_.resync(host_);
+  }
+  layer_.feed(bytes, host_);
+  return write_all(host_);
+}
+
+std::optional<std::uint8_t> PosixTerminal::read() {
+  while (true) {
+    if (queued_next_ < queued_count_) return queued_[queued_next_++];
+    if (g_stop_signal) return std::nullopt;
+    unsigned char b;
+    const ssize_t n = ::read(in_fd_, &b, 1);
+    if (n < 0 && errno == EINTR) continue;  // the loop checks the signal
+    if (n <= 0) return std::nullopt;        // end of input, or a read error
+    if (b == 3) return std::nullopt;        // Ctrl-C from an input that is not a terminal
+    if (encoding_ == Encoding::kShiftJis) return b;
+    queued_count_ = keys_.feed(b, queued_);
+    queued_next_ = 0;
+  }
+}
+
+bool PosixTerminal::pause() {
+  timespec left{static_cast<time_t>(pause_.count() / 1'000'000'000),
+                static_cast<long>(pause_.count() % 1'000'000'000)};
+  while (true) {
+    if (g_stop_signal) return false;
+    if (nanosleep(&left, &left) == 0) return !g_stop_signal;
+    if (errno != EINTR) return true;
+  }
+}
+
+}  // namespace kettochi::terminal

@@ -1,0 +1,46 @@
+// A console for tests: records every write and pause, answers reads from a
+// script of keys, and ends the program when the script runs out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "shell/screen.h"
+
+namespace kettochi::testing {
+
+class Recorder final : public console::Output, public console::Keys, public console::Pause {
+ public:
+  explicit Recorder(std::string_view keys = {}) : keys_(keys) {}
+
+  bool write(std::string_view bytes) override;
+  std::optional<std::uint8_t> read() override;
+  bool pause() override;
+
+  void add_keys(std::string_view keys) { keys_ += keys; }
+
+  std::string stream;                  // everything written, in order
+  std::vector<std::string> writes;     // one entry per write
+  std::vector<std::size_t> pauses;     // stream length at each pause
+  std::vector<std::size_t> reads;      // stream length at each read
+  std::size_t keys_used = 0;
+  int pause_limit = -1;                // pauses before the pause reports an interrupt
+  bool output_gone = false;            // writes fail
+
+ private:
+  std::string keys_;
+};
+
+// A session over a recorder, for screen tests.
+struct Rig {
+  explicit Rig(std::string_view keys = {}) : rec(keys), con(rec, rec, rec), session(con) {}
+  Recorder rec;
+  console::Console con;
+  Session session;
+};
+
+}  // namespace kettochi::testing

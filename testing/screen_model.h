@@ -1,0 +1,103 @@
+// Screens as a person would see them, 80 by 25 cells, for tests.
+//
+// ConsoleScreen is fed console bytes and follows the console's rules.
+// HostScreen is fed what the UTF-8 layer sends and behaves like an
+// xterm-class terminal: additive SGR, erase without homing, a pending wrap at
+// the last column, and East Asian Ambiguous characters one or two columns
+// wide as configured.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "console/semantics.h"
+#include "console/stream.h"
+
+namespace kettochi::testing {
+
+struct Cell {
+  std::string text = " ";  // UTF-8; empty for the right half of a wide character
+  console::Rendition rendition;
+  [[nodiscard]] bool continuation() const { return text.empty(); }
+};
+
+class Grid {
+ public:
+  explicit Grid(const console::Rendition& blank = {});
+  Cell& at(int row, int col) { return cells_[row - 1][col - 1]; }
+  [[nodiscard]] const Cell& at(int row, int col) const { return cells_[row - 1][col - 1]; }
+  // Row as text, the right halves of wide characters left out.
+  [[nodiscard]] std::string row(int row) const;
+  // Columns from..to of a row as text.
+  [[nodiscard]] std::string text(int row, int from, int to) const;
+  // Every row, each followed by a newline.
+  [[nodiscard]] std::string dump() const;
+  void put(int row, int col, std::string text, int width, const console::Rendition& r);
+  void clear(int from_row, int from_col, int to_row, int to_col, const console::Rendition& r);
+  void scroll(const console::Rendition& r);
+
+ private:
+  std::array<std::array<Cell, 80>, 25> cells_;
+};
+
+class ConsoleScreen final : private console::StreamHandler {
+ public:
+  ConsoleScreen() : parser_(*this) {}
+  void feed(std::string_view bytes) { parser_.feed(bytes); }
+  const Grid& grid() const { return grid_; }
+  [[nodiscard]] std::string row(int r) const { return grid_.row(r); }
+  [[nodiscard]] std::string text(int r, int from, int to) const { return grid_.text(r, from, to); }
+  [[nodiscard]] const Cell& at(int r, int c) const { return grid_.at(r, c); }
+  [[nodiscard]] console::Cursor cursor() const { return cursor_; }
+  [[nodiscard]] console::Rendition rendition() const { return rendition_; }
+  int bells = 0;
+  int clears = 0;
+  int ignored = 0;
+  int sequences = 0;
+
+ private:
+  void on_char(int code, int width) override;
+  void on_control(unsigned char byte) override;
+  void on_csi(const console::Sequence& seq) override;
+  void on_ignored() override { ++ignored; }
+
+  console::StreamParser parser_;
+  Grid grid_;
+  console::Cursor cursor_;
+  console::Rendition rendition_;
+};
+
+class HostScreen {
+ public:
+  explicit HostScreen(int ambiguous_width)
+      : ambiguous_width_(ambiguous_width), grid_(console::Rendition{-1, -1}) {}
+  void feed(std::string_view bytes);
+  const Grid& grid() const { return grid_; }
+  [[nodiscard]] int row() const { return row_; }
+  [[nodiscard]] int col() const { return col_; }
+  int bells = 0;
+  int unknown = 0;       // sequences or bytes an xterm would not take as meant
+  int invalid_utf8 = 0;
+  // The rendition in force; colours -1 stand for the host's own default.
+  struct HostRendition {
+    int fg = -1, bg = -1;
+    bool bold = false, underline = false, blink = false, reverse = false;
+  } rendition;
+  // Grid cells store colours as 0-7, or -1 for the host default, in a
+  // Rendition's fg and bg.
+
+ private:
+  void print(char32_t u);
+  void csi(std::string_view params, char final);
+
+  int ambiguous_width_;
+  Grid grid_;
+  int row_ = 1, col_ = 1;
+  bool pending_wrap_ = false;
+  std::string seq_;
+  enum class State { kGround, kEscape, kCsi } state_ = State::kGround;
+  std::u8string utf8_;
+};
+
+}  // namespace kettochi::testing
