@@ -29,6 +29,7 @@ Rendition rendition_of(const Sequence& sgr);
 struct Cursor {
   int row = 1;
   int col = 1;
+  friend constexpr bool operator==(const Cursor&, const Cursor&) = default;
 
   // Before a character of `width` columns: true when it must go to the start
   // of the next line first (the caller wraps, scrolling on the last row).

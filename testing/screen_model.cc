@@ -1,6 +1,7 @@
 #include "testing/screen_model.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "console/charset.h"
 #include "terminal/utf8_layer.h"

@@ -1,0 +1,89 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "testing/recording.h"
+#include "testing/sequences.h"
+
+namespace kettochi::console {
+namespace {
+
+using testing::Rig;
+
+TEST(Console, EachOperationSendsItsBytesInOneWrite) {
+  struct Case {
+    const char* name;
+    std::function<void(Console&)> op;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"clear", [](Console& c) { c.clear_screen(); }, "\x1b[2J"},
+      {"sgr 0 keeps its digit", [](Console& c) { c.set_attributes(0); }, "\x1b[0m"},
+      {"sgr 33", [](Console& c) { c.set_attributes(33); }, "\x1b[33m"},
+      {"sgr list in order", [](Console& c) { c.set_attributes({5, 33}); }, "\x1b[5;33m"},
+      {"sgr 4;37", [](Console& c) { c.set_attributes({4, 37}); }, "\x1b[4;37m"},
+      {"cup 1,1 is long", [](Console& c) { c.move_cursor({1, 1}); }, "\x1b[1;1H"},
+      {"cup 20,30", [](Console& c) { c.move_cursor({20, 30}); }, "\x1b[20;30H"},
+      {"cup 0,0 is short", [](Console& c) { c.move_cursor({0, 0}); }, "\x1b[H"},
+      {"cud 1 leaves out the 1", [](Console& c) { c.cursor_down(1); }, "\x1b[B"},
+      {"cud 3", [](Console& c) { c.cursor_down(3); }, "\x1b[3B"},
+      {"cub 1 leaves out the 1", [](Console& c) { c.cursor_left(1); }, "\x1b[D"},
+      {"cub 2", [](Console& c) { c.cursor_left(2); }, "\x1b[2D"},
+      {"put 0x86A4 high byte first", [](Console& c) { c.put_char(0x86A4); }, "\x86\xA4"},
+      {"put 7", [](Console& c) { c.put_char(7); }, "\x07"},
+      {"bell", [](Console& c) { c.bell(); }, "\x07"},
+      {"text keeps trailing space", [](Console& c) { c.write_text("ab "); }, "ab "},
+      {"integer", [](Console& c) { c.write_number(std::int64_t{55}); }, "55"},
+      {"negative integer", [](Console& c) { c.write_number(std::int64_t{-7}); }, "-7"},
+      {"floating 75", [](Console& c) { c.write_number(75.0); }, "75.0"},
+      {"floating 0", [](Console& c) { c.write_number(0.0); }, "0.0"},
+      {"floating 100", [](Console& c) { c.write_number(100.0); }, "100.0"},
+      {"new line", [](Console& c) { c.new_line(); }, "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    c.op(rig.con);
+    ASSERT_EQ(rig.rec.writes.size(), 1u);
+    EXPECT_EQ(rig.rec.writes[0], c.bytes);
+  }
+}
+
+TEST(Console, ReadsKeysOldestFirstAndEchoesOnlyWhenAsked) {
+  Rig rig("\rx");
+  EXPECT_EQ(rig.con.read_key(), 13);
+  EXPECT_EQ(rig.rec.stream, "");
+  rig.con.set_attributes(33);
+  EXPECT_EQ(rig.con.read_key_with_echo(), 'x');
+  EXPECT_EQ(rig.rec.stream, "\x1b[33mx");
+}
+
+TEST(Console, StopsForGoodWhenTheKeysRunOut) {
+  Rig rig("a");
+  EXPECT_EQ(rig.con.read_key(), 'a');
+  EXPECT_EQ(rig.con.read_key(), -1);
+  EXPECT_TRUE(rig.con.stopped());
+  rig.con.write_text("nothing more");
+  rig.con.pause();
+  EXPECT_EQ(rig.con.read_key_with_echo(), -1);
+  EXPECT_EQ(rig.rec.stream, "");
+  EXPECT_TRUE(rig.rec.pauses.empty());
+}
+
+TEST(Console, StopsWhenThePauseIsInterruptedOrTheOutputIsGone) {
+  Rig paused;
+  paused.rec.pause_limit = 0;
+  paused.con.pause();
+  EXPECT_TRUE(paused.con.stopped());
+
+  Rig gone;
+  gone.rec.output_gone = true;
+  gone.con.write_text("x");
+  EXPECT_TRUE(gone.con.stopped());
+  EXPECT_EQ(gone.con.read_key(), -1);
+}
+
+}  // namespace
+}  // namespace kettochi::console

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "console/charset.h"
+#include "quiz/bank.h"
+#include "quiz/question.h"
+#include "quiz/quiz_menu.h"
+#include "testing/run.h"
+#include "testing/sequences.h"
+
+namespace kettochi::quiz {
+namespace {
+
+using namespace kettochi::testing;
+using console::Rendition;
+
+TEST(QuizMenu, DrawsItsBlockAndTypesTheTwoLines) {
+  Rig rig("a");
+  rig.session.score_counter = 33;
+  EXPECT_EQ(quiz_menu(rig.session), (Next{ScreenId::kQuestion, 1}));
+  EXPECT_EQ(rig.session.score_counter, 0);
+  const std::string& s = rig.rec.stream;
+  EXPECT_EQ(s.substr(0, 8), CLS + SGR("0"));
+  ConsoleScreen screen = screen_of(s);
+  EXPECT_EQ(screen.text(2, 12, 43), "中高年の習慣病＝糖尿病の知識測定");
+  EXPECT_EQ(screen.text(3, 12, 43), std::string(32, '='));
+  EXPECT_EQ(screen.text(6, 14, 54), "a :  ひとくち質問／ひとこと解答のスタート");
+  EXPECT_EQ(screen.text(8, 14, 32), "b :  危険因子の知識");
+  EXPECT_EQ(screen.text(11, 14, 42), "z :     終    了( MENU 戻り )");
+  EXPECT_EQ(screen.text(18, 20, 55), "作業の該当英小文字を入力して下さい。");
+  EXPECT_EQ(screen.at(18, 20).rendition.fg, 2);
+  EXPECT_EQ(screen.text(20, 20, 35), "入力は慎重に....");
+  EXPECT_EQ(screen.at(20, 36).text, "a") << "the echo stands after the caution";
+  EXPECT_EQ(screen.at(20, 36).rendition, (Rendition{3, 0}));
+  EXPECT_EQ(rig.rec.pauses.size(), 18u + 8u);
+}
+
+TEST(QuizMenu, AcceptsThreeLowerCaseLettersAndRedrawsOnAnyOther) {
+  struct Case {
+    char key;
+    Next next;
+  };
+  const Case cases[] = {
+      {'a', {ScreenId::kQuestion, 1}}, {'b', {ScreenId::kEssay}},    {'z', {ScreenId::kMainMenu}},
+      {'A', {ScreenId::kQuizMenu}},    {'B', {ScreenId::kQuizMenu}}, {'Z', {ScreenId::kQuizMenu}},
+      {'2', {ScreenId::kQuizMenu}},    {'\r', {ScreenId::kQuizMenu}}, {' ', {ScreenId::kQuizMenu}},
+      {'\x1b', {ScreenId::kQuizMenu}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.key));
+    Rig rig(std::string(1, c.key));
+    rig.session.score_counter = 7;
+    EXPECT_EQ(quiz_menu(rig.session), c.next);
+    EXPECT_EQ(rig.session.score_counter, 0) << "every drawing resets the counter";
+    const bool rejected = c.next.id == ScreenId::kQuizMenu;
+    EXPECT_EQ(rig.rec.stream.substr(rig.rec.reads.back()), std::string(1, c.key) + (rejected ? BEL : ""));
+  }
+}
+
+TEST(QuizMenu, ResetsTheCounterOnEveryRedraw) {
+  Rig rig("x");
+  quiz_menu(rig.session);
+  rig.session.score_counter = 12;
+  rig.rec.add_keys("z");
+  quiz_menu(rig.session);
+  EXPECT_EQ(rig.session.score_counter, 0);
+}
+
+// Answers every question with the keys given, one per question.
+std::string answers(const std::string& per_question) {
+  std::string keys;
+  for (std::size_t i = 0; i < per_question.size(); ++i) keys += (i ? "\r" : "") + per_question.substr(i, 1);
+  return keys;
+}
+
+TEST(Scoring, CountsTwoForKnowAndOneForDontKnowExactlyOnce) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    int counter;
+  };
+  const Case cases[] = {
+      {"all know", answers(std::string(20, '1')), 40},
+      {"all don't know", answers(std::string(20, '0')), 20},
+      {"ten of each", answers("10101010101010101010"), 30},
+      {"mixed", answers("11100000000000000001"), 24},
+      // Rejected keys at question 5 and at the wait before question 6.
+      // Rejected keys at question 5, at the wait before it, and at the wait
+      // before question 6.
+      {"rejected keys change nothing",
+       "1\r1\r1\r1\r" "x" "2A\x1b\r" "\r" "\r1" "q\r1" "\r" + answers(std::string(14, '0')), 26},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(c.keys);
+    const auto seen = run_from(rig, {ScreenId::kQuestion, 1}, 2000);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), Next{ScreenId::kReport}), 1);
+    EXPECT_EQ(seen[seen.size() - 3], (Next{ScreenId::kQuestion, 20}));
+    EXPECT_EQ(rig.session.score_counter, c.counter);
+    EXPECT_EQ(rig.rec.keys_used, c.keys.size());
+  }
+}
+
+TEST(Questions, OpenWithABellThenTheWaitAndEchoTheAnswer) {
+  Rig one("1");
+  EXPECT_EQ(ask_question(one.session, 1), (Next{ScreenId::kNextQuestion, 2}));
+  EXPECT_EQ(one.rec.stream.substr(0, 5), BEL + CLS);
+  ConsoleScreen first = screen_of(one.rec.stream);
+  EXPECT_EQ(first.at(15, 69).text, "1");
+  EXPECT_EQ(first.at(15, 69).rendition.fg, 6);
+  EXPECT_EQ(first.text(14, 25, 49), "｢知っている｣の方は  -> 1 ");
+  EXPECT_EQ(first.text(15, 25, 68), "｢知らない｣の方は ----> 0 を入力して下さい。 ");
+
+  Rig wait("\r");
+  EXPECT_EQ(next_question_wait(wait.session, 7), (Next{ScreenId::kQuestion, 7}));
+  EXPECT_EQ(wait.rec.stream.substr(0, 5), BEL + CLS);
+  ConsoleScreen waiting = screen_of(wait.rec.stream);
+  EXPECT_EQ(waiting.text(17, 45, 66), "次の質問．ﾘﾀｰﾝ･ｷｰ入力 ");
+  EXPECT_EQ(wait.rec.reads.back(), wait.rec.stream.size() - 1);
+
+  Rig last("0");
+  EXPECT_EQ(ask_question(last.session, 20), Next{ScreenId::kReport}) << "no wait after question 20";
+  EXPECT_EQ(last.rec.stream.substr(0, 4), CLS);
+}
+
+TEST(Questions, ARejectedKeyRingsAndStartsTheQuestionOver) {
+  Rig one("5");
+  EXPECT_EQ(ask_question(one.session, 1), (Next{ScreenId::kQuestion, 1}));
+  EXPECT_EQ(one.rec.stream.substr(one.rec.reads.back()), "5" + BEL);
+  Rig later("5");
+  EXPECT_EQ(ask_question(later.session, 9), (Next{ScreenId::kNextQuestion, 9}));
+  Rig wait(" ");
+  EXPECT_EQ(next_question_wait(wait.session, 9), (Next{ScreenId::kNextQuestion, 9}));
+  EXPECT_EQ(wait.rec.stream.substr(wait.rec.reads.back()), " " + BEL);
+  for (Rig* r : {&one, &later, &wait}) EXPECT_EQ(r->session.score_counter, 0);
+}
+
+TEST(Questions, AThousandRejectedKeysLeaveTheQuizAsOneDoes) {
+  Rig rig(std::string(1000, 'x') + "1");
+  const auto seen = run_from(rig, {ScreenId::kQuestion, 1}, 5000);
+  EXPECT_EQ(seen.size(), 1001u);
+  EXPECT_EQ(rig.session.score_counter, 2);
+  EXPECT_EQ(screen_of(rig.rec.stream).bells, 2001);
+}
+
+TEST(Questions, TypeTheBankLinesAtTheirPlaces) {
+  for (int n = 1; n <= kQuestions; ++n) {
+    SCOPED_TRACE(n);
+    Rig rig("0");
+    ask_question(rig.session, n);
+    ConsoleScreen screen = screen_of(rig.rec.stream);
+    std::size_t pauses = 0;
+    for (const console::Line& line : question_screen(n)) {
+      const std::string sjis = console::charset::to_sjis(line.text);
+      pauses += sjis.size() / 2;
+      const std::u8string typed = console::charset::to_utf8(sjis.substr(0, sjis.size() / 2 * 2));
+      const int cols = console::charset::columns(sjis.substr(0, sjis.size() / 2 * 2));
+      EXPECT_EQ(screen.text(line.pos.row, line.pos.col, line.pos.col + cols - 1),
+                std::string(typed.begin(), typed.end()));
+      EXPECT_EQ(screen.at(line.pos.row, line.pos.col).rendition, console::rendition_of([&] {
+        console::Sequence seq;
+        seq.count = 1;
+        seq.params[0] = line.attrs.values()[0];
+        return seq;
+      }()));
+    }
+    EXPECT_EQ(rig.rec.pauses.size(), pauses);
+  }
+  // Screen 20: the question follows the explanation on row 11 without a gap.
+  Rig rig("0");
+  ask_question(rig.session, 20);
+  ConsoleScreen screen = screen_of(rig.rec.stream);
+  EXPECT_NE(screen.at(11, 26).text, " ");
+  EXPECT_EQ(screen.at(11, 26).rendition.fg, 7);
+  EXPECT_EQ(screen.at(11, 27).rendition.fg, 5);
+  EXPECT_EQ(screen.text(6, 1, 12), "【最終質問】");
+}
+
+TEST(Questions, KeysTypedAheadAreTakenAsTheAnswer) {
+  // The whole quiz typed before the first screen: every read takes the next key.
+  Rig rig(answers(std::string(20, '1')));
+  run_from(rig, {ScreenId::kQuestion, 1}, 100);
+  EXPECT_EQ(rig.session.score_counter, 40);
+}
+
+}  // namespace
+}  // namespace kettochi::quiz

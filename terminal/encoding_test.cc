@@ -1,0 +1,34 @@
+#include "terminal/encoding.h"
+
+#include <gtest/gtest.h>
+
+namespace kettochi::terminal {
+namespace {
+
+TEST(Encoding, ShiftJisOnlyWhenTheFirstSetVariableNamesIt) {
+  struct Case {
+    const char *all, *ctype, *lang;
+    Encoding want;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "ja_JP.SJIS", Encoding::kShiftJis},
+      {nullptr, nullptr, "ja_JP.Shift_JIS", Encoding::kShiftJis},
+      {nullptr, nullptr, "ja_JP.shift-jis", Encoding::kShiftJis},
+      {nullptr, "ja_JP.CP932", "C", Encoding::kShiftJis},
+      {"ja_JP.MS932", nullptr, nullptr, Encoding::kShiftJis},
+      {nullptr, nullptr, "Japanese_Japan.Windows-31J", Encoding::kShiftJis},
+      {nullptr, nullptr, "ja_JP.UTF-8", Encoding::kUtf8},
+      {"", "", "ja_JP.SJIS", Encoding::kShiftJis},
+      {"C.UTF-8", nullptr, "ja_JP.SJIS", Encoding::kUtf8},
+      {nullptr, "ja_JP.UTF-8", "ja_JP.SJIS", Encoding::kUtf8},
+      {nullptr, nullptr, nullptr, Encoding::kUtf8},
+      {nullptr, nullptr, "ja_JP.eucJP", Encoding::kUtf8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang ? c.lang : "(none)");
+    EXPECT_EQ(encoding_from_locale(c.all, c.ctype, c.lang), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace kettochi::terminal

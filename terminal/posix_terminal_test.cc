@@ -1,0 +1,225 @@
+// The real binary under a pseudo-terminal: every way out leaves the
+// terminal's settings exactly as they were, and Ctrl-Z then fg reads keys
+// raw again.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool same(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// Settings a user might have: cooked, with a few flags off the defaults.
+termios user_settings() {
+  termios t{};
+  t.c_iflag = ICRNL | IXON | IUTF8;
+  t.c_oflag = OPOST | ONLCR;
+  t.c_cflag = CS8 | CREAD | HUPCL;
+  t.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN | ECHOCTL;
+  t.c_cc[VINTR] = 3;
+  t.c_cc[VQUIT] = 28;
+  t.c_cc[VERASE] = 127;
+  t.c_cc[VKILL] = 21;
+  t.c_cc[VEOF] = 4;
+  t.c_cc[VSUSP] = 26;
+  t.c_cc[VMIN] = 1;
+  cfsetispeed(&t, B38400);
+  cfsetospeed(&t, B38400);
+  return t;
+}
+
+class Child {
+ public:
+  // Starts the program on a new pseudo-terminal; with `pipe_input` its
+  // standard input is a pipe instead, which the test closes for end of input.
+  explicit Child(bool pipe_input = false, const char* lang = "C.UTF-8") {
+    int fds[2] = {-1, -1};
+    if (pipe_input) {
+      EXPECT_EQ(pipe(fds), 0);
+    }
+    termios t = user_settings();
+    winsize ws{25, 80, 0, 0};
+    pid_ = forkpty(&master_, nullptr, &t, &ws);
+    if (pid_ == 0) {
+      if (pipe_input) {
+        dup2(fds[0], 0);
+        close(fds[0]);
+        close(fds[1]);
+      }
+      setenv("LANG", lang, 1);
+      unsetenv("LC_ALL");
+      unsetenv("LC_CTYPE");
+      execl(KETTOCHI_BINARY, KETTOCHI_BINARY, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (pipe_input) {
+      close(fds[0]);
+      input_ = fds[1];
+    }
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    EXPECT_GE(slave_, 0);
+    before_ = user_settings();
+  }
+  ~Child() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(master_);
+    close(slave_);
+    if (input_ >= 0) close(input_);
+  }
+
+  void send(std::string_view keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+  void close_input() {
+    close(input_);
+    input_ = -1;
+  }
+  // Reads output until `needle` has appeared, or for `ms` when it is empty.
+  bool read_until(std::string_view needle, int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+      if (!needle.empty() && output_.find(needle) != std::string::npos) return true;
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 20) > 0) {
+        char buf[4096];
+        const ssize_t n = read(master_, buf, sizeof buf);
+        if (n > 0) output_.append(buf, n);
+      }
+    }
+    return needle.empty() || output_.find(needle) != std::string::npos;
+  }
+  // Waits for the program to end or stop, reading its output meanwhile.
+  int wait(int ms, int flags = 0) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    int status = 0;
+    while (Clock::now() < end) {
+      const pid_t r = waitpid(pid_, &status, WNOHANG | flags);
+      if (r == pid_) {
+        if (!WIFSTOPPED(status)) reaped_ = true;
+        return status;
+      }
+      read_until("", 20);
+    }
+    ADD_FAILURE() << "the program did not end in time";
+    return -1;
+  }
+  termios settings() const {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+  }
+  const termios& before() const { return before_; }
+  pid_t pid() const { return pid_; }
+  const std::string& output() const { return output_; }
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int slave_ = -1;
+  int input_ = -1;
+  bool reaped_ = false;
+  termios before_{};
+  std::string output_;
+};
+
+// The menu's prompt has been written: its last characters, in UTF-8.
+constexpr const char* kMenuDrawn = "下さい。";
+
+TEST(Terminal, RawWhileRunningAndRestoredAfterTheClosingScreen) {
+  Child c;
+  ASSERT_TRUE(c.read_until(kMenuDrawn, 5000));
+  const termios raw = c.settings();
+  EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO));
+  EXPECT_TRUE(raw.c_lflag & ISIG) << "Ctrl-C must still interrupt";
+  EXPECT_FALSE(raw.c_iflag & ICRNL);
+  EXPECT_FALSE(raw.c_oflag & OPOST);
+  c.send("4");
+  const int status = c.wait(10000);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(same(c.settings(), c.before()));
+  EXPECT_TRUE(c.output().ends_with("\x1b[0m")) << "the host's own rendition handed back";
+}
+
+TEST(Terminal, CtrlCDuringATypewriterPauseEndsAtOnceWithZero) {
+  for (const char* lang : {"C.UTF-8", "ja_JP.SJIS"}) {
+    SCOPED_TRACE(lang);
+    Child c(false, lang);
+    ASSERT_TRUE(c.read_until("\x1b[20;30H", 5000));
+    c.send("1");
+    ASSERT_TRUE(c.read_until("\x1b[1;5H", 5000));  // the preface heading is being typed
+    const auto sent = Clock::now();
+    c.send("\x03");
+    const int status = c.wait(3000);
+    EXPECT_LT(Clock::now() - sent, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(same(c.settings(), c.before()));
+  }
+}
+
+TEST(Terminal, EndOfInputEndsWithZeroAndRestoresTheOutputTerminal) {
+  Child c(true);
+  ASSERT_TRUE(c.read_until(kMenuDrawn, 5000));
+  EXPECT_FALSE(c.settings().c_oflag & OPOST);
+  c.close_input();
+  const int status = c.wait(5000);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(same(c.settings(), c.before()));
+}
+
+TEST(Terminal, TermAndHangUpRestoreTheSettingsAndEndBySignal) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    Child c;
+    ASSERT_TRUE(c.read_until(kMenuDrawn, 5000));
+    kill(c.pid(), sig);
+    const int status = c.wait(5000);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_TRUE(same(c.settings(), c.before()));
+  }
+}
+
+TEST(Terminal, CtrlZSuspendsWithTheShellsSettingsAndFgReadsRawAgain) {
+  Child c;
+  ASSERT_TRUE(c.read_until(kMenuDrawn, 5000));
+  c.send("\x1a");
+  int status = c.wait(5000, WUNTRACED);
+  ASSERT_TRUE(WIFSTOPPED(status)) << status;
+  EXPECT_TRUE(same(c.settings(), c.before()));
+  kill(c.pid(), SIGCONT);
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (c.settings().c_lflag & ICANON && Clock::now() < deadline) c.read_until("", 20);
+  EXPECT_FALSE(c.settings().c_lflag & (ICANON | ECHO));
+  c.send("4");  // one key, no Return: read raw
+  status = c.wait(10000);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(same(c.settings(), c.before()));
+}
+
+TEST(Terminal, ShiftJisTerminalsGetTheConsoleBytesUnchanged) {
+  Child c(false, "ja_JP.SJIS");
+  ASSERT_TRUE(c.read_until("\x81\x99\x86\xA2", 5000));
+  EXPECT_TRUE(c.read_until("\x1b[2J\x1b[>1h\x1b[2J\x1b[0m\x1b[2J\x1b[36m\x1b[1;1H", 2000));
+  c.send("4");
+  const int status = c.wait(10000);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(c.output().ends_with("\r\n\r\n\r\n\x1b[0m"));
+}
+
+}  // namespace
