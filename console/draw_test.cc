@@ -25,8 +25,8 @@ TEST(Typewriter, WritesPairsWithAPauseAfterEachAndLeavesAnOddLastByte) {
       {"even writes all", "abcd", "abcd", 2},
       {"one byte writes nothing", "a", "", 0},
       {"empty", "", "", 0},
-      {"a leading space pairs with a lead byte", " " + charset::to_sjis(u8"糖") + " ",
-       " " + charset::to_sjis(u8"糖"), 1},
+      {"a leading space pairs with a lead byte", " " + charset::to_sjis(u8"糖") + "x",
+       " " + charset::to_sjis(u8"糖") + "x", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

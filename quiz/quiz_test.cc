@@ -139,9 +139,11 @@ TEST(Questions, ARejectedKeyRingsAndStartsTheQuestionOver) {
 TEST(Questions, AThousandRejectedKeysLeaveTheQuizAsOneDoes) {
   Rig rig(std::string(1000, 'x') + "1");
   const auto seen = run_from(rig, {ScreenId::kQuestion, 1}, 5000);
-  EXPECT_EQ(seen.size(), 1001u);
+  // A thousand and one openings of question 1, then the wait for question 2.
+  EXPECT_EQ(seen.size(), 1002u);
+  EXPECT_EQ(seen.back(), (Next{ScreenId::kNextQuestion, 2}));
   EXPECT_EQ(rig.session.score_counter, 2);
-  EXPECT_EQ(screen_of(rig.rec.stream).bells, 2001);
+  EXPECT_EQ(screen_of(rig.rec.stream).bells, 1001 + 1000 + 1);
 }
 
 TEST(Questions, TypeTheBankLinesAtTheirPlaces) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "assessment/report.h"
+#include "console/charset.h"
 #include "reading/prose.h"
 #include "testing/run.h"
 #include "testing/sequences.h"
@@ -70,7 +71,8 @@ TEST(RiskPrompt, WritesBelowTheReportAndTakesTOrW) {
   assessment::score_report(rig.session);
   const std::string report = rig.rec.stream;
   EXPECT_EQ(risk_prompt(rig.session), Next{ScreenId::kMainMenu});
-  EXPECT_EQ(rig.rec.stream.substr(report.size()), SGR("0") + CUP(24, 5) + rig.rec.stream.substr(report.size() + 10));
+  EXPECT_EQ(rig.rec.stream.substr(report.size()), SGR("0") + CUP(24, 5) + console::charset::to_sjis(kRiskPrompt.text))
+      << "written onto the report, no echo";
   ConsoleScreen s = screen_of(rig.rec.stream);
   EXPECT_EQ(s.text(24, 5, 49), " 危険因子の学習 => t  学習終了 => w MENU 戻り");
   Rig t("t");

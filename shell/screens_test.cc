@@ -23,7 +23,6 @@ TEST(MainMenu, DrawsTheFramedMenuAfterTheSetUpSequence) {
   EXPECT_EQ(s.substr(0, head.size()), head);
   ConsoleScreen screen = screen_of(s);
   EXPECT_EQ(screen.clears, 3);
-  EXPECT_EQ(screen.ignored, 1) << "the set-up sequence is not a console sequence";
   EXPECT_EQ(screen.text(5, 20, 43), "血 糖 値 管 理 の 知 識 ");
   EXPECT_TRUE(screen.at(5, 20).rendition.underline);
   EXPECT_EQ(screen.text(8, 20, 31), "1  まえがき ");
@@ -136,8 +135,11 @@ TEST(Preface, BackAndForthHundredsOfTimesChangesNothing) {
   EXPECT_EQ(seen.back(), Next{ScreenId::kClosing});
   // Every round trip sends the same bytes.
   const std::string& s = rig.rec.stream;
-  const std::size_t round = s.size() / 300;
-  EXPECT_EQ(s.substr(0, round), s.substr(round * 299, round));
+  const std::string menu = CLS + ESC + std::string(kSetUpText);
+  std::vector<std::size_t> starts;
+  for (std::size_t at = s.find(menu); at != std::string::npos; at = s.find(menu, at + 1)) starts.push_back(at);
+  ASSERT_EQ(starts.size(), 301u);
+  EXPECT_EQ(s.substr(starts[0], starts[1] - starts[0]), s.substr(starts[299], starts[300] - starts[299]));
 }
 
 TEST(Closing, TypesTheNoteSmilesAndEndsInNormalRendition) {

@@ -79,10 +79,19 @@ TEST(FixedTexts, ScreensOfTheMenuPrefaceAndClosing) {
     EXPECT_EQ(double_byte_count(charset::to_sjis(shell::kClosingTyped[i].text)), closing_double[i]);
   }
   // The one half-width katakana character of the note is on its first line.
-  int kana = 0;
-  for (const auto& line : shell::kClosingTyped)
-    for (char c : charset::to_sjis(line.text)) kana += charset::is_halfwidth_kana(static_cast<unsigned char>(c));
-  EXPECT_EQ(kana, 1);
+  std::vector<int> kana;
+  for (int i = 0; i < 6; ++i) {
+    const std::string s = charset::to_sjis(shell::kClosingTyped[i].text);
+    for (std::size_t k = 0; k < s.size(); ++k) {
+      const auto b = static_cast<unsigned char>(s[k]);
+      if (charset::is_lead(b)) {
+        ++k;
+      } else if (charset::is_halfwidth_kana(b)) {
+        kana.push_back(i + 1);
+      }
+    }
+  }
+  EXPECT_EQ(kana, std::vector<int>{1});
   expect_shape("face", u8" (^_^) ", {7, 7, 1, 1});
 }
 

@@ -33,8 +33,9 @@ std::size_t Utf8Keys::feed(std::uint8_t byte, std::array<std::uint8_t, 2>& keys)
   const long u = charset::next_utf8({pending_.data(), count_}, len);
   if (u == -2) return 0;  // the character goes on in the next byte
   if (u == -1) {
-    // Not UTF-8: drop what was held; a new lead byte starts afresh.
-    const bool restart = byte >= 0xC2 && count_ > 1;
+    // Not UTF-8: drop what was held; a byte that broke off a character
+    // starts afresh.
+    const bool restart = count_ > 1 && (byte & 0xC0) != 0x80;
     count_ = 0;
     if (restart) return feed(byte, keys);
     return 0;

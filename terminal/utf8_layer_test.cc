@@ -37,10 +37,24 @@ void expect_same_screen(const std::vector<std::string>& writes, int ambiguous_wi
   EXPECT_EQ(host.invalid_utf8, 0);
   EXPECT_EQ(host.bells, console.bells);
   for (int r = 1; r <= 25; ++r) {
-    ASSERT_EQ(host.grid().row(r), console.row(r)) << "row " << r;
+    // On a host that shows them narrow, the layer fills the right half of a
+    // star or a vertical piece with a space and of a horizontal piece with
+    // another piece (a space in the last column, where a wide one would wrap).
+    std::string want;
     for (int c = 1; c <= 80; ++c) {
-      const console::Rendition want = console.at(r, c).rendition, got = host.grid().at(r, c).rendition;
-      ASSERT_TRUE(want == got) << r << "," << c << " fg " << got.fg << " bg " << got.bg;
+      const Cell& cell = console.at(r, c);
+      if (cell.continuation()) {
+        const std::string& left = console.at(r, c - 1).text;
+        const bool narrow_on_host = ambiguous_width == 1 && left.size() == 3 && left[0] == '\xE2';
+        if (narrow_on_host) want += left == "─" && c < 80 ? "─" : " ";
+      } else {
+        want += cell.text;
+      }
+    }
+    ASSERT_EQ(host.grid().row(r), want) << "row " << r;
+    for (int c = 1; c <= 80; ++c) {
+      const console::Rendition expected = console.at(r, c).rendition, got = host.grid().at(r, c).rendition;
+      ASSERT_TRUE(expected == got) << r << "," << c << " fg " << got.fg << " bg " << got.bg;
     }
   }
   EXPECT_EQ(layer.cursor().row, console.cursor().row);
@@ -100,7 +114,9 @@ TEST(Utf8Layer, EdgesOfTheScreenAndSplitWrites) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int amb : {1, 2}) expect_same_screen(c.writes, amb);
+    std::vector<std::string> writes{CLS};  // the program starts with one
+    writes.insert(writes.end(), c.writes.begin(), c.writes.end());
+    for (int amb : {1, 2}) expect_same_screen(writes, amb);
   }
 }
 
