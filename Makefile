@@ -1,10 +1,16 @@
 # kettochi: `make run` builds and starts the program, `make test` builds and
 # runs every test. The first run installs what the build needs (Debian).
 
-BUILD      ?= build
-ASAN_BUILD ?= build-asan
+BUILD       ?= build
+ASAN_BUILD  ?= build-asan
+CLANG_BUILD ?= build-clang
+JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
+# Warnings are errors in CI, which also builds and tests with clang++.
+ifeq ($(CI),true)
+CMAKE_FLAGS ?= -DKETTOCHI_WERROR=ON
+else
 CMAKE_FLAGS ?=
-JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+endif
 
 .PHONY: all build run test unit e2e deps clean
 
@@ -31,7 +37,12 @@ test: build $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+ifeq ($(CI),true)
+	CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
+endif
 	sh e2e/run.sh $(BUILD)/kettochi
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD)

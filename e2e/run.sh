@@ -1,1 +1,4 @@
-echo e2e pending
+#!/bin/sh
+# End-to-end tests of the built binary in tmux.
+set -e
+exec python3 "$(dirname "$0")/e2e.py" "$@"

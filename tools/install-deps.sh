@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing need, when missing.
+# Further packages may be named as arguments.
 set -e
 need=""
-for pkg in g++ cmake ninja-build libgtest-dev tmux locales; do
+for pkg in g++ make cmake ninja-build libgtest-dev tmux python3 "$@"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need="$need $pkg"
 done
 [ -z "$need" ] && exit 0
