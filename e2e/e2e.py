@@ -13,6 +13,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unicodedata
 
@@ -88,6 +89,38 @@ class Pane:
 
     def text(self, row, first, last):
         return "".join(self.rows()[row - 1][first - 1:last])
+
+    def styled_row(self, row):
+        """Cells of one row as (character, foreground, background, blink)."""
+        out = self.tmux("capture-pane", "-t", self.name, "-p", "-e", "-N").decode("utf-8")
+        line = out.split("\n")[row - 1]
+        cells, fg, bg, blink, i = [], None, None, False, 0
+        while i < len(line):
+            if line[i] == "\x1b" and line[i + 1:i + 2] == "[":
+                j = i + 2
+                while not line[j].isalpha():
+                    j += 1
+                params = [int(x) if x else 0 for x in line[i + 2:j].split(";")] if line[j] == "m" else []
+                for v in params or ([0] if line[j] == "m" else []):
+                    if v == 0:
+                        fg, bg, blink = None, None, False
+                    elif v == 5:
+                        blink = True
+                    elif 30 <= v <= 37:
+                        fg = v - 30
+                    elif 40 <= v <= 47:
+                        bg = v - 40
+                    elif v == 39:
+                        fg = None
+                    elif v == 49:
+                        bg = None
+                i = j + 1
+                continue
+            cells.append((line[i], fg, bg, blink))
+            if width(line[i]) == 2:
+                cells.append(("", fg, bg, blink))
+            i += 1
+        return cells
 
     def wait_text(self, row, first, text):
         last = first + sum(width(c) for c in text) - 1
@@ -224,20 +257,146 @@ def test_shift_jis_ctrl_c():
         p.close()
 
 
+def expect_quiz_menu(text):
+    check(text(2, 12, 43) == "中高年の習慣病＝糖尿病の知識測定", "quiz menu heading at (2, 12)")
+    check(text(3, 12, 43) == "=" * 32, "rule under the heading")
+    check(text(11, 14, 42) == "z :     終    了( MENU 戻り )", "item z at (11, 14)")
+
+
+def expect_essay(text):
+    check(text(2, 17, 30) == "危険因子の知識", "essay heading at (2, 17)")
+    check(text(3, 17, 30) == "-" * 14, "rule under the essay heading")
+    check(text(23, 10, 34) == "ＭＥＮＵ戻りは z を入力  ", "essay prompt at (23, 10)")
+
+
+def quiz_keys(answers):
+    """The keys of a whole quiz typed ahead: an answer per question, Return between."""
+    return "\r".join(answers)
+
+
+def test_utf8_every_way_between_screens():
+    p = Pane("C.UTF-8")
+    try:
+        expect_menu_utf8(p)
+        p.literal("x")                         # rejected: bell, the menu again
+        expect_menu_utf8(p)
+        p.literal("2")
+        p.wait_text(20, 20, "入力は慎重に....")
+        expect_quiz_menu(p.text)
+        p.literal("Z")                         # upper case is rejected
+        p.wait_text(20, 36, " ")
+        p.wait_text(20, 20, "入力は慎重に....")
+        p.literal("b")
+        p.wait_text(23, 10, "ＭＥＮＵ戻りは z を入力")
+        expect_essay(p.text)
+        p.literal("q")                         # the essay again, no way but z
+        p.wait_text(23, 35, " ")
+        p.wait_text(23, 10, "ＭＥＮＵ戻りは z を入力")
+        p.literal("z")
+        expect_menu_utf8(p)
+        p.literal("3")
+        p.wait_text(23, 10, "ＭＥＮＵ戻りは z を入力")
+        expect_essay(p.text)
+        p.literal("z")
+        expect_menu_utf8(p)
+        p.literal("2")
+        p.wait_text(20, 20, "入力は慎重に....")
+        p.literal("z")
+        expect_menu_utf8(p)
+        p.literal("4")
+        rc, before, after = p.result()
+        check(rc == 0 and before == after, "exit %d, settings restored %s" % (rc, before == after))
+    finally:
+        p.close()
+
+
+def test_utf8_full_quiz_typed_ahead():
+    p = Pane("C.UTF-8")
+    try:
+        expect_menu_utf8(p)
+        p.literal("2")
+        p.wait_text(20, 20, "入力は慎重に")
+        # Fourteen know, six don't, with a rejected key at question 3 and at
+        # the wait before question 4, all typed before the first question shows.
+        answers = list("11111110000001111111")
+        keys = "a" + quiz_keys(answers[:2]) + "\r" + "x" + "\r" + answers[2] + "q\r" + quiz_keys(answers[3:])
+        p.literal(keys)
+        p.wait_text(24, 5, " 危険因子の学習 => t  学習終了 => w MENU 戻り")
+        check(p.text(3, 10, 30) == "糖尿病の理解点数＝ 14", "score 14 at (3, 29)")
+        check(p.text(2, 40, 63) == "糖尿病の理解推定 70.0 % ", "percentage line")
+        cells = p.styled_row(4)
+        bar = "".join(c[0] for c in cells[40:53])
+        check(bar == "*" * 13, "thirteen bar cells in columns 41 to 53, not %r" % bar)
+        check(cells[53][0] == "-" and cells[59][0] == "|", "the scale goes on after the bar")
+        check(cells[52][2] == 1 and cells[51][2] == 4 and cells[52][3], "rightmost cell red, the next blue, blinking")
+        frame_top = p.text(1, 38, 69)
+        check(frame_top.startswith("☆") and frame_top.rstrip().endswith("☆"), "chart frame closed: %r" % frame_top)
+        check(p.text(9, 40, 41) != "  ", "a verdict under the chart")
+        p.literal("T")                         # rejected: the prompt again, no echo
+        time.sleep(0.3)
+        check(p.text(3, 29, 30) == "14" and p.text(24, 50, 52) == "   ", "the report stays, nothing echoed")
+        p.literal("t")
+        p.wait_text(23, 10, "ＭＥＮＵ戻りは z を入力")
+        expect_essay(p.text)
+        p.literal("z")
+        expect_menu_utf8(p)
+        p.literal("4")
+        rc, before, after = p.result()
+        check(rc == 0 and before == after, "exit %d, settings restored %s" % (rc, before == after))
+    finally:
+        p.close()
+
+
+def test_shift_jis_full_quiz_and_ways_back():
+    p = Pane("ja_JP.SJIS", raw=True)
+    try:
+        p.wait_model(20, 30, "検索Ｎｏ．")
+        p.literal("2")
+        m = p.wait_model(20, 20, "入力は慎重に....")
+        expect_quiz_menu(m.text)
+        p.literal("a" + quiz_keys("0" * 20))
+        m = p.wait_model(24, 5, " 危険因子の学習 => t  学習終了 => w MENU 戻り")
+        check(m.text(3, 10, 30) == "糖尿病の理解点数＝ 0 ", "score 0")
+        check(m.text(2, 40, 62) == "糖尿病の理解推定 0.0 % ", "percentage 0.0")
+        check(m.text(4, 40, 61) == "|---------|---------|-", "no bar: the scale intact")
+        p.literal("w")
+        p.wait_model(20, 30, "検索Ｎｏ．")
+        p.literal("3")
+        m = p.wait_model(23, 10, "ＭＥＮＵ戻りは z を入力")
+        expect_essay(m.text)
+        p.literal("z")
+        p.wait_model(20, 30, "検索Ｎｏ．")
+        p.literal("4")
+        rc, before, after = p.result()
+        check(rc == 0 and before == after, "exit %d, settings restored %s" % (rc, before == after))
+    finally:
+        p.close()
+
+
 def main():
     tests = [(n, f) for n, f in sorted(globals().items()) if n.startswith("test_") and callable(f)]
     tests = [(n, f) for n, f in tests if not SELECTED or n in SELECTED]
-    passed = failed = 0
-    for name, fn in tests:
+    results = {}
+
+    def run(name, fn):
         start = time.time()
         try:
             fn()
-            passed += 1
-            print("ok   %s (%.1f s)" % (name, time.time() - start))
+            results[name] = "ok   %s (%.1f s)" % (name, time.time() - start)
         except Exception as e:  # noqa: BLE001
-            failed += 1
-            print("FAIL %s: %s" % (name, e))
-    print("%d passed, %d failed" % (passed, failed))
+            results[name] = "FAIL %s: %s" % (name, e)
+
+    # Each test has its own tmux server; they wait on the program's pace, so
+    # they run side by side.
+    threads = [threading.Thread(target=run, args=t) for t in tests]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for name, _ in tests:
+        print(results[name])
+    failed = sum(r.startswith("FAIL") for r in results.values())
+    print("%d passed, %d failed" % (len(results) - failed, failed))
     return 1 if failed else 0
 
 
