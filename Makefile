@@ -12,7 +12,7 @@ else
 CMAKE_FLAGS ?=
 endif
 
-.PHONY: all build run test unit e2e deps clean
+.PHONY: all build run test deps clean install package
 
 all: build
 
@@ -43,6 +43,15 @@ ifeq ($(CI),true)
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 endif
 	sh e2e/run.sh $(BUILD)/kettochi
+
+# PREFIX=/usr/local by default; DESTDIR for staging.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of the optimised build, in build/.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD)

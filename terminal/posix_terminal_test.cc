@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -220,6 +221,99 @@ TEST(Terminal, ShiftJisTerminalsGetTheConsoleBytesUnchanged) {
   const int status = c.wait(10000);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(c.output().ends_with("\r\n\r\n\r\n\x1b[0m"));
+}
+
+}  // namespace
+
+namespace {
+
+struct Ran {
+  int status;
+  std::string out, err;
+};
+
+// Runs the binary with `arg`, standard input closed, and collects its output.
+Ran run_with(const char* arg) {
+  int out[2], err[2];
+  EXPECT_EQ(pipe(out), 0);
+  EXPECT_EQ(pipe(err), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(0);
+    execl(KETTOCHI_BINARY, KETTOCHI_BINARY, arg, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  Ran r{};
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.out.append(buf, n);
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) r.err.append(buf, n);
+  close(out[0]);
+  close(err[0]);
+  waitpid(pid, &r.status, 0);
+  return r;
+}
+
+TEST(CommandLine, HelpVersionAndUnknownArguments) {
+  const Ran help = run_with("--help");
+  EXPECT_TRUE(WIFEXITED(help.status) && WEXITSTATUS(help.status) == 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: kettochi"));
+  EXPECT_NE(help.out.find("Shift-JIS"), std::string::npos);
+  EXPECT_NE(help.out.find("not medical advice"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+
+  const Ran version = run_with("--version");
+  EXPECT_TRUE(WIFEXITED(version.status) && WEXITSTATUS(version.status) == 0);
+  EXPECT_TRUE(version.out.starts_with("kettochi ")) << version.out;
+  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
+
+  for (const char* bad : {"-x", "--verbose", "menu"}) {
+    SCOPED_TRACE(bad);
+    const Ran r = run_with(bad);
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 2);
+    EXPECT_EQ(r.out, "") << "no screen is drawn";
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+TEST(CommandLine, APipeIsNormalUseAndByteThreeInterrupts) {
+  // Keys from a pipe, output to a pipe: nothing is configured, nothing fails.
+  for (const char* keys : {"4", "1\x03"}) {
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      close(in[1]);
+      close(out[0]);
+      setenv("LANG", "ja_JP.SJIS", 1);
+      execl(KETTOCHI_BINARY, KETTOCHI_BINARY, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    ASSERT_EQ(write(in[1], keys, std::strlen(keys)), ssize_t(std::strlen(keys)));
+    std::string output;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) output.append(buf, n);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(in[1]);
+    close(out[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    if (keys[0] == '4') {
+      EXPECT_TRUE(output.ends_with("\x1b[0m")) << "the closing screen ran to its end";
+    } else {
+      // Byte 3 ends the program in the middle of nothing: the preface was
+      // drawn to its prompt and read the 3 as its key.
+      EXPECT_TRUE(output.ends_with(" \x96\xDF\x82\xE8 ")) << "no output after the interrupt";
+    }
+  }
 }
 
 }  // namespace
