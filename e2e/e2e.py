@@ -332,6 +332,9 @@ def test_utf8_full_quiz_typed_ahead():
         frame_top = p.text(1, 38, 69)
         check(frame_top.startswith("☆") and frame_top.rstrip().endswith("☆"), "chart frame closed: %r" % frame_top)
         check(p.text(9, 40, 41) != "  ", "a verdict under the chart")
+        verdict = p.styled_row(9)[39]
+        check(verdict[1] == 3 and verdict[2] in (0, None) and not verdict[3],
+              "the verdict yellow, without the bar's blink or red: %r" % (verdict,))
         p.literal("T")                         # rejected: the prompt again, no echo
         time.sleep(0.3)
         check(p.text(3, 29, 30) == "14" and p.text(24, 50, 52) == "   ", "the report stays, nothing echoed")
