@@ -9,8 +9,8 @@
 namespace kettochi::assessment {
 namespace {
 
-const auto kHeading = to_sjis(std::span<const console::Line, 1>(&kReportHeading, 1));
-const auto kLabel = to_sjis(std::span<const console::Line, 1>(&kScoreLabel, 1));
+const auto kHeading = to_sjis(kReportHeading);
+const auto kLabel = to_sjis(kScoreLabel);
 const auto kCaption = to_sjis(std::span(kCaptions));
 const auto kAdvice = to_sjis(prose::kAdvice);
 const std::string kPercent = console::charset::to_sjis(kPercentLabel);
@@ -73,8 +73,8 @@ Next score_report(Session& session) {
   con.clear_screen();
   con.bell();
   const std::int32_t counter = session.score_counter;
-  console::display_at(con, kHeading[0].attrs, kHeading[0].pos, kHeading[0].text);
-  console::display_at(con, kLabel[0].attrs, kLabel[0].pos, kLabel[0].text);
+  console::display_at(con, kHeading.attrs, kHeading.pos, kHeading.text);
+  console::display_at(con, kLabel.attrs, kLabel.pos, kLabel.text);
   const int score = counter - 20;
   con.write_number(std::int64_t{score});
   draw_advice(con);

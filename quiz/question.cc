@@ -11,13 +11,13 @@ namespace kettochi::quiz {
 namespace {
 
 const auto kPrompt = to_sjis(std::span(kAnswerPrompt));
-const auto kWaitPrompt = to_sjis(std::span<const console::Line, 1>(&kNextQuestionPrompt, 1));
+const auto kWaitPrompt = to_sjis(kNextQuestionPrompt);
 
 std::array<std::vector<SjisLine>, kQuestions> convert_bank() {
   std::array<std::vector<SjisLine>, kQuestions> bank;
   for (int n = 1; n <= kQuestions; ++n)
     for (const console::Line& line : question_screen(n))
-      bank[n - 1].push_back({line.attrs, line.pos, console::charset::to_sjis(line.text)});
+      bank[n - 1].push_back(to_sjis(line));
   return bank;
 }
 const auto kBank = convert_bank();
@@ -51,7 +51,7 @@ Next next_question_wait(Session& session, int n) {
   console::Console& con = session.con;
   con.bell();
   con.clear_screen();
-  console::display_at(con, kWaitPrompt[0].attrs, kWaitPrompt[0].pos, kWaitPrompt[0].text);
+  console::display_at(con, kWaitPrompt.attrs, kWaitPrompt.pos, kWaitPrompt.text);
   if (con.read_key_with_echo() == console::kReturn) return {ScreenId::kQuestion, n};
   con.bell();
   return {ScreenId::kNextQuestion, n};

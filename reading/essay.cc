@@ -17,8 +17,8 @@ std::string build_essay() {
 }
 
 const std::string kEssay = build_essay();
-const auto kPrompt = to_sjis(std::span<const console::Line, 1>(&kEssayPrompt, 1));
-const auto kChoice = to_sjis(std::span<const console::Line, 1>(&kRiskPrompt, 1));
+const auto kPrompt = to_sjis(kEssayPrompt);
+const auto kChoice = to_sjis(kRiskPrompt);
 
 }  // namespace
 
@@ -29,14 +29,14 @@ Next essay(Session& session) {
   con.clear_screen();
   con.set_attributes(37);
   con.write_text(kEssay);
-  console::display_at(con, kPrompt[0].attrs, kPrompt[0].pos, kPrompt[0].text);
+  console::display_at(con, kPrompt.attrs, kPrompt.pos, kPrompt.text);
   if (con.read_key_with_echo() == 'z') return {ScreenId::kMainMenu};
   return {ScreenId::kEssay};
 }
 
 Next risk_prompt(Session& session) {
   console::Console& con = session.con;
-  console::display_at(con, kChoice[0].attrs, kChoice[0].pos, kChoice[0].text);
+  console::display_at(con, kChoice.attrs, kChoice.pos, kChoice.text);
   switch (con.read_key()) {
     case 't':
       return {ScreenId::kEssay};

@@ -7,7 +7,7 @@ namespace kettochi::shell {
 namespace {
 
 const auto kTyped = to_sjis(std::span(kPrefaceTyped));
-const auto kPrompt = to_sjis(std::span<const console::Line, 1>(&kPrefacePrompt, 1));
+const auto kPrompt = to_sjis(kPrefacePrompt);
 
 }  // namespace
 
@@ -17,7 +17,7 @@ Next preface(Session& session) {
   console::box_frame(con, 36, {1, 1}, 23, 39);
   con.bell();
   for (const SjisLine& line : kTyped) console::typewriter_line(con, line.attrs, line.pos, line.text);
-  console::display_at(con, kPrompt[0].attrs, kPrompt[0].pos, kPrompt[0].text);
+  console::display_at(con, kPrompt.attrs, kPrompt.pos, kPrompt.text);
   if (con.read_key_with_echo() == console::kReturn) return {ScreenId::kMainMenu};
   return {ScreenId::kPreface};
 }

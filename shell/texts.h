@@ -20,10 +20,14 @@ struct SjisLine {
   std::string text;
 };
 
+inline SjisLine to_sjis(const console::Line& line) {
+  return {line.attrs, line.pos, console::charset::to_sjis(line.text)};
+}
+
 template <std::size_t N>
 std::array<SjisLine, N> to_sjis(std::span<const console::Line, N> lines) {
   std::array<SjisLine, N> out{};
-  for (std::size_t i = 0; i < N; ++i) out[i] = {lines[i].attrs, lines[i].pos, console::charset::to_sjis(lines[i].text)};
+  for (std::size_t i = 0; i < N; ++i) out[i] = to_sjis(lines[i]);
   return out;
 }
 
