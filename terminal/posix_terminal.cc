@@ -1,5 +1,6 @@
 #include "terminal/posix_terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -22,6 +23,9 @@ struct Configured {
 Configured g_configured[2];
 int g_configured_count = 0;
 volatile sig_atomic_t g_stop_signal = 0;
+// Written to by the handler so that a wait which began just before the
+// signal arrived still wakes at once.
+int g_wake[2] = {-1, -1};
 volatile sig_atomic_t g_resumed = 0;
 bool g_utf8_host = false;
 int g_out_fd = 1;
@@ -35,7 +39,23 @@ void apply_raw() {
   for (int i = 0; i < g_configured_count; ++i) tcsetattr(g_configured[i].fd, TCSANOW, &g_configured[i].raw);
 }
 
-extern "C" void on_stop_signal(int sig) { g_stop_signal = sig; }
+extern "C" void on_stop_signal(int sig) {
+  const int saved_errno = errno;
+  g_stop_signal = sig;
+  if (g_wake[1] >= 0) {
+    [[maybe_unused]] auto n = ::write(g_wake[1], "x", 1);
+  }
+  errno = saved_errno;
+}
+
+// Waits until `fd` (or, with -1, nothing) is readable, a stop signal came, or
+// `timeout` ran out (nullptr: no limit). True when `fd` became readable.
+bool wait_readable(int fd, const timespec* timeout) {
+  pollfd p[2] = {{g_wake[0], POLLIN, 0}, {fd, POLLIN, 0}};
+  const nfds_t count = fd >= 0 ? 2 : 1;
+  const int n = ppoll(p, count, timeout, nullptr);
+  return n > 0 && count == 2 && (p[1].revents & (POLLIN | POLLHUP | POLLERR));
+}
 
 // Ctrl-Z: give the shell its terminal back, stop, and go raw again on `fg`.
 extern "C" void on_suspend(int) {
@@ -105,6 +125,9 @@ PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, std::chro
   g_utf8_host = encoding == Encoding::kUtf8;
   g_out_fd = out_fd;
   g_configured_count = 0;
+  if (g_wake[0] < 0 && pipe(g_wake) == 0) {
+    for (int fd : g_wake) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
 
   handle(SIGINT, on_stop_signal);
   handle(SIGTERM, on_stop_signal);
@@ -180,8 +203,9 @@ bool PosixTerminal::write(std::string_view bytes) {
 
 std::optional<std::uint8_t> PosixTerminal::read() {
   while (true) {
-    if (queued_next_ < queued_count_) return queued_[queued_next_++];
     if (g_stop_signal) return std::nullopt;
+    if (queued_next_ < queued_count_) return queued_[queued_next_++];
+    if (!wait_readable(in_fd_, nullptr)) continue;  // the loop checks the signal
     unsigned char b;
     const ssize_t n = ::read(in_fd_, &b, 1);
     if (n < 0 && errno == EINTR) continue;  // the loop checks the signal
@@ -194,13 +218,15 @@ std::optional<std::uint8_t> PosixTerminal::read() {
 }
 
 bool PosixTerminal::pause() {
-  timespec left{static_cast<time_t>(pause_.count() / 1'000'000'000),
-                static_cast<long>(pause_.count() % 1'000'000'000)};
-  while (true) {
-    if (g_stop_signal) return false;
-    if (nanosleep(&left, &left) == 0) return !g_stop_signal;
-    if (errno != EINTR) return true;
+  using namespace std::chrono;
+  const auto end = steady_clock::now() + pause_;
+  while (!g_stop_signal) {
+    const auto left = duration_cast<nanoseconds>(end - steady_clock::now()).count();
+    if (left <= 0) return true;
+    const timespec ts{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+    wait_readable(-1, &ts);
   }
+  return false;
 }
 
 }  // namespace kettochi::terminal
