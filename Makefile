@@ -4,6 +4,8 @@
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
 CLANG_BUILD ?= build-clang
+BENCH_BUILD ?= build-bench
+FUZZ_BUILD  ?= build-fuzz
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 # Warnings are errors in CI, which also builds and tests with clang++.
 ifeq ($(CI),true)
@@ -12,7 +14,7 @@ else
 CMAKE_FLAGS ?=
 endif
 
-.PHONY: all build run test deps clean install package
+.PHONY: all build run test deps clean install package bench
 
 all: build
 
@@ -43,6 +45,7 @@ ifeq ($(CI),true)
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 endif
 	sh e2e/run.sh $(BUILD)/kettochi
+	$(MAKE) fuzz-short
 
 # PREFIX=/usr/local by default; DESTDIR for staging.
 PREFIX ?= /usr/local
@@ -53,5 +56,39 @@ install: build
 package: build
 	cd $(BUILD) && cpack -G DEB
 
+# Benchmarks: figures, never pass or fail (see BENCHMARKS.md). They need
+# Google Benchmark, which the other targets do not.
+bench:
+	@sh tools/install-deps.sh libbenchmark-dev
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKETTOCHI_BENCH=ON -DKETTOCHI_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	python3 bench/run.py $(BENCH_BUILD)
+
+# Pictures of the screens in xterm under Xvfb, into docs/screenshots/; not
+# part of `test`.
+.PHONY: screenshots
+screenshots: build
+	sh tools/screenshots.sh $(BUILD)/kettochi
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+
+# Fuzzing with libFuzzer (clang++): the UTF-8 layer over any byte stream and
+# the whole program over any keys. `fuzz` runs each fuzzer FUZZ_SECONDS,
+# `fuzz-short` (run by `test`) FUZZ_SHORT_SECONDS, from the seeds in
+# fuzz/corpus; see fuzz/run.sh.
+FUZZ_SECONDS       ?= 600
+FUZZ_SHORT_SECONDS ?= 20
+.PHONY: fuzz fuzz-short fuzz-build
+
+$(FUZZ_BUILD)/build.ninja: | deps
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETTOCHI_FUZZ=ON -DKETTOCHI_TESTS=OFF $(CMAKE_FLAGS)
+
+fuzz-build: $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_utf8_layer fuzz_program
+
+fuzz: fuzz-build
+	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+fuzz-short: fuzz-build
+	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SHORT_SECONDS)

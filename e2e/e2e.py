@@ -35,7 +35,8 @@ def width(ch):
 class Pane:
     """One tmux session running the program through the wrapper."""
 
-    def __init__(self, lang, raw=False):
+    def __init__(self, lang, raw=False, via=""):
+        """via: a command line put before the binary, such as a converter."""
         self.dir = tempfile.mkdtemp(prefix="kettochi-e2e-")
         self.name = "kettochi-e2e-%d-%d" % (os.getpid(), int(time.time() * 1000) % 100000)
         self.sock = os.path.join(self.dir, "tmux.sock")
@@ -45,11 +46,11 @@ class Pane:
                 "#!/bin/sh\n"
                 "trap : INT\n"
                 "stty -g > %(d)s/before\n"
-                "LANG=%(lang)s LC_ALL= LC_CTYPE= %(bin)s\n"
+                "LANG=%(lang)s LC_ALL= LC_CTYPE= %(via)s%(bin)s\n"
                 "echo $? > %(d)s/rc.tmp\n"
                 "stty -g > %(d)s/after\n"
                 "mv %(d)s/rc.tmp %(d)s/rc\n"
-                "sleep 600\n" % {"d": self.dir, "lang": lang, "bin": BINARY}
+                "sleep 600\n" % {"d": self.dir, "lang": lang, "via": via + " " if via else "", "bin": BINARY}
             )
         os.chmod(wrapper, 0o755)
         env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
@@ -374,6 +375,116 @@ def test_shift_jis_full_quiz_and_ways_back():
         check(rc == 0 and before == after, "exit %d, settings restored %s" % (rc, before == after))
     finally:
         p.close()
+
+
+# Debian's luit, the generic converter a user might put between a UTF-8
+# terminal and the program in its Shift-JIS mode, against our own UTF-8 layer.
+LUIT = "luit -encoding SJIS -- env LANG=ja_JP.SJIS"
+QUIZ_TITLE = "中高年の習慣病＝糖尿病の知識測定"
+ESSAY_HEADING = "危険因子の知識"
+ESSAY_PROMPT = "ＭＥＮＵ戻りは z を入力"
+
+
+def luit_pane():
+    check(shutil.which("luit") is not None, "luit is not installed; tools/install-deps.sh installs it")
+    return Pane("C.UTF-8", via=LUIT)
+
+
+def line_pieces(rows):
+    return sum(1 for row in rows for cell in row if cell in ("─", "│"))
+
+
+def test_luit_frame_pieces():
+    p = luit_pane()
+    try:
+        # What luit gets right: ordinary Shift-JIS text, put at its place, and
+        # the star corner (0x8199 is standard Shift-JIS).
+        p.wait_text(20, 30, "検索Ｎｏ．を入力して下さい。")
+        check(p.text(5, 20, 43) == "血 糖 値 管 理 の 知 識 ", "luit: title at (5, 20)")
+        rows = p.rows()
+        check(rows[0][0] == "☆", "luit: star corner at (1, 1)")
+        # What it gets wrong: the line pieces 0x86A2 and 0x86A4 are NEC codes
+        # outside standard Shift-JIS. The luit in x11-utils drops them (and
+        # crashes without the X encoding tables, which tools/install-deps.sh
+        # installs); the luit package prints the JIS codes as if they were
+        # Unicode (U+2C24, U+2C26).
+        # Either way there is no line on the screen, and the top-right corner
+        # moves in from column 77 because the pieces lost their two columns.
+        check(line_pieces(rows) == 0, "luit: no line pieces on the screen, found %d" % line_pieces(rows))
+        check(rows[0][76] != "☆", "luit: the top-right corner is not at column 77")
+        p.literal("4")
+        rc, before, after = p.result()
+        check(rc == 0, "luit: exit code %d" % rc)
+        check(before == after, "luit: terminal settings restored")
+    finally:
+        p.close()
+    # Our layer: every piece is a line and the frame closes at column 77.
+    p = Pane("C.UTF-8")
+    try:
+        expect_menu_utf8(p)
+        rows = p.rows()
+        # tmux gives the stars one column: the layer leaves column 2 blank.
+        check(line_pieces(rows) == 2 * 74 + 2 * 21, "ours: 148 edge and 42 side pieces, found %d" % line_pieces(rows))
+    finally:
+        p.close()
+
+
+def walk_quiz_menu_and_essay(p):
+    """Main menu, quiz menu, back, the essay from the main menu: the screens
+    as they stand once each has been drawn, then the closing screen."""
+    p.wait_text(20, 30, "検索Ｎｏ．を入力して下さい。")
+    p.literal("2")
+    p.wait_text(20, 20, "入力は慎重に....")
+    quiz = p.rows()
+    p.literal("z")
+    p.wait_text(20, 30, "検索Ｎｏ．を入力して下さい。")
+    p.literal("3")
+    p.wait_text(23, 10, ESSAY_PROMPT)
+    essay = p.rows()
+    p.literal("z")
+    p.wait_text(20, 30, "検索Ｎｏ．を入力して下さい。")
+    p.literal("4")
+    rc, before, after = p.result()
+    check(rc == 0, "exit code %d" % rc)
+    return quiz, essay
+
+
+def cells(rows, row, first, text):
+    return "".join(rows[row - 1][first - 1:first - 1 + sum(width(c) for c in text)])
+
+
+def test_luit_cursor_after_clear():
+    # The quiz menu and the essay are written right after ESC [2J with no
+    # cursor move, relying on the console's clear homing the cursor. An
+    # xterm-class terminal (tmux here) clears without moving the cursor, and
+    # luit passes the sequence through: the text starts where the main menu
+    # left the cursor, after its prompt on row 20, and scrolls the screen.
+    p = luit_pane()
+    try:
+        quiz, essay = walk_quiz_menu_and_essay(p)
+    finally:
+        p.close()
+    check(cells(quiz, 2, 12, QUIZ_TITLE) != QUIZ_TITLE, "luit: the quiz title is not at (2, 12)")
+    # Twelve line breaks from row 20: the title, written on row 21, ends on row 14.
+    check(cells(quiz, 14, 12, QUIZ_TITLE) == QUIZ_TITLE, "luit: the quiz title scrolled to (14, 12)")
+    # The typed prompt has a position of its own and lands on the item a.
+    check(cells(quiz, 18, 14, "a :   作業") == "a :   作業", "luit: the prompt written over item a")
+    check(cells(essay, 2, 17, ESSAY_HEADING) != ESSAY_HEADING, "luit: the essay heading is not at (2, 17)")
+    # Eighteen line breaks from row 20: the heading, on row 22, ends on row 7.
+    check(cells(essay, 7, 17, ESSAY_HEADING) == ESSAY_HEADING, "luit: the essay heading scrolled to (7, 17)")
+    # The prompt, at its own (23, 10), lands in the essay's fourteenth line.
+    check(cells(essay, 23, 1, "ることで") == "ることで", "luit: the essay's text left of the prompt on row 23")
+    # Our layer homes the cursor on the clear, as the console does.
+    p = Pane("C.UTF-8")
+    try:
+        quiz, essay = walk_quiz_menu_and_essay(p)
+    finally:
+        p.close()
+    check(cells(quiz, 2, 12, QUIZ_TITLE) == QUIZ_TITLE, "ours: the quiz title at (2, 12)")
+    check(cells(quiz, 6, 14, "a :  ひとくち質問") == "a :  ひとくち質問", "ours: item a at (6, 14)")
+    check("".join(quiz[17][:19]).strip() == "", "ours: nothing left of the prompt on row 18")
+    check(cells(essay, 2, 17, ESSAY_HEADING) == ESSAY_HEADING, "ours: the essay heading at (2, 17)")
+    check("".join(essay[22][:9]).strip() == "", "ours: nothing left of the prompt on row 23")
 
 
 def main():

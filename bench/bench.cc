@@ -1,0 +1,287 @@
+// In-process figures: drawing a whole session, and translating its console
+// stream for a UTF-8 terminal with the program's own layer and with iconv(3).
+#include <benchmark/benchmark.h>
+#include <iconv.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "bench/allocation_counter.h"
+#include "bench/session.h"
+#include "terminal/utf8_layer.h"
+
+namespace kettochi::bench {
+namespace {
+
+const std::string& session_keys() {
+  static const std::string keys = full_session_keys();
+  return keys;
+}
+
+// Checks the key script once, so that no figure comes from a session that
+// ended early.
+bool script_is_whole(benchmark::State& state) {
+  NullOutput null;
+  const SessionCount count = count_session(session_keys(), null);
+  if (count.closed && count.keys_used == session_keys().size()) return true;
+  state.SkipWithError("the key script does not reach the closing screen");
+  return false;
+}
+
+// Heap allocations per screen entered, counted over one session after a
+// warm-up session on the same output.
+template <typename Out>
+double allocations_per_screen(std::uint64_t screens) {
+  Out warm;
+  CountingPause pause;
+  draw_session(session_keys(), warm, pause);
+  Out out;
+  const std::uint64_t before = allocations();
+  draw_session(session_keys(), out, pause);
+  return static_cast<double>(allocations() - before) / static_cast<double>(screens);
+}
+
+// A whole session drawn into an output that discards, with no pause.
+void BM_Session(benchmark::State& state) {
+  if (!script_is_whole(state)) return;
+  NullOutput null;
+  const SessionCount count = count_session(session_keys(), null);
+  const double per_screen = allocations_per_screen<NullOutput>(count.screens);
+  for (auto _ : state) {
+    NullOutput out;
+    CountingPause pause;
+    draw_session(session_keys(), out, pause);
+    benchmark::DoNotOptimize(pause.count);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * count.bytes));
+  state.counters["screens"] = static_cast<double>(count.screens);
+  state.counters["pauses"] = static_cast<double>(count.pauses);
+  state.counters["console_bytes"] = static_cast<double>(count.bytes);
+  state.counters["writes"] = static_cast<double>(count.writes);
+  state.counters["allocs_per_screen"] = per_screen;
+  state.counters["alloc_probe"] = static_cast<double>(probe_allocations());
+}
+BENCHMARK(BM_Session)->Unit(benchmark::kMicrosecond);
+
+// The same session through the UTF-8 layer, as the real terminal writes it
+// (one reused buffer, cleared at each write), the result discarded.
+void BM_SessionUtf8(benchmark::State& state) {
+  if (!script_is_whole(state)) return;
+  NullOutput null;
+  const SessionCount count = count_session(session_keys(), null);
+  const double per_screen = allocations_per_screen<Utf8Output>(count.screens);
+  std::uint64_t host_bytes = 0;
+  for (auto _ : state) {
+    Utf8Output out;
+    CountingPause pause;
+    draw_session(session_keys(), out, pause);
+    host_bytes = out.host_bytes;
+    benchmark::DoNotOptimize(host_bytes);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * count.bytes));
+  state.counters["screens"] = static_cast<double>(count.screens);
+  state.counters["host_bytes"] = static_cast<double>(host_bytes);
+  state.counters["allocs_per_screen"] = per_screen;
+  state.counters["alloc_probe"] = static_cast<double>(probe_allocations());
+}
+BENCHMARK(BM_SessionUtf8)->Unit(benchmark::kMicrosecond);
+
+// The console stream of a whole session, one entry per write.
+const std::vector<std::string>& recorded_writes() {
+  static const std::vector<std::string> writes = [] {
+    RecordingOutput rec;
+    CountingPause pause;
+    draw_session(session_keys(), rec, pause);
+    return rec.writes;
+  }();
+  return writes;
+}
+
+std::uint64_t recorded_bytes() {
+  std::uint64_t n = 0;
+  for (const std::string& w : recorded_writes()) n += w.size();
+  return n;
+}
+
+// One pass of the recorded stream, write by write, through the UTF-8 layer
+// into one reused buffer, as the real terminal does. Returns the bytes the
+// terminal would receive.
+class LayerPass {
+ public:
+  LayerPass() { host_.reserve(8192); }
+  std::uint64_t operator()(const std::vector<std::string>& writes) {
+    terminal::Utf8Layer layer;
+    std::uint64_t host_bytes = 0;
+    for (const std::string& w : writes) {
+      host_.clear();
+      layer.feed(w, host_);
+      host_bytes += host_.size();
+      benchmark::DoNotOptimize(host_.data());
+    }
+    return host_bytes;
+  }
+
+ private:
+  std::string host_;
+};
+
+// One pass of the same stream through iconv(3) from code page 932, write by
+// write. A lead byte left at the end of a write is carried to the next one
+// (the typewriter writes the two bytes of a character separately); a byte
+// iconv rejects is skipped. This converts text only: nothing here tracks the
+// cursor, widths or renditions, as the layer does.
+class IconvPass {
+ public:
+  explicit IconvPass(const std::vector<std::string>& writes) : cd_(iconv_open("UTF-8", "CP932")) {
+    std::size_t longest = 0;
+    for (const std::string& w : writes) longest = std::max(longest, w.size());
+    input_.assign(longest + 2, '\0');
+    output_.assign(4 * longest + 16, '\0');
+  }
+  ~IconvPass() {
+    if (ok()) iconv_close(cd_);
+  }
+  IconvPass(const IconvPass&) = delete;
+  IconvPass& operator=(const IconvPass&) = delete;
+
+  [[nodiscard]] bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  std::uint64_t skipped = 0;  // in the last pass
+  bool overflowed = false;
+
+  std::uint64_t operator()(const std::vector<std::string>& writes) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::uint64_t host_bytes = 0;
+    skipped = 0;
+    std::size_t carried = 0;
+    for (const std::string& w : writes) {
+      char* in;
+      std::size_t in_left;
+      if (carried) {
+        std::copy(w.begin(), w.end(), input_.begin() + static_cast<std::ptrdiff_t>(carried));
+        in = input_.data();
+        in_left = carried + w.size();
+      } else {
+        in = const_cast<char*>(w.data());
+        in_left = w.size();
+      }
+      carried = 0;
+      char* out = output_.data();
+      std::size_t out_left = output_.size();
+      while (in_left > 0) {
+        if (iconv(cd_, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1)) break;
+        if (errno == EILSEQ) {
+          ++in;
+          --in_left;
+          ++skipped;
+        } else if (errno == EINVAL) {
+          std::copy(in, in + in_left, input_.begin());
+          carried = in_left;
+          break;
+        } else {
+          overflowed = true;
+          break;
+        }
+      }
+      host_bytes += output_.size() - out_left;
+      benchmark::DoNotOptimize(output_.data());
+    }
+    return host_bytes;
+  }
+
+ private:
+  iconv_t cd_;
+  std::string input_;
+  std::string output_;
+};
+
+void BM_Utf8Layer(benchmark::State& state) {
+  if (!script_is_whole(state)) return;
+  const auto& writes = recorded_writes();
+  LayerPass pass;
+  std::uint64_t host_bytes = 0;
+  for (auto _ : state) host_bytes = pass(writes);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * recorded_bytes()));
+  state.counters["writes"] = static_cast<double>(writes.size());
+  state.counters["host_bytes"] = static_cast<double>(host_bytes);
+}
+BENCHMARK(BM_Utf8Layer)->Unit(benchmark::kMicrosecond);
+
+void BM_Iconv(benchmark::State& state) {
+  if (!script_is_whole(state)) return;
+  const auto& writes = recorded_writes();
+  IconvPass pass(writes);
+  if (!pass.ok()) return state.SkipWithError("iconv_open(\"UTF-8\", \"CP932\") failed");
+  std::uint64_t host_bytes = 0;
+  for (auto _ : state) host_bytes = pass(writes);
+  if (pass.overflowed) return state.SkipWithError("iconv: the output buffer was too small");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * recorded_bytes()));
+  state.counters["writes"] = static_cast<double>(writes.size());
+  state.counters["host_bytes"] = static_cast<double>(host_bytes);
+  state.counters["skipped_bytes"] = static_cast<double>(pass.skipped);
+}
+BENCHMARK(BM_Iconv)->Unit(benchmark::kMicrosecond);
+
+// The whole stream as a single write, for comparison with the real
+// terminal's write by write.
+const std::vector<std::string>& recorded_stream_whole() {
+  static const std::vector<std::string> whole = [] {
+    std::string all;
+    for (const std::string& w : recorded_writes()) all += w;
+    return std::vector<std::string>{all};
+  }();
+  return whole;
+}
+
+// The two side by side: each iteration times one pass of each, in turns
+// (which goes first alternates), so that both see the same machine. The
+// counter "layer_over_iconv" is the layer's speed over iconv's: above 1, the
+// layer is faster. Argument 0: write by write, as recorded; 1: the stream
+// as one write.
+void BM_Utf8LayerVsIconv(benchmark::State& state) {
+  if (!script_is_whole(state)) return;
+  const auto& writes = state.range(0) == 0 ? recorded_writes() : recorded_stream_whole();
+  LayerPass layer;
+  IconvPass conv(writes);
+  if (!conv.ok()) return state.SkipWithError("iconv_open(\"UTF-8\", \"CP932\") failed");
+  using Clock = std::chrono::steady_clock;
+  Clock::duration layer_time{}, iconv_time{};
+  bool layer_first = true;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool run_layer = (turn == 0) == layer_first;
+      const auto start = Clock::now();
+      benchmark::DoNotOptimize(run_layer ? layer(writes) : conv(writes));
+      (run_layer ? layer_time : iconv_time) += Clock::now() - start;
+    }
+    layer_first = !layer_first;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["layer_us"] = std::chrono::duration<double, std::micro>(layer_time).count() / n;
+  state.counters["iconv_us"] = std::chrono::duration<double, std::micro>(iconv_time).count() / n;
+  if (conv.overflowed) return state.SkipWithError("iconv: the output buffer was too small");
+  state.counters["skipped_bytes"] = static_cast<double>(conv.skipped);
+  state.counters["layer_over_iconv"] =
+      std::chrono::duration<double>(iconv_time).count() / std::chrono::duration<double>(layer_time).count();
+}
+BENCHMARK(BM_Utf8LayerVsIconv)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+
+// For the real binary's figures: what one typewriter pause costs on this
+// machine, made the way the real terminal makes it (nanosleep for 10 ms).
+void BM_Nanosleep10ms(benchmark::State& state) {
+  for (auto _ : state) {
+    timespec left{0, 10'000'000};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+  }
+}
+BENCHMARK(BM_Nanosleep10ms)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+}  // namespace kettochi::bench
+
+BENCHMARK_MAIN();

@@ -1,0 +1,404 @@
+#!/usr/bin/env python3
+"""Runs every benchmark and prints the figures; nothing here passes or fails.
+
+    python3 bench/run.py BUILD_DIR [--binary PATH] [--repetitions N] [--runs N]
+
+BUILD_DIR is a build configured with -DKETTOCHI_BENCH=ON (make bench uses
+build-bench). In-process figures come from BUILD_DIR/bench/kettochi_bench
+(Google Benchmark); the process figures run the real binary, by default
+BUILD_DIR/kettochi, with LANG=C.UTF-8. Everything is also written to
+BUILD_DIR/bench/figures.json.
+
+The machine may be shared and busy: timings are medians of repetitions run
+side by side, interleaved in one run, and ratios are taken between those.
+"""
+
+import argparse
+import json
+import math
+import os
+import platform
+import select
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import termios
+import fcntl
+import time
+
+PAUSE_S = 0.010  # the typewriter's pause after each pair (shell/main.cc)
+TRANSITIONS = 10_000
+
+
+def percentile(values, p):
+    """Nearest-rank percentile."""
+    s = sorted(values)
+    return s[max(0, math.ceil(p / 100 * len(s)) - 1)]
+
+
+def machine(build):
+    cpu = "unknown"
+    with open("/proc/cpuinfo", encoding="utf-8", errors="replace") as f:
+        for line in f:
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+    compiler = "unknown"
+    try:
+        with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("CMAKE_CXX_COMPILER:"):
+                    path = line.split("=", 1)[1].strip()
+                    out = subprocess.run([path, "--version"], capture_output=True, text=True).stdout
+                    compiler = f"{path}: {out.splitlines()[0]}"
+                    break
+    except OSError:
+        pass
+    return {
+        "nproc": int(subprocess.run(["nproc"], capture_output=True, text=True).stdout.strip() or 0),
+        "cpu": cpu,
+        "compiler": compiler,
+        "kernel": platform.release(),
+        "loadavg": os.getloadavg(),
+    }
+
+
+def session_facts(tool, keys):
+    out = subprocess.run([tool], input=keys, capture_output=True, check=True).stdout
+    return json.loads(out)
+
+
+# In-process ------------------------------------------------------------------
+
+def in_process(build, repetitions):
+    exe = os.path.join(build, "bench", "kettochi_bench")
+    out_json = os.path.join(build, "bench", "benchmark.json")
+    cmd = [exe, f"--benchmark_repetitions={repetitions}", "--benchmark_enable_random_interleaving=true",
+           "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.1",
+           f"--benchmark_out={out_json}", "--benchmark_out_format=json"]
+    print("$ " + shown(*cmd), flush=True)
+    subprocess.run(cmd, check=True)
+    with open(out_json, encoding="utf-8") as f:
+        data = json.load(f)
+    medians = {b["run_name"]: b for b in data["benchmarks"] if b.get("aggregate_name") == "median"}
+    cvs = {b["run_name"]: b for b in data["benchmarks"] if b.get("aggregate_name") == "cv"}
+    for name, b in medians.items():
+        if b.get("error_occurred"):
+            raise SystemExit(f"{name}: {b.get('error_message')}")
+    s, u, layer, iconv = (medians[n] for n in ("BM_Session", "BM_SessionUtf8", "BM_Utf8Layer", "BM_Iconv"))
+    return {
+        "command": shown(*cmd),
+        "repetitions": repetitions,
+        "session_us": s["real_time"],
+        "session_cv": cvs["BM_Session"]["real_time"],
+        "session_utf8_us": u["real_time"],
+        "screens": s["screens"],
+        "pauses": s["pauses"],
+        "console_bytes": s["console_bytes"],
+        "writes": s["writes"],
+        "allocs_per_screen": s["allocs_per_screen"],
+        "allocs_per_screen_utf8": u["allocs_per_screen"],
+        "alloc_probe": s["alloc_probe"],
+        "layer_bytes_per_s": layer["bytes_per_second"],
+        "iconv_bytes_per_s": iconv["bytes_per_second"],
+        "layer_over_iconv_separate": layer["bytes_per_second"] / iconv["bytes_per_second"],
+        "layer_over_iconv": medians["BM_Utf8LayerVsIconv/whole:0"]["layer_over_iconv"],
+        "layer_over_iconv_cv": cvs["BM_Utf8LayerVsIconv/whole:0"]["layer_over_iconv"],
+        "paired_layer_us": medians["BM_Utf8LayerVsIconv/whole:0"]["layer_us"],
+        "paired_iconv_us": medians["BM_Utf8LayerVsIconv/whole:0"]["iconv_us"],
+        "whole_layer_over_iconv": medians["BM_Utf8LayerVsIconv/whole:1"]["layer_over_iconv"],
+        "whole_layer_us": medians["BM_Utf8LayerVsIconv/whole:1"]["layer_us"],
+        "whole_iconv_us": medians["BM_Utf8LayerVsIconv/whole:1"]["iconv_us"],
+        "layer_host_bytes": layer["host_bytes"],
+        "iconv_host_bytes": iconv["host_bytes"],
+        "iconv_skipped_bytes": iconv["skipped_bytes"],
+        "nanosleep_10ms_us": medians["BM_Nanosleep10ms/real_time"]["real_time"],
+    }
+
+
+# The real binary over a pipe -------------------------------------------------
+
+def shown(*argv):
+    """A command as run from the current directory, for the record."""
+    def rel(a):
+        if "=" in a:
+            flag, value = a.split("=", 1)
+            return f"{flag}={rel(value)}"
+        return os.path.relpath(a) if os.path.isabs(a) and not a.startswith(("/dev/", "/bin/")) else a
+    return " ".join(rel(a) for a in argv)
+
+
+def measured(launcher, keys_file, program, env):
+    out = subprocess.run([launcher, keys_file, os.devnull, program], env=env, capture_output=True,
+                         text=True, check=True).stdout
+    r = json.loads(out)
+    if r["exit"] != 0:
+        raise SystemExit(f"{program} ended with exit {r['exit']}, signal {r['signal']}")
+    return r
+
+
+def write_keys(path, keys):
+    with open(path, "wb") as f:
+        f.write(keys)
+    return path
+
+
+def real_session(build, binary, env, runs, full_keys, pauses):
+    launcher = os.path.join(build, "bench", "kettochi_measure")
+    keys_file = write_keys(os.path.join(build, "bench", "full-session.keys"), full_keys)
+    nominal = pauses * PAUSE_S
+    results = []
+    for i in range(runs):
+        r = measured(launcher, keys_file, binary, env)
+        results.append(r)
+        print(f"  full session {i + 1}/{runs}: wall {r['wall_s']:.3f} s for {nominal:.2f} s of pauses,"
+              f" user+sys {r['user_s'] + r['sys_s']:.3f} s, peak RSS {r['maxrss_kib']} KiB", flush=True)
+    ratios = [r["wall_s"] / nominal for r in results]
+    cpu = [(r["user_s"] + r["sys_s"]) / r["wall_s"] for r in results]
+    return {
+        "command": "LANG=C.UTF-8 " + shown(launcher, keys_file, os.devnull, binary),
+        "runs": runs,
+        "nominal_pause_s": nominal,
+        "wall_s_median": statistics.median(r["wall_s"] for r in results),
+        "wall_over_pauses_median": statistics.median(ratios),
+        "wall_over_pauses_max": max(ratios),
+        "excess_per_pause_us_median": statistics.median((r["wall_s"] - nominal) / pauses * 1e6 for r in results),
+        "cpu_share_median": statistics.median(cpu),
+        "cpu_share_max": max(cpu),
+        "maxrss_kib_median": statistics.median(r["maxrss_kib"] for r in results),
+        "maxrss_kib_max": max(r["maxrss_kib"] for r in results),
+    }
+
+
+def rss_growth(build, binary, env, runs, facts_tool):
+    launcher = os.path.join(build, "bench", "kettochi_measure")
+    # Each "x" redraws the main menu (with the bell); "3" goes to the essay
+    # and "z" back: one screen transition per key, none of them typed.
+    unit = b"x3z"
+    long_keys = unit * (TRANSITIONS // len(unit)) + unit[: TRANSITIONS % len(unit)]
+    short_keys = unit
+    out = {}
+    for name, keys in (("short", short_keys), ("long", long_keys)):
+        facts = session_facts(facts_tool, keys)
+        if facts["pauses"] != 0 or facts["keys_used"] != len(keys):
+            raise SystemExit(f"the {name} transition script does not do what it should: {facts}")
+        keys_file = write_keys(os.path.join(build, "bench", f"transitions-{name}.keys"), keys)
+        rs = [measured(launcher, keys_file, binary, env) for _ in range(runs)]
+        out[name] = {
+            "transitions": facts["screens"] - 1,  # the last menu meets the end of input
+            "maxrss_kib_median": statistics.median(r["maxrss_kib"] for r in rs),
+            "maxrss_kib_range": [min(r["maxrss_kib"] for r in rs), max(r["maxrss_kib"] for r in rs)],
+            "wall_s_median": statistics.median(r["wall_s"] for r in rs),
+            "command": "LANG=C.UTF-8 " + shown(launcher, keys_file, os.devnull, binary),
+        }
+    floor = measured(launcher, write_keys(os.path.join(build, "bench", "empty.keys"), b""), "/bin/true", env)
+    out["growth_kib"] = out["long"]["maxrss_kib_median"] - out["short"]["maxrss_kib_median"]
+    out["launcher_floor_kib"] = floor["maxrss_kib"]
+    out["transitions_per_s"] = out["long"]["transitions"] / out["long"]["wall_s_median"]
+    return out
+
+
+# The real binary on a pseudo-terminal ---------------------------------------
+
+class PtyRun:
+    """The binary on a new pseudo-terminal, its controlling terminal, 80 by 25."""
+
+    def __init__(self, argv, env):
+        self.master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        name = os.ttyname(slave)
+        actions = [(os.POSIX_SPAWN_OPEN, 0, name, os.O_RDWR, 0),
+                   (os.POSIX_SPAWN_DUP2, 0, 1),
+                   (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
+        self.started = time.perf_counter_ns()
+        self.pid = os.posix_spawn(argv[0], argv, env, file_actions=actions, setsid=True)
+        self.slave = slave  # kept open so that reads never see the terminal hung up
+
+    def read_chunks(self, quiet_s, first_timeout_s=5.0):
+        """Chunks as they arrive, each with its time, until `quiet_s` passes with none."""
+        chunks = []
+        deadline = first_timeout_s
+        while True:
+            ready, _, _ = select.select([self.master], [], [], deadline)
+            if not ready:
+                return chunks
+            data = os.read(self.master, 65536)
+            chunks.append((time.perf_counter_ns(), data))
+            deadline = quiet_s
+
+    def end(self):
+        os.kill(self.pid, signal.SIGTERM)
+        while True:
+            ready, _, _ = select.select([self.master], [], [], 0.05)
+            if ready:
+                try:
+                    if os.read(self.master, 65536):
+                        continue
+                except OSError:
+                    pass
+            done, _ = os.waitpid(self.pid, os.WNOHANG)
+            if done:
+                break
+        os.close(self.master)
+        os.close(self.slave)
+
+
+def bursts(chunks, gap_ns):
+    """The times at which output resumed after a silence longer than gap_ns."""
+    starts = []
+    last = None
+    for t, _ in chunks:
+        if last is None or t - last > gap_ns:
+            starts.append(t)
+        last = t
+    return starts
+
+
+def pty_intervals(binary, env, runs, preface_pauses):
+    deviations = []
+    found = []
+    ratios = []
+    for _ in range(runs):
+        run = PtyRun([binary], env)
+        run.read_chunks(quiet_s=0.3)  # the main menu
+        os.write(run.master, b"1")
+        chunks = run.read_chunks(quiet_s=1.0)
+        run.end()
+        # A pair and its neighbours arrive within microseconds; pauses are 10 ms.
+        starts = bursts(chunks, gap_ns=3_000_000)
+        intervals = [(b - a) / 1e9 for a, b in zip(starts, starts[1:])]
+        found.append(len(intervals))
+        deviations += [iv - PAUSE_S for iv in intervals]
+        if intervals:
+            ratios.append(sum(intervals) / (preface_pauses * PAUSE_S))
+    return {
+        "runs": runs,
+        "expected_intervals_per_run": preface_pauses,
+        "intervals_found": found,
+        "median_deviation_us": statistics.median(deviations) * 1e6,
+        "p99_deviation_us": percentile(deviations, 99) * 1e6,
+        "max_deviation_us": max(deviations) * 1e6,
+        "min_deviation_us": min(deviations) * 1e6,
+        "preface_over_pauses_median": statistics.median(ratios),
+    }
+
+
+def first_byte(binary, env, runs):
+    """Spawn to the first byte on the terminal: the binary, and /bin/echo side by side."""
+    times = {"kettochi": [], "echo": []}
+    for _ in range(runs):
+        for name, argv in (("kettochi", [binary]), ("echo", ["/bin/echo", "x"])):
+            run = PtyRun(argv, env)
+            ready, _, _ = select.select([run.master], [], [], 5.0)
+            t = time.perf_counter_ns()
+            if not ready:
+                raise SystemExit(f"{argv[0]} wrote nothing in 5 s")
+            times[name].append((t - run.started) / 1e6)
+            if name == "kettochi":
+                run.end()
+            else:
+                os.waitpid(run.pid, 0)
+                os.close(run.master)
+                os.close(run.slave)
+    return {
+        "runs": runs,
+        "kettochi_ms_median": statistics.median(times["kettochi"]),
+        "kettochi_ms_p90": percentile(times["kettochi"], 90),
+        "echo_ms_median": statistics.median(times["echo"]),
+    }
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("build")
+    ap.add_argument("--binary", help="the program to run (default BUILD/kettochi)")
+    ap.add_argument("--repetitions", type=int, default=15, help="in-process repetitions (default 15)")
+    ap.add_argument("--runs", type=int, default=3, help="full sessions with real pauses (default 3)")
+    args = ap.parse_args()
+    build = os.path.abspath(args.build)
+    binary = os.path.abspath(args.binary or os.path.join(build, "kettochi"))
+    facts_tool = os.path.join(build, "bench", "kettochi_session_facts")
+
+    env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_CTYPE", "LANG")}
+    env["LANG"] = "C.UTF-8"
+    env.setdefault("TERM", "xterm-256color")
+
+    figures = {"machine": machine(build), "binary": binary}
+    full_keys = subprocess.run([facts_tool, "--full-session"], capture_output=True, check=True).stdout
+    full = session_facts(facts_tool, full_keys)
+    if not full["closed"] or full["keys_used"] != len(full_keys):
+        raise SystemExit(f"the whole-session key script does not reach the closing screen: {full}")
+    figures["session"] = full
+    preface = session_facts(facts_tool, b"1")
+    figures["preface_pauses"] = preface["pauses"]
+
+    print("== in-process (Google Benchmark) ==", flush=True)
+    figures["in_process"] = in_process(build, args.repetitions)
+    print("== the real binary, keys typed ahead into a pipe, output to /dev/null ==", flush=True)
+    figures["real_session"] = real_session(build, binary, env, args.runs, full_keys, full["pauses"])
+    figures["rss_growth"] = rss_growth(build, binary, env, 7, facts_tool)
+    print("== the real binary on a pseudo-terminal ==", flush=True)
+    figures["pty_intervals"] = pty_intervals(binary, env, 3, preface["pauses"])
+    figures["first_byte"] = first_byte(binary, env, 21)
+    figures["machine"]["loadavg_after"] = os.getloadavg()
+
+    with open(os.path.join(build, "bench", "figures.json"), "w", encoding="utf-8") as f:
+        json.dump(figures, f, indent=2)
+
+    m, ip, rs, g = figures["machine"], figures["in_process"], figures["real_session"], figures["rss_growth"]
+    pi, fb = figures["pty_intervals"], figures["first_byte"]
+    print()
+    print("== figures ==")
+    print(f"machine: {m['nproc']} CPUs, {m['cpu']}; {m['compiler']}; Linux {m['kernel']};"
+          f" load {m['loadavg'][0]:.2f} before, {m['loadavg_after'][0]:.2f} after")
+    print(f"whole session: {full['screens']} screens, {full['pauses']} typewriter pairs,"
+          f" {full['console_bytes']} console bytes in {full['writes']} writes, {full['host_bytes']} UTF-8 bytes")
+    print(f"drawing a whole session, no pause, into nothing: {ip['session_us']:.1f} us median"
+          f" (cv {ip['session_cv'] * 100:.1f} %), {ip['session_us'] / ip['screens']:.2f} us a screen")
+    print(f"  the same through the UTF-8 layer: {ip['session_utf8_us']:.1f} us")
+    print(f"heap allocations a screen after a warm-up session: {ip['allocs_per_screen']:g} into nothing,"
+          f" {ip['allocs_per_screen_utf8']:g} through the UTF-8 layer (counter probe: {ip['alloc_probe']:g});"
+          f" first session: {full['first_run_allocations']} and {full['first_run_allocations_utf8']}")
+    print(f"UTF-8 layer, write by write: {ip['layer_bytes_per_s'] / 1e6:.1f} MB/s; iconv CP932 to UTF-8:"
+          f" {ip['iconv_bytes_per_s'] / 1e6:.1f} MB/s (separate runs; ratio {ip['layer_over_iconv_separate']:.2f});"
+          f" iconv skipped {ip['iconv_skipped_bytes']:g} bytes it does not know")
+    print(f"  side by side, pass for pass: layer {ip['paired_layer_us']:.0f} us, iconv {ip['paired_iconv_us']:.0f} us"
+          f" a session's stream; layer speed / iconv speed = {ip['layer_over_iconv']:.3f}"
+          f" (cv {ip['layer_over_iconv_cv'] * 100:.1f} %)")
+    print(f"  the stream as one write: layer {ip['whole_layer_us']:.0f} us, iconv {ip['whole_iconv_us']:.0f} us;"
+          f" layer / iconv = {ip['whole_layer_over_iconv']:.3f}")
+    print(f"real binary, whole session with pauses ({rs['runs']} runs): wall / pauses ="
+          f" {rs['wall_over_pauses_median']:.4f} median (max {rs['wall_over_pauses_max']:.4f}),"
+          f" {rs['wall_s_median']:.3f} s for {rs['nominal_pause_s']:.2f} s")
+    print(f"  CPU (user+sys) / wall = {rs['cpu_share_median'] * 100:.3f} % median"
+          f" (max {rs['cpu_share_max'] * 100:.3f} %)")
+    print(f"  one nanosleep(10 ms) on this machine, in-process: {ip['nanosleep_10ms_us']:.0f} us median"
+          f" ({ip['nanosleep_10ms_us'] - 10000:.0f} us over); the binary's wall time over its pauses:"
+          f" {rs['excess_per_pause_us_median']:.0f} us a pause")
+    print(f"  peak resident memory: {rs['maxrss_kib_median']:g} KiB median"
+          f" ({rs['maxrss_kib_median'] / 1024:.2f} MiB)")
+    print(f"peak resident memory over {g['long']['transitions']} transitions: {g['long']['maxrss_kib_median']:g} KiB"
+          f" (runs {g['long']['maxrss_kib_range'][0]}-{g['long']['maxrss_kib_range'][1]}),"
+          f" over {g['short']['transitions']}: {g['short']['maxrss_kib_median']:g} KiB"
+          f" ({g['short']['maxrss_kib_range'][0]}-{g['short']['maxrss_kib_range'][1]}); growth {g['growth_kib']:g} KiB"
+          f" ({g['transitions_per_s']:.0f} transitions/s; /bin/true under the same launcher:"
+          f" {g['launcher_floor_kib']} KiB)")
+    print(f"pty, preface: interval between typed pairs minus 10 ms: median {pi['median_deviation_us']:.0f} us,"
+          f" 99th percentile {pi['p99_deviation_us']:.0f} us, max {pi['max_deviation_us']:.0f} us"
+          f" ({pi['intervals_found']} intervals found, {pi['expected_intervals_per_run']} expected a run);"
+          f" preface time / pauses {pi['preface_over_pauses_median']:.4f}")
+    print(f"pty, spawn to first byte of the menu: {fb['kettochi_ms_median']:.2f} ms median"
+          f" (90th percentile {fb['kettochi_ms_p90']:.2f} ms) over {fb['runs']} runs;"
+          f" /bin/echo side by side: {fb['echo_ms_median']:.2f} ms")
+    print("commands:")
+    print(f"  in-process: {ip['command']}")
+    print(f"  whole session, {rs['runs']} times: {rs['command']}")
+    print(f"  transitions, 7 times each: {g['long']['command']}; and with transitions-short.keys")
+    print(f"  pseudo-terminal: python3 bench/run.py (PtyRun: {shown(binary)} on a new pty, LANG=C.UTF-8)")
+    print(f"(all figures: {shown(os.path.join(build, 'bench', 'figures.json'))})")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

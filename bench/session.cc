@@ -1,0 +1,47 @@
+#include "bench/session.h"
+
+#include "shell/program.h"
+#include "shell/screen.h"
+
+namespace kettochi::bench {
+
+std::string full_session_keys() {
+  std::string keys = "1\r";  // the preface, and back to the menu
+  keys += "2a";              // the quiz menu, the first question
+  keys += '1';
+  for (int n = 2; n <= 20; ++n) keys += "\r1";  // Return, then "know"
+  keys += "tz";  // the essay from the report's prompt, back to the menu
+  keys += '4';   // the closing screen
+  return keys;
+}
+
+void draw_session(std::string_view keys, console::Output& out, console::Pause& pause) {
+  ScriptKeys script(keys);
+  console::Console con(out, script, pause);
+  Session session(con);
+  shell::run(session);
+}
+
+SessionCount count_session(std::string_view keys, console::Output& out) {
+  CountingOutput counted(out);
+  ScriptKeys script(keys);
+  CountingPause pause;
+  console::Console con(counted, script, pause);
+  Session session(con);
+  SessionCount count;
+  Next next{ScreenId::kMainMenu};
+  bool closing = false;
+  while (next.id != ScreenId::kEnd && !con.stopped()) {
+    closing = next.id == ScreenId::kClosing;
+    next = shell::enter(next, session);
+    ++count.screens;
+  }
+  count.pauses = pause.count;
+  count.bytes = counted.bytes();
+  count.writes = counted.writes();
+  count.keys_used = script.used();
+  count.closed = closing && next.id == ScreenId::kEnd && !con.stopped();
+  return count;
+}
+
+}  // namespace kettochi::bench

@@ -1,0 +1,115 @@
+// What the benchmarks share: consoles that go nowhere, keep each write or
+// translate for a UTF-8 terminal, the key script of a whole session, and a
+// count of what a session did.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "terminal/utf8_layer.h"
+
+namespace kettochi::bench {
+
+// A whole session typed ahead: the preface and back with Return, the quiz
+// menu, the twenty questions each answered "know" with Return between them,
+// the essay from the prompt under the score report, back to the menu with
+// "z", and the closing screen with "4".
+std::string full_session_keys();
+
+// Discards everything.
+class NullOutput final : public console::Output {
+ public:
+  bool write(std::string_view) override { return true; }
+};
+
+// Keeps each write as it came.
+class RecordingOutput final : public console::Output {
+ public:
+  bool write(std::string_view bytes) override {
+    writes.emplace_back(bytes);
+    return true;
+  }
+  std::vector<std::string> writes;
+};
+
+// Translates for a UTF-8 terminal the way the real terminal does, write by
+// write into one reused buffer, and discards the result.
+class Utf8Output final : public console::Output {
+ public:
+  Utf8Output() { host_.reserve(8192); }
+  bool write(std::string_view bytes) override {
+    host_.clear();
+    layer_.feed(bytes, host_);
+    host_bytes += host_.size();
+    return true;
+  }
+  std::uint64_t host_bytes = 0;
+
+ private:
+  terminal::Utf8Layer layer_;
+  std::string host_;
+};
+
+// Counts the bytes on their way to another output.
+class CountingOutput final : public console::Output {
+ public:
+  explicit CountingOutput(console::Output& next) : next_(next) {}
+  bool write(std::string_view bytes) override {
+    bytes_ += bytes.size();
+    ++writes_;
+    return next_.write(bytes);
+  }
+  [[nodiscard]] std::uint64_t bytes() const { return bytes_; }
+  [[nodiscard]] std::uint64_t writes() const { return writes_; }
+
+ private:
+  console::Output& next_;
+  std::uint64_t bytes_ = 0;
+  std::uint64_t writes_ = 0;
+};
+
+// Answers reads from a script, then reports the end of input.
+class ScriptKeys final : public console::Keys {
+ public:
+  explicit ScriptKeys(std::string_view keys) : keys_(keys) {}
+  std::optional<std::uint8_t> read() override {
+    if (next_ >= keys_.size()) return std::nullopt;
+    return static_cast<std::uint8_t>(keys_[next_++]);
+  }
+  [[nodiscard]] std::size_t used() const { return next_; }
+
+ private:
+  std::string_view keys_;
+  std::size_t next_ = 0;
+};
+
+// Returns at once, counting.
+class CountingPause final : public console::Pause {
+ public:
+  bool pause() override {
+    ++count;
+    return true;
+  }
+  std::uint64_t count = 0;
+};
+
+// Draws a whole session with shell::run, as the program's main does.
+void draw_session(std::string_view keys, console::Output& out, console::Pause& pause);
+
+struct SessionCount {
+  std::uint64_t screens = 0;  // screens entered, the first main menu included
+  std::uint64_t pauses = 0;   // typewriter pairs
+  std::uint64_t bytes = 0;    // console bytes written
+  std::uint64_t writes = 0;   // calls to the output
+  std::size_t keys_used = 0;
+  bool closed = false;        // ended by the closing screen, not by the keys running out
+};
+
+// Runs a session screen by screen with shell::enter, counting.
+SessionCount count_session(std::string_view keys, console::Output& out);
+
+}  // namespace kettochi::bench

@@ -1,0 +1,124 @@
+// The whole program driven by keys, screen after screen from the main menu:
+// one input byte is one key, byte 3 is Ctrl-C, the end of the input is the
+// end of the keys, and the typewriter's pause returns at once.
+//
+// Checked on every run: the program ends only through the closing screen,
+// the end of the keys or Ctrl-C, and after either of the last two it neither
+// reads, writes nor pauses again; every screen reads at most one key and
+// writes a bounded amount, so the screens entered are bounded by the keys
+// read; the score counter stays between 0 and 40; the console stream keeps
+// to the program's own sequences and never moves the cursor off the screen
+// or scrolls it (fuzz/console_check.h); and the same stream through the
+// UTF-8 layer, write by write as the real terminal sends it, gives the
+// terminal only what the layer may send (fuzz/host_stream_check.h), with the
+// layer's cursor where the console's is.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "fuzz/console_check.h"
+#include "fuzz/host_stream_check.h"
+#include "shell/program.h"
+#include "shell/screen.h"
+#include "terminal/utf8_layer.h"
+
+namespace {
+
+using kettochi::Next;
+using kettochi::ScreenId;
+using kettochi::fuzz::fail;
+
+constexpr std::uint8_t kInterrupt = 3;
+// More than any screen writes (the longest, a question, is a few kilobytes).
+constexpr std::size_t kMostBytesPerScreen = 64 * 1024;
+
+class Terminal final : public kettochi::console::Output,
+                       public kettochi::console::Keys,
+                       public kettochi::console::Pause {
+ public:
+  explicit Terminal(std::string_view keys) : keys_(keys) {}
+
+  bool write(std::string_view bytes) override {
+    if (ended) fail("a write after the keys ended");
+    written += bytes.size();
+    console.feed(bytes);
+    host_.clear();
+    layer_.feed(bytes, host_);
+    host.feed(host_);
+    if (!host.at_boundary()) fail("a write to the terminal ends inside a character or sequence", host_);
+    return true;
+  }
+
+  std::optional<std::uint8_t> read() override {
+    if (ended) fail("a key read after the keys ended");
+    ++reads;
+    if (next_ == keys_.size() || static_cast<std::uint8_t>(keys_[next_]) == kInterrupt) {
+      ended = true;
+      return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(keys_[next_++]);
+  }
+
+  bool pause() override {
+    if (ended) fail("a pause after the keys ended");
+    return true;
+  }
+
+  [[nodiscard]] kettochi::console::Cursor layer_cursor() const { return layer_.cursor(); }
+
+  kettochi::fuzz::ConsoleCheck console;
+  kettochi::fuzz::HostStreamCheck host;
+  std::size_t written = 0;
+  std::size_t reads = 0;
+  bool ended = false;
+
+ private:
+  std::string_view keys_;
+  std::size_t next_ = 0;
+  kettochi::terminal::Utf8Layer layer_;
+  std::string host_;
+};
+
+bool numbered(ScreenId id) { return id == ScreenId::kQuestion || id == ScreenId::kNextQuestion; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Terminal term(std::string_view(reinterpret_cast<const char*>(data), size));
+  kettochi::console::Console con(term, term, term);
+  kettochi::Session session(con);
+
+  Next next{ScreenId::kMainMenu};
+  Next last = next;
+  std::size_t screens = 0;
+  std::size_t reports = 0;
+  while (next.id != ScreenId::kEnd && !con.stopped()) {
+    if (numbered(next.id) != (next.question >= 1 && next.question <= 20)) fail("a screen with a wrong number");
+    const std::size_t reads = term.reads;
+    const std::size_t written = term.written;
+    last = next;
+    next = kettochi::shell::enter(next, session);
+    ++screens;
+    if (last.id == ScreenId::kReport) ++reports;
+    if (term.reads - reads > 1) fail("a screen read more than one key");
+    if (term.written - written > kMostBytesPerScreen) fail("a screen wrote too much");
+    if (session.score_counter < 0 || session.score_counter > 40) fail("the score counter left 0 to 40");
+    // Only the score report and the closing screen go on without a key.
+    if (screens > term.reads + reports + 1) fail("screens entered without keys read");
+    if (term.console.scrolls) fail("the screen scrolled");
+    if (!(term.layer_cursor() == term.console.cursor())) fail("the layer's cursor is not where the console's is");
+  }
+  if (con.stopped()) {
+    if (!term.ended) fail("the program stopped with keys left and no Ctrl-C");
+  } else {
+    if (last.id != ScreenId::kClosing) fail("the program ended elsewhere than on the closing screen");
+    if (term.console.key_row_hidden) fail("the program ended with the function-key row hidden");
+    if (!(term.console.rendition() == kettochi::console::Rendition{}))
+      fail("the program ended with a rendition in force");
+  }
+  if (term.reads > size + 1) fail("more keys read than given");
+  return 0;
+}
