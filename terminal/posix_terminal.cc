@@ -49,12 +49,12 @@ extern "C" void on_stop_signal(int sig) {
 }
 
 // Waits until `fd` (or, with -1, nothing) is readable, a stop signal came, or
-// `timeout` ran out (nullptr: no limit). True when `fd` became readable.
-bool wait_readable(int fd, const timespec* timeout) {
+// `timeout` ran out (nullptr: no limit). Returns what poll saw on `fd`.
+short wait_readable(int fd, const timespec* timeout) {
   pollfd p[2] = {{g_wake[0], POLLIN, 0}, {fd, POLLIN, 0}};
   const nfds_t count = fd >= 0 ? 2 : 1;
-  const int n = ppoll(p, count, timeout, nullptr);
-  return n > 0 && count == 2 && (p[1].revents & (POLLIN | POLLHUP | POLLERR));
+  if (ppoll(p, count, timeout, nullptr) <= 0 || count == 1) return 0;
+  return p[1].revents;
 }
 
 // Ctrl-Z: give the shell its terminal back, stop, and go raw again on `fg`.
@@ -97,7 +97,9 @@ void make_raw_input(termios& t) {
   t.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
   t.c_lflag |= ISIG;
   t.c_cflag |= CS8;
-  t.c_cc[VMIN] = 1;
+  // A read never waits: the wait is a poll that a signal can wake. Ctrl-C
+  // flushes what was typed, so a key poll saw may be gone when read comes.
+  t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
 }
 
@@ -135,6 +137,7 @@ PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, std::chro
   signal(SIGPIPE, SIG_IGN);
 
   const bool in_tty = isatty(in_fd) == 1;
+  in_tty_ = in_tty;
   const bool out_tty = isatty(out_fd) == 1;
   if (in_tty) configure(in_fd, true, out_tty && same_terminal(in_fd, out_fd));
   if (out_tty && !(in_tty && same_terminal(in_fd, out_fd))) configure(out_fd, false, true);
@@ -205,11 +208,13 @@ std::optional<std::uint8_t> PosixTerminal::read() {
   while (true) {
     if (g_stop_signal) return std::nullopt;
     if (queued_next_ < queued_count_) return queued_[queued_next_++];
-    if (!wait_readable(in_fd_, nullptr)) continue;  // the loop checks the signal
+    const short seen = wait_readable(in_fd_, nullptr);
+    if (seen == 0) continue;  // the loop checks the signal
     unsigned char b;
     const ssize_t n = ::read(in_fd_, &b, 1);
-    if (n < 0 && errno == EINTR) continue;  // the loop checks the signal
-    if (n <= 0) return std::nullopt;        // end of input, or a read error
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n == 0 && in_tty_ && !(seen & (POLLHUP | POLLERR | POLLNVAL))) continue;  // the key was flushed
+    if (n <= 0) return std::nullopt;  // end of input, or a read error
     if (b == 3) return std::nullopt;        // Ctrl-C from an input that is not a terminal
     if (encoding_ == Encoding::kShiftJis) return b;
     queued_count_ = keys_.feed(b, queued_);

@@ -52,6 +52,7 @@ class PosixTerminal final : public console::Output, public console::Keys, public
   std::array<std::uint8_t, 2> queued_{};
   std::size_t queued_count_ = 0;
   std::size_t queued_next_ = 0;
+  bool in_tty_ = false;
   bool output_gone_ = false;
   bool write_failed_ = false;
   bool wrote_ = false;
