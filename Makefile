@@ -44,8 +44,8 @@ ifeq ($(CI),true)
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 endif
-	sh e2e/run.sh $(BUILD)/kettochi
 	$(MAKE) fuzz-short
+	sh e2e/run.sh $(BUILD)/kettochi
 
 # PREFIX=/usr/local by default; DESTDIR for staging.
 PREFIX ?= /usr/local
