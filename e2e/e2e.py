@@ -173,6 +173,14 @@ def check(cond, message):
         raise AssertionError(message)
 
 
+def close_program(p, what=""):
+    """'4' on the main menu: the closing screen ends with 0, settings restored."""
+    p.literal("4")
+    rc, before, after = p.result()
+    check(rc == 0, "%sexit code %d" % (what, rc))
+    check(before == after, "%sterminal settings restored" % what)
+
+
 def expect_menu_utf8(p):
     p.wait_text(20, 30, "検索Ｎｏ．を入力して下さい。")
     check(p.text(5, 20, 43) == "血 糖 値 管 理 の 知 識 ", "title at (5, 20)")
@@ -198,10 +206,7 @@ def test_utf8_preface_and_closing():
         check(p.text(1, 19, 20) == "──", "the frame piece after the heading stays whole")
         p.keys("Enter")
         expect_menu_utf8(p)
-        p.literal("4")
-        rc, before, after = p.result()
-        check(rc == 0, "exit code %d" % rc)
-        check(before == after, "terminal settings restored")
+        close_program(p)
     finally:
         p.close()
 
@@ -233,10 +238,7 @@ def test_shift_jis_preface_and_closing():
         check(m.text(1, 5, 20) == "糖尿病について─", "heading over the frame")
         p.keys("Enter")
         p.wait_model(20, 30, "検索Ｎｏ．")
-        p.literal("4")
-        rc, before, after = p.result()
-        check(rc == 0, "exit code %d" % rc)
-        check(before == after, "terminal settings restored")
+        close_program(p)
         m = ConsoleModel()
         m.feed(p.raw())
         check(m.text(12, 36, 42) == " (^_^) ", "the face after the note")
@@ -304,9 +306,7 @@ def test_utf8_every_way_between_screens():
         p.wait_text(20, 20, "入力は慎重に....")
         p.literal("z")
         expect_menu_utf8(p)
-        p.literal("4")
-        rc, before, after = p.result()
-        check(rc == 0 and before == after, "exit %d, settings restored %s" % (rc, before == after))
+        close_program(p)
     finally:
         p.close()
 
@@ -344,9 +344,7 @@ def test_utf8_full_quiz_typed_ahead():
         expect_essay(p.text)
         p.literal("z")
         expect_menu_utf8(p)
-        p.literal("4")
-        rc, before, after = p.result()
-        check(rc == 0 and before == after, "exit %d, settings restored %s" % (rc, before == after))
+        close_program(p)
     finally:
         p.close()
 
@@ -370,9 +368,7 @@ def test_shift_jis_full_quiz_and_ways_back():
         expect_essay(m.text)
         p.literal("z")
         p.wait_model(20, 30, "検索Ｎｏ．")
-        p.literal("4")
-        rc, before, after = p.result()
-        check(rc == 0 and before == after, "exit %d, settings restored %s" % (rc, before == after))
+        close_program(p)
     finally:
         p.close()
 
@@ -383,6 +379,91 @@ LUIT = "luit -encoding SJIS -- env LANG=ja_JP.SJIS"
 QUIZ_TITLE = "中高年の習慣病＝糖尿病の知識測定"
 ESSAY_HEADING = "危険因子の知識"
 ESSAY_PROMPT = "ＭＥＮＵ戻りは z を入力"
+
+
+def echo_seen(raw, prompt, key, row, col):
+    """The console as it stood right after `key` was echoed behind `prompt`:
+    the echo must stand at (row, col) before the screen moves on."""
+    at = raw.find(prompt.encode("cp932") + key)
+    check(at >= 0, "%r echoed after %r" % (key, prompt))
+    m = ConsoleModel()
+    m.feed(raw[:at + len(prompt.encode("cp932")) + len(key)])
+    check(m.text(row, col, col) == key.decode("ascii"), "echo of %r at (%d, %d), not %r" % (
+        key, row, col, m.text(row, col, col)))
+    check(m.cursor == (row, col + 1), "cursor after the echo")
+
+
+def test_shift_jis_every_way_between_screens():
+    p = Pane("ja_JP.SJIS", raw=True)
+    try:
+        p.wait_model(20, 30, "検索Ｎｏ．")
+        p.literal("x")                              # rejected: bell and the menu again
+        p.literal("1")
+        p.wait_model(22, 25, "ﾘﾀｰﾝ･ｷｰ･ｲﾝ menu 戻り")
+        p.literal("q")                              # the preface again
+        p.wait_model(1, 5, "糖")
+        p.wait_model(22, 25, "ﾘﾀｰﾝ･ｷｰ･ｲﾝ menu 戻り")
+        p.keys("Enter")
+        p.wait_model(20, 30, "検索Ｎｏ．")
+        p.literal("2")
+        p.wait_model(20, 20, "入力は慎重に....")
+        p.literal("Z")                              # upper case: the quiz menu again
+        p.literal("b")
+        m = p.wait_model(23, 10, "ＭＥＮＵ戻りは z を入力")
+        expect_essay(m.text)
+        p.literal("k")                              # the essay again
+        p.literal("z")
+        p.wait_model(20, 30, "検索Ｎｏ．")
+        p.literal("2")
+        p.wait_model(20, 20, "入力は慎重に....")
+        p.literal("a")
+        m = p.wait_model(15, 25, "｢知らない｣の方は ----> 0 を入力して下さい。")
+        check(m.text(8, 1, 4) == "１．", "question 1 numbered at (8, 1)")
+        p.literal("5")                              # rejected: question 1 again
+        p.literal("1")
+        p.wait_model(17, 45, "次の質問．ﾘﾀｰﾝ･ｷｰ入力")
+        p.literal("x")                              # rejected at the wait
+        p.keys("Enter")
+        m = p.wait_model(15, 25, "｢知らない｣の方は ----> 0 を入力して下さい。")
+        check(m.text(8, 1, 4) == "２．", "question 2 numbered at (8, 1)")
+        raw = p.raw()
+        # The menu was drawn at start, after the rejected key, after the preface
+        # and after the essay.
+        check(raw.count(b"\x1b[>1h") == 4, "the set-up sequence at each start of the menu")
+        echo_seen(raw, "ﾘﾀｰﾝ･ｷｰ･ｲﾝ menu 戻り ", b"q", 22, 46)
+        echo_seen(raw, "入力は慎重に....", b"Z", 20, 36)
+        echo_seen(raw, "ＭＥＮＵ戻りは z を入力  ", b"k", 23, 35)
+        echo_seen(raw, "を入力して下さい。 ", b"5", 15, 69)
+        echo_seen(raw, "次の質問．ﾘﾀｰﾝ･ｷｰ入力 ", b"x", 17, 67)
+        check(b"\x07\x1b[2J\x1b[>1h" in raw, "the menu's bell before it is drawn again")
+        p.keys("C-c")
+        rc, before, after = p.result()
+        check(rc == 0 and before == after, "Ctrl-C in the quiz: exit %d, settings restored %s" % (rc, before == after))
+    finally:
+        p.close()
+
+
+def test_utf8_full_score_and_back_to_the_menu():
+    p = Pane("C.UTF-8")
+    try:
+        expect_menu_utf8(p)
+        p.literal("2a" + quiz_keys("1" * 20))
+        p.wait_text(24, 5, " 危険因子の学習 => t  学習終了 => w MENU 戻り")
+        check(p.text(3, 10, 30) == "糖尿病の理解点数＝ 20", "score 20")
+        check(p.text(2, 40, 64) == "糖尿病の理解推定 100.0 % ", "percentage 100.0")
+        check(p.text(4, 40, 61) == "|" + "*" * 19 + "|-", "nineteen cells; the 100 % mark and its '-' stay")
+        cells = p.styled_row(4)
+        check(all(cells[40 + k][2] == (1 if k % 2 == 0 else 4) for k in range(19)),
+              "red in the odd columns, blue in the even ones")
+        rows = p.rows()
+        check(rows[0][37] == "☆" and rows[0][67] == "☆" and rows[16][37] == "☆" and rows[16][67] == "☆",
+              "chart frame corners at columns 38 and 68, rows 1 and 17")
+        check(all(rows[r][37] == "│" and rows[r][67] == "│" for r in range(1, 16)), "chart frame sides")
+        p.literal("w")
+        expect_menu_utf8(p)
+        close_program(p)
+    finally:
+        p.close()
 
 
 def luit_pane():
@@ -412,10 +493,7 @@ def test_luit_frame_pieces():
         # moves in from column 77 because the pieces lost their two columns.
         check(line_pieces(rows) == 0, "luit: no line pieces on the screen, found %d" % line_pieces(rows))
         check(rows[0][76] != "☆", "luit: the top-right corner is not at column 77")
-        p.literal("4")
-        rc, before, after = p.result()
-        check(rc == 0, "luit: exit code %d" % rc)
-        check(before == after, "luit: terminal settings restored")
+        close_program(p, "luit: ")
     finally:
         p.close()
     # Our layer: every piece is a line and the frame closes at column 77.
