@@ -42,19 +42,15 @@ void StreamParser::feed(std::string_view bytes) {
           seq_ = Sequence{};
           in_param_ = false;
           after_separator_ = false;
-        } else if (b >= 0x20 && b <= 0x2F) {
+          break;
+        }
+        [[fallthrough]];
+      case State::kEscapeIntermediate:
+        // ESC, intermediate bytes, a final byte: a sequence the console
+        // does not act on. Any other byte cuts it short and stands alone.
+        if (b >= 0x20 && b <= 0x2F) {
           state_ = State::kEscapeIntermediate;
         } else if (b >= 0x30 && b <= 0x7E) {
-          state_ = State::kGround;
-          handler_.on_ignored();
-        } else {
-          handler_.on_ignored();
-          ground(b);
-        }
-        break;
-      case State::kEscapeIntermediate:
-        if (b >= 0x20 && b <= 0x2F) break;
-        if (b >= 0x30 && b <= 0x7E) {
           state_ = State::kGround;
           handler_.on_ignored();
         } else {
