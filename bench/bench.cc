@@ -2,6 +2,7 @@
 // stream for a UTF-8 terminal with the program's own layer and with iconv(3).
 #include <benchmark/benchmark.h>
 #include <iconv.h>
+#include <poll.h>
 #include <time.h>
 
 #include <algorithm>
@@ -271,15 +272,14 @@ BENCHMARK(BM_Utf8LayerVsIconv)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark
 
 
 // For the real binary's figures: what one typewriter pause costs on this
-// machine, made the way the real terminal makes it (nanosleep for 10 ms).
-void BM_Nanosleep10ms(benchmark::State& state) {
+// machine, made the way the real terminal makes it (a 10 ms ppoll timeout).
+void BM_Sleep10ms(benchmark::State& state) {
   for (auto _ : state) {
-    timespec left{0, 10'000'000};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    const timespec ten_ms{0, 10'000'000};
+    ppoll(nullptr, 0, &ten_ms, nullptr);
   }
 }
-BENCHMARK(BM_Nanosleep10ms)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Sleep10ms)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace kettochi::bench

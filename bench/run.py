@@ -114,7 +114,7 @@ def in_process(build, repetitions):
         "layer_host_bytes": layer["host_bytes"],
         "iconv_host_bytes": iconv["host_bytes"],
         "iconv_skipped_bytes": iconv["skipped_bytes"],
-        "nanosleep_10ms_us": medians["BM_Nanosleep10ms/real_time"]["real_time"],
+        "sleep_10ms_us": medians["BM_Sleep10ms/real_time"]["real_time"],
     }
 
 
@@ -374,8 +374,8 @@ def main():
           f" {rs['wall_s_median']:.3f} s for {rs['nominal_pause_s']:.2f} s")
     print(f"  CPU (user+sys) / wall = {rs['cpu_share_median'] * 100:.3f} % median"
           f" (max {rs['cpu_share_max'] * 100:.3f} %)")
-    print(f"  one nanosleep(10 ms) on this machine, in-process: {ip['nanosleep_10ms_us']:.0f} us median"
-          f" ({ip['nanosleep_10ms_us'] - 10000:.0f} us over); the binary's wall time over its pauses:"
+    print(f"  one 10 ms wait (ppoll, as the terminal waits) on this machine, in-process: {ip['sleep_10ms_us']:.0f} us median"
+          f" ({ip['sleep_10ms_us'] - 10000:.0f} us over); the binary's wall time over its pauses:"
           f" {rs['excess_per_pause_us_median']:.0f} us a pause")
     print(f"  peak resident memory: {rs['maxrss_kib_median']:g} KiB median"
           f" ({rs['maxrss_kib_median'] / 1024:.2f} MiB)")
