@@ -14,12 +14,15 @@ else
 CMAKE_FLAGS ?=
 endif
 
-.PHONY: all build run test deps clean install package bench
+.PHONY: all build run test deps test-deps clean install package bench
 
 all: build
 
 deps:
 	@sh tools/install-deps.sh
+
+test-deps:
+	@sh tools/install-deps.sh --test
 
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -35,7 +38,7 @@ $(ASAN_BUILD)/build.ninja: | deps
 
 # The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # optimised build's tests, then the real binary in tmux.
-test: build $(ASAN_BUILD)/build.ninja
+test: test-deps build $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -81,7 +84,7 @@ FUZZ_SECONDS       ?= 600
 FUZZ_SHORT_SECONDS ?= 20
 .PHONY: fuzz fuzz-short fuzz-build
 
-$(FUZZ_BUILD)/build.ninja: | deps
+$(FUZZ_BUILD)/build.ninja: | test-deps
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETTOCHI_FUZZ=ON -DKETTOCHI_TESTS=OFF $(CMAKE_FLAGS)
 
 fuzz-build: $(FUZZ_BUILD)/build.ninja

@@ -1,17 +1,22 @@
 #!/bin/sh
-# Installs the Debian packages that building and testing need, when missing.
-# Further packages may be named as arguments.
+# Installs the Debian packages that building needs, when missing; with
+# --test also those the tests need. Further packages may be named as arguments.
 set -e
 need=""
-# luit, for the end-to-end comparison. Debian 12 also carries an older luit in
-# x11-utils, which the luit package would remove; that one needs the X
-# encoding tables (without them it crashes on Shift-JIS).
-case "$(dpkg -S /usr/bin/luit 2>/dev/null)" in
-  x11-utils:*) luit=xfonts-encodings ;;
-  *) luit=luit ;;
-esac
-# clang and its libFuzzer runtime, for the fuzzers (make fuzz-short, which make test runs).
-for pkg in g++ make cmake ninja-build libgtest-dev tmux python3 $luit clang libclang-rt-14-dev "$@"; do
+if [ "$1" = "--test" ]; then
+  shift
+  # luit, for the end-to-end comparison. Debian 12 also carries an older luit
+  # in x11-utils, which the luit package would remove; that one needs the X
+  # encoding tables (without them it crashes on Shift-JIS).
+  case "$(dpkg -S /usr/bin/luit 2>/dev/null)" in
+    x11-utils:*) luit=xfonts-encodings ;;
+    *) luit=luit ;;
+  esac
+  # tmux and python3 for the end-to-end tests; clang and its libFuzzer runtime
+  # for the fuzzers, which make test runs briefly.
+  set -- tmux python3 "$luit" clang libclang-rt-14-dev "$@"
+fi
+for pkg in g++ make cmake ninja-build libgtest-dev "$@"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need="$need $pkg"
 done
 [ -z "$need" ] && exit 0
