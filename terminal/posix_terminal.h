@@ -34,9 +34,11 @@ class PosixTerminal final : public console::Output, public console::Keys, public
   // Hands the host its default rendition back and restores the terminal's
   // settings; safe to call more than once.
   void finish();
-  // The exit status the program ends with: 0, or for SIGTERM and SIGHUP the
-  // signal is raised again once the terminal is restored.
+  // The exit status the program ends with: 0, or 1 when the output failed
+  // other than by its reader going away.
   [[nodiscard]] int exit_code() const { return write_failed_ ? 1 : 0; }
+  // After SIGTERM or SIGHUP: ends the program by that signal, its default
+  // action, once finish() has restored the terminal.
   void raise_pending_signal();
 
  private:

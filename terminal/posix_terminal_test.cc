@@ -330,3 +330,43 @@ TEST(CommandLine, APipeIsNormalUseAndByteThreeInterrupts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs the binary with keys from a pipe and its output on `out_fd`.
+int run_with_output(int out_fd) {
+  int in[2];
+  EXPECT_EQ(pipe(in), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out_fd, 1);
+    close(in[1]);
+    execl(KETTOCHI_BINARY, KETTOCHI_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  EXPECT_EQ(write(in[1], "4", 1), 1);
+  close(in[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+TEST(CommandLine, OutputThatFailsEndsTheProgramAndSaysSo) {
+  // The reader went away: nothing more to show anyone, a quiet end.
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  close(p[0]);
+  int status = run_with_output(p[1]);
+  close(p[1]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // A device that refuses the bytes: a failure, not a success.
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  status = run_with_output(full);
+  close(full);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+}
+
+}  // namespace
