@@ -82,7 +82,6 @@ void ConsoleScreen::on_control(unsigned char byte) {
 }
 
 void ConsoleScreen::on_csi(const console::Sequence& seq) {
-  ++sequences;
   if (seq.unusual) return;
   if (seq.final == 'm') {
     rendition_ = console::rendition_of(seq);

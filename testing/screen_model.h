@@ -53,14 +53,11 @@ class ConsoleScreen final : private console::StreamHandler {
   [[nodiscard]] console::Rendition rendition() const { return rendition_; }
   int bells = 0;
   int clears = 0;
-  int ignored = 0;
-  int sequences = 0;
 
  private:
   void on_char(int code, int width) override;
   void on_control(unsigned char byte) override;
   void on_csi(const console::Sequence& seq) override;
-  void on_ignored() override { ++ignored; }
 
   console::StreamParser parser_;
   Grid grid_;
