@@ -4,7 +4,7 @@
 
 #include "assessment/prose.h"
 #include "console/draw.h"
-#include "shell/texts.h"
+#include "screen/records.h"
 
 namespace kettochi::assessment {
 namespace {
@@ -29,7 +29,7 @@ const auto kVerdict = convert_verdicts();
 constexpr double kThresholds[] = {100, 60, 40, 20};
 
 void draw_advice(console::Console& con) {
-  for (const SjisLine& line : kCaption) console::display_at(con, line.attrs, line.pos, line.text);
+  display(con, kCaption);
   for (std::size_t i = 0; i < kAdvice.size(); ++i)
     console::display_at(con, 37, {11 + static_cast<int>(i), 1}, kAdvice[i]);
 }
@@ -73,8 +73,8 @@ Next score_report(Session& session) {
   con.clear_screen();
   con.bell();
   const std::int32_t counter = session.score_counter;
-  console::display_at(con, kHeading.attrs, kHeading.pos, kHeading.text);
-  console::display_at(con, kLabel.attrs, kLabel.pos, kLabel.text);
+  display(con, kHeading);
+  display(con, kLabel);
   const int score = counter - 20;
   con.write_number(std::int64_t{score});
   draw_advice(con);

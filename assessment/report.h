@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/types.h"
-#include "shell/screen.h"
+#include "screen/screen.h"
 
 namespace kettochi::assessment {
 

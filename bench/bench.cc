@@ -13,7 +13,7 @@
 
 #include "bench/allocation_counter.h"
 #include "bench/session.h"
-#include "terminal/utf8_layer.h"
+#include "terminal/terminal.h"
 
 namespace kettochi::bench {
 namespace {
@@ -80,7 +80,7 @@ void BM_SessionUtf8(benchmark::State& state) {
     Utf8Output out;
     CountingPause pause;
     draw_session(session_keys(), out, pause);
-    host_bytes = out.host_bytes;
+    host_bytes = out.host_bytes();
     benchmark::DoNotOptimize(host_bytes);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * count.bytes));
@@ -108,26 +108,16 @@ std::uint64_t recorded_bytes() {
   return n;
 }
 
-// One pass of the recorded stream, write by write, through the UTF-8 layer
-// into one reused buffer, as the real terminal does. Returns the bytes the
-// terminal would receive.
+// One pass of the recorded stream, write by write, through the terminal the
+// real program writes through. Returns the bytes the host would receive.
 class LayerPass {
  public:
-  LayerPass() { host_.reserve(8192); }
   std::uint64_t operator()(const std::vector<std::string>& writes) {
-    terminal::Utf8Layer layer;
-    std::uint64_t host_bytes = 0;
-    for (const std::string& w : writes) {
-      host_.clear();
-      layer.feed(w, host_);
-      host_bytes += host_.size();
-      benchmark::DoNotOptimize(host_.data());
-    }
-    return host_bytes;
+    CountingHost host;
+    terminal::Terminal term(terminal::Encoding::kUtf8, host);
+    for (const std::string& w : writes) term.write(w);
+    return host.bytes();
   }
-
- private:
-  std::string host_;
 };
 
 // One pass of the same stream through iconv(3) from code page 932, write by

@@ -1,7 +1,7 @@
 #include "bench/session.h"
 
 #include "shell/program.h"
-#include "shell/screen.h"
+#include "screen/screen.h"
 
 namespace kettochi::bench {
 
@@ -29,13 +29,12 @@ SessionCount count_session(std::string_view keys, console::Output& out) {
   console::Console con(counted, script, pause);
   Session session(con);
   SessionCount count;
-  Next next{ScreenId::kMainMenu};
   bool closing = false;
-  while (next.id != ScreenId::kEnd && !con.stopped()) {
-    closing = next.id == ScreenId::kClosing;
-    next = shell::enter(next, session);
+  const Next next = shell::run(session, Next{ScreenId::kMainMenu}, [&](const Next& ran, const Next&) {
+    closing = ran.id == ScreenId::kClosing;
     ++count.screens;
-  }
+    return true;
+  });
   count.pauses = pause.count;
   count.bytes = counted.bytes();
   count.writes = counted.writes();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "terminal/utf8_layer.h"
+#include "terminal/terminal.h"
 
 namespace kettochi::bench {
 
@@ -36,22 +36,29 @@ class RecordingOutput final : public console::Output {
   std::vector<std::string> writes;
 };
 
-// Translates for a UTF-8 terminal the way the real terminal does, write by
-// write into one reused buffer, and discards the result.
-class Utf8Output final : public console::Output {
+// Counts what a host receives, and discards it.
+class CountingHost final : public terminal::HostOutput {
  public:
-  Utf8Output() { host_.reserve(8192); }
   bool write(std::string_view bytes) override {
-    host_.clear();
-    layer_.feed(bytes, host_);
-    host_bytes += host_.size();
+    bytes_ += bytes.size();
     return true;
   }
-  std::uint64_t host_bytes = 0;
+  [[nodiscard]] std::uint64_t bytes() const { return bytes_; }
 
  private:
-  terminal::Utf8Layer layer_;
-  std::string host_;
+  std::uint64_t bytes_ = 0;
+};
+
+// Translates for a UTF-8 terminal through the same terminal the real program
+// writes through, write by write, and discards the result.
+class Utf8Output final : public console::Output {
+ public:
+  bool write(std::string_view bytes) override { return terminal_.write(bytes); }
+  [[nodiscard]] std::uint64_t host_bytes() const { return host_.bytes(); }
+
+ private:
+  CountingHost host_;
+  terminal::Terminal terminal_{terminal::Encoding::kUtf8, host_};
 };
 
 // Counts the bytes on their way to another output.

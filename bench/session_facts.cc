@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
       "\"startup_allocations\": %llu, \"allocation_probe\": %llu}\n",
       keys.size(), count.keys_used, static_cast<unsigned long long>(count.screens),
       static_cast<unsigned long long>(count.pauses), static_cast<unsigned long long>(count.bytes),
-      static_cast<unsigned long long>(count.writes), static_cast<unsigned long long>(out_utf8.host_bytes),
+      static_cast<unsigned long long>(count.writes), static_cast<unsigned long long>(out_utf8.host_bytes()),
       count.closed ? "true" : "false", static_cast<unsigned long long>(null_allocs),
       static_cast<unsigned long long>(utf8_allocs), static_cast<unsigned long long>(first_allocs),
       static_cast<unsigned long long>(first_utf8_allocs), static_cast<unsigned long long>(startup_allocs),

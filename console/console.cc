@@ -71,6 +71,17 @@ void Console::write_number(double value) {
 
 void Console::new_line() { send("\r\n"); }
 
+// The escape byte goes as a character of its own, the text after it.
+void Console::hide_function_keys() {
+  put_char(kEscape);
+  write_text(kSetUpText);
+}
+
+void Console::show_function_keys() {
+  put_char(kEscape);
+  write_text(kRestoreText);
+}
+
 int Console::read_key() {
   if (stopped_) return -1;
   const auto key = keys_.read();

@@ -37,6 +37,13 @@ inline constexpr int kReturn = 13;
 inline constexpr int kBell = 7;
 inline constexpr int kEscape = 27;
 
+// The console's mode sequences, each ESC then its text: the set-up text hides
+// the function-key row along the bottom of the console while the program
+// runs, the restore text shows it again. A terminal of today has no such row
+// and ignores both.
+inline constexpr std::string_view kSetUpText = "[>1h";
+inline constexpr std::string_view kRestoreText = "[>1l";
+
 class Console {
  public:
   Console(Output& out, Keys& keys, Pause& pause) : out_(out), keys_(keys), pause_(pause) {}
@@ -54,6 +61,8 @@ class Console {
   void write_number(std::int64_t value);
   void write_number(double value);    // whole digits, ".", one fractional digit
   void new_line();                    // CR LF
+  void hide_function_keys();          // ESC, then the set-up text
+  void show_function_keys();          // ESC, then the restore text
 
   // Key codes 0 to 255, or -1 once the program must end.
   int read_key_with_echo();

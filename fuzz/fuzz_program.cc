@@ -22,8 +22,8 @@
 #include "fuzz/console_check.h"
 #include "fuzz/host_stream_check.h"
 #include "shell/program.h"
-#include "shell/screen.h"
-#include "terminal/utf8_layer.h"
+#include "screen/screen.h"
+#include "terminal/terminal.h"
 
 namespace {
 
@@ -45,11 +45,7 @@ class Terminal final : public kettochi::console::Output,
     if (ended) fail("a write after the keys ended");
     written += bytes.size();
     console.feed(bytes);
-    host_.clear();
-    layer_.feed(bytes, host_);
-    host.feed(host_);
-    if (!host.at_boundary()) fail("a write to the terminal ends inside a character or sequence", host_);
-    return true;
+    return terminal_.write(bytes);
   }
 
   std::optional<std::uint8_t> read() override {
@@ -67,10 +63,20 @@ class Terminal final : public kettochi::console::Output,
     return true;
   }
 
-  [[nodiscard]] kettochi::console::Cursor layer_cursor() const { return layer_.cursor(); }
+  [[nodiscard]] kettochi::console::Cursor layer_cursor() const { return terminal_.cursor(); }
+
+  // What the terminal receives: each write complete in itself.
+  struct Host final : kettochi::terminal::HostOutput {
+    bool write(std::string_view bytes) override {
+      check.feed(bytes);
+      if (!check.at_boundary()) fail("a write to the terminal ends inside a character or sequence", bytes);
+      return true;
+    }
+    kettochi::fuzz::HostStreamCheck check;
+  };
 
   kettochi::fuzz::ConsoleCheck console;
-  kettochi::fuzz::HostStreamCheck host;
+  Host host;
   std::size_t written = 0;
   std::size_t reads = 0;
   bool ended = false;
@@ -78,8 +84,7 @@ class Terminal final : public kettochi::console::Output,
  private:
   std::string_view keys_;
   std::size_t next_ = 0;
-  kettochi::terminal::Utf8Layer layer_;
-  std::string host_;
+  kettochi::terminal::Terminal terminal_{kettochi::terminal::Encoding::kUtf8, host};
 };
 
 bool numbered(ScreenId id) { return id == ScreenId::kQuestion || id == ScreenId::kNextQuestion; }
@@ -91,26 +96,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kettochi::console::Console con(term, term, term);
   kettochi::Session session(con);
 
-  Next next{ScreenId::kMainMenu};
-  Next last = next;
+  Next last{ScreenId::kMainMenu};
   std::size_t screens = 0;
   std::size_t reports = 0;
-  while (next.id != ScreenId::kEnd && !con.stopped()) {
-    if (numbered(next.id) != (next.question >= 1 && next.question <= 20)) fail("a screen with a wrong number");
-    const std::size_t reads = term.reads;
-    const std::size_t written = term.written;
-    last = next;
-    next = kettochi::shell::enter(next, session);
+  std::size_t reads = 0;
+  std::size_t written = 0;
+  kettochi::shell::run(session, last, [&](const Next& ran, const Next& next) {
+    last = ran;
     ++screens;
-    if (last.id == ScreenId::kReport) ++reports;
+    if (ran.id == ScreenId::kReport) ++reports;
+    if (numbered(next.id) != (next.question >= 1 && next.question <= 20)) fail("a screen with a wrong number");
     if (term.reads - reads > 1) fail("a screen read more than one key");
     if (term.written - written > kMostBytesPerScreen) fail("a screen wrote too much");
+    reads = term.reads;
+    written = term.written;
     if (session.score_counter < 0 || session.score_counter > 40) fail("the score counter left 0 to 40");
     // Only the score report and the closing screen go on without a key.
     if (screens > term.reads + reports + 1) fail("screens entered without keys read");
     if (term.console.scrolls) fail("the screen scrolled");
     if (!(term.layer_cursor() == term.console.cursor())) fail("the layer's cursor is not where the console's is");
-  }
+    return true;
+  });
   if (con.stopped()) {
     if (!term.ended) fail("the program stopped with keys left and no Ctrl-C");
   } else {

@@ -5,7 +5,7 @@
 
 #include "console/draw.h"
 #include "quiz/bank.h"
-#include "shell/texts.h"
+#include "screen/records.h"
 
 namespace kettochi::quiz {
 namespace {
@@ -28,8 +28,8 @@ Next ask_question(Session& session, int n) {
   console::Console& con = session.con;
   if (n == 1) con.bell();
   con.clear_screen();
-  for (const SjisLine& line : kBank[n - 1]) console::typewriter_line(con, line.attrs, line.pos, line.text);
-  for (const SjisLine& line : kPrompt) console::display_at(con, line.attrs, line.pos, line.text);
+  type(con, kBank[n - 1]);
+  display(con, kPrompt);
   int increment;
   switch (con.read_key_with_echo()) {
     case '0':
@@ -51,7 +51,7 @@ Next next_question_wait(Session& session, int n) {
   console::Console& con = session.con;
   con.bell();
   con.clear_screen();
-  console::display_at(con, kWaitPrompt.attrs, kWaitPrompt.pos, kWaitPrompt.text);
+  display(con, kWaitPrompt);
   if (con.read_key_with_echo() == console::kReturn) return {ScreenId::kQuestion, n};
   con.bell();
   return {ScreenId::kNextQuestion, n};

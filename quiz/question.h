@@ -3,7 +3,7 @@
 #pragma once
 
 #include "console/types.h"
-#include "shell/screen.h"
+#include "screen/screen.h"
 
 namespace kettochi::quiz {
 

@@ -1,7 +1,7 @@
 #include "quiz/quiz_menu.h"
 
 #include "console/draw.h"
-#include "shell/texts.h"
+#include "screen/records.h"
 
 namespace kettochi::quiz {
 namespace {
@@ -18,7 +18,7 @@ Next quiz_menu(Session& session) {
   con.set_attributes(0);
   con.write_text(kBlock);
   con.new_line();
-  for (const SjisLine& line : kTyped) console::typewriter_line(con, line.attrs, line.pos, line.text);
+  type(con, kTyped);
   switch (con.read_key_with_echo()) {
     case 'a':
       return {ScreenId::kQuestion, 1};

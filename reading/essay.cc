@@ -2,7 +2,7 @@
 
 #include "console/draw.h"
 #include "reading/prose.h"
-#include "shell/texts.h"
+#include "screen/records.h"
 
 namespace kettochi::reading {
 namespace {
@@ -29,14 +29,14 @@ Next essay(Session& session) {
   con.clear_screen();
   con.set_attributes(37);
   con.write_text(kEssay);
-  console::display_at(con, kPrompt.attrs, kPrompt.pos, kPrompt.text);
+  display(con, kPrompt);
   if (con.read_key_with_echo() == 'z') return {ScreenId::kMainMenu};
   return {ScreenId::kEssay};
 }
 
 Next risk_prompt(Session& session) {
   console::Console& con = session.con;
-  console::display_at(con, kChoice.attrs, kChoice.pos, kChoice.text);
+  display(con, kChoice);
   switch (con.read_key()) {
     case 't':
       return {ScreenId::kEssay};

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/types.h"
-#include "shell/screen.h"
+#include "screen/screen.h"
 
 namespace kettochi::reading {
 

@@ -1,8 +1,7 @@
 #include "shell/closing.h"
 
 #include "console/draw.h"
-#include "shell/main_menu.h"
-#include "shell/texts.h"
+#include "screen/records.h"
 
 namespace kettochi::shell {
 namespace {
@@ -16,9 +15,8 @@ Next closing(Session& session) {
   con.clear_screen();
   con.bell();
   console::box_frame(con, 0, {5, 5}, 12, 28);
-  con.put_char(console::kEscape);
-  con.write_text(kRestoreText);
-  for (const SjisLine& line : kTyped) console::typewriter_line(con, line.attrs, line.pos, line.text);
+  con.show_function_keys();
+  type(con, kTyped);
   con.set_attributes({5, 33});
   con.write_text(kFace);
   for (int i = 0; i < 3; ++i) con.new_line();

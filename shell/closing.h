@@ -3,7 +3,7 @@
 
 #include "console/types.h"
 #include "shell/prose.h"
-#include "shell/screen.h"
+#include "screen/screen.h"
 
 namespace kettochi::shell {
 

@@ -1,7 +1,7 @@
 #include "shell/main_menu.h"
 
 #include "console/draw.h"
-#include "shell/texts.h"
+#include "screen/records.h"
 
 namespace kettochi::shell {
 namespace {
@@ -13,13 +13,12 @@ const auto kMenu = to_sjis(std::span(kMenuTexts));
 Next main_menu(Session& session) {
   console::Console& con = session.con;
   con.clear_screen();
-  con.put_char(console::kEscape);
-  con.write_text(kSetUpText);
+  con.hide_function_keys();
   con.clear_screen();
   con.set_attributes(0);
   con.clear_screen();
   console::box_frame(con, 36, {1, 1}, 23, 39);
-  for (const SjisLine& line : kMenu) console::display_at(con, line.attrs, line.pos, line.text);
+  display(con, kMenu);
   switch (con.read_key()) {
     case '1':
       return {ScreenId::kPreface};

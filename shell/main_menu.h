@@ -1,18 +1,10 @@
 // The main menu: the framed title, the four items, and the item key.
 #pragma once
 
-#include <string_view>
-
 #include "console/types.h"
-#include "shell/screen.h"
+#include "screen/screen.h"
 
 namespace kettochi::shell {
-
-// Sent after ESC when the menu starts and when the program closes: hide the
-// console's function-key row, and show it again. A UTF-8 terminal has no
-// such row, and the UTF-8 layer drops both.
-inline constexpr std::string_view kSetUpText = "[>1h";
-inline constexpr std::string_view kRestoreText = "[>1l";
 
 inline constexpr console::Line kMenuTexts[] = {
     {{4, 37}, {5, 20}, u8"血 糖 値 管 理 の 知 識 "},

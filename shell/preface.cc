@@ -1,7 +1,7 @@
 #include "shell/preface.h"
 
 #include "console/draw.h"
-#include "shell/texts.h"
+#include "screen/records.h"
 
 namespace kettochi::shell {
 namespace {
@@ -16,8 +16,8 @@ Next preface(Session& session) {
   con.clear_screen();
   console::box_frame(con, 36, {1, 1}, 23, 39);
   con.bell();
-  for (const SjisLine& line : kTyped) console::typewriter_line(con, line.attrs, line.pos, line.text);
-  console::display_at(con, kPrompt.attrs, kPrompt.pos, kPrompt.text);
+  type(con, kTyped);
+  display(con, kPrompt);
   if (con.read_key_with_echo() == console::kReturn) return {ScreenId::kMainMenu};
   return {ScreenId::kPreface};
 }

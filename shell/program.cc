@@ -36,9 +36,4 @@ Next enter(const Next& screen, Session& session) {
   return {ScreenId::kEnd};
 }
 
-void run(Session& session) {
-  Next next{ScreenId::kMainMenu};
-  while (next.id != ScreenId::kEnd && !session.con.stopped()) next = enter(next, session);
-}
-
 }  // namespace kettochi::shell

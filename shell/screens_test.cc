@@ -19,7 +19,7 @@ TEST(MainMenu, DrawsTheFramedMenuAfterTheSetUpSequence) {
   Rig rig("1");
   main_menu(rig.session);
   const std::string& s = rig.rec.stream;
-  const std::string head = CLS + ESC + std::string(kSetUpText) + CLS + SGR("0") + CLS + SGR("36") + CUP(1, 1);
+  const std::string head = CLS + ESC + std::string(console::kSetUpText) + CLS + SGR("0") + CLS + SGR("36") + CUP(1, 1);
   EXPECT_EQ(s.substr(0, head.size()), head);
   ConsoleScreen screen = screen_of(s);
   EXPECT_EQ(screen.clears, 3);
@@ -76,7 +76,7 @@ TEST(MainMenu, LooksTheSameEveryTimeItIsEntered) {
     Rig rig(std::string(way_back) + "4");
     run_from(rig, {ScreenId::kMainMenu});
     const std::string& s = rig.rec.stream;
-    const std::size_t second_menu = s.rfind(CLS + ESC + std::string(kSetUpText));
+    const std::size_t second_menu = s.rfind(CLS + ESC + std::string(console::kSetUpText));
     ASSERT_NE(second_menu, std::string::npos);
     EXPECT_EQ(s.substr(second_menu, first.rec.stream.size()), first.rec.stream);
   }
@@ -135,7 +135,7 @@ TEST(Preface, BackAndForthHundredsOfTimesChangesNothing) {
   EXPECT_EQ(seen.back(), Next{ScreenId::kClosing});
   // Every round trip sends the same bytes.
   const std::string& s = rig.rec.stream;
-  const std::string menu = CLS + ESC + std::string(kSetUpText);
+  const std::string menu = CLS + ESC + std::string(console::kSetUpText);
   std::vector<std::size_t> starts;
   for (std::size_t at = s.find(menu); at != std::string::npos; at = s.find(menu, at + 1)) starts.push_back(at);
   ASSERT_EQ(starts.size(), 301u);
@@ -147,7 +147,7 @@ TEST(Closing, TypesTheNoteSmilesAndEndsInNormalRendition) {
   EXPECT_EQ(closing(rig.session).id, ScreenId::kEnd);
   const std::string& s = rig.rec.stream;
   EXPECT_EQ(s.substr(0, 5), CLS + BEL) << "one bell after the clear, before the frame";
-  EXPECT_NE(s.find(STAR + ESC + std::string(kRestoreText) + SGR("36") + CUP(7, 10)), std::string::npos)
+  EXPECT_NE(s.find(STAR + ESC + std::string(console::kRestoreText) + SGR("36") + CUP(7, 10)), std::string::npos)
       << "the restore sequence follows the frame";
   EXPECT_EQ(s.substr(s.size() - 4), SGR("0"));
   EXPECT_EQ(rig.rec.pauses.size(), 128u);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "shell/screen.h"
+#include "screen/screen.h"
 
 namespace kettochi::testing {
 

@@ -13,10 +13,10 @@ namespace kettochi::testing {
 // The screens entered, in order, from `first` until the program ends.
 inline std::vector<Next> run_from(Rig& rig, Next first, std::size_t limit = 100000) {
   std::vector<Next> seen;
-  for (Next next = first; next.id != ScreenId::kEnd && !rig.con.stopped() && seen.size() < limit;) {
-    seen.push_back(next);
-    next = shell::enter(next, rig.session);
-  }
+  shell::run(rig.session, first, [&](const Next& ran, const Next&) {
+    seen.push_back(ran);
+    return seen.size() < limit;
+  });
   return seen;
 }
 

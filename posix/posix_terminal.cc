@@ -1,4 +1,4 @@
-#include "terminal/posix_terminal.h"
+#include "posix/posix_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-namespace kettochi::terminal {
+namespace kettochi::posix {
 namespace {
 
 // What the signal handlers may touch: the settings to put back and the raw
@@ -120,11 +120,10 @@ void configure(int fd, bool input, bool output) {
 }  // namespace
 
 PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, std::chrono::nanoseconds pause)
-    : in_fd_(in_fd), out_fd_(out_fd), encoding_(encoding), pause_(pause) {
-  host_.reserve(8192);
+    : in_fd_(in_fd), pause_(pause), out_(out_fd), terminal_(encoding, out_) {
   g_stop_signal = 0;
   g_resumed = 0;
-  g_utf8_host = encoding == Encoding::kUtf8;
+  g_utf8_host = terminal_.translates();
   g_out_fd = out_fd;
   g_configured_count = 0;
   if (g_wake[0] < 0 && pipe(g_wake) == 0) {
@@ -152,7 +151,7 @@ PosixTerminal::~PosixTerminal() { finish(); }
 void PosixTerminal::finish() {
   if (finished_) return;
   finished_ = true;
-  if (encoding_ == Encoding::kUtf8 && wrote_ && !output_gone_) write_all(Utf8Layer::kHostReset);
+  terminal_.finish();
   // Signals that would touch the settings are no longer wanted.
   signal(SIGTSTP, SIG_DFL);
   signal(SIGCONT, SIG_DFL);
@@ -168,9 +167,9 @@ void PosixTerminal::raise_pending_signal() {
   }
 }
 
-bool PosixTerminal::write_all(std::string_view bytes) {
+bool PosixTerminal::Descriptor::write(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(out_fd_, bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
       continue;
@@ -180,34 +179,29 @@ bool PosixTerminal::write_all(std::string_view bytes) {
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{out_fd_, POLLOUT, 0};
+      pollfd p{fd_, POLLOUT, 0};
       poll(&p, 1, -1);
       continue;
     }
-    output_gone_ = true;
-    if (!(n < 0 && errno == EPIPE)) write_failed_ = true;
+    if (!(n < 0 && errno == EPIPE)) failed = true;
     return false;
   }
   return true;
 }
 
 bool PosixTerminal::write(std::string_view bytes) {
-  if (g_stop_signal || output_gone_) return false;
-  wrote_ = true;
-  if (encoding_ == Encoding::kShiftJis) return write_all(bytes);
-  host_.clear();
+  if (g_stop_signal) return false;
   if (g_resumed) {
     g_resumed = 0;
-    layer_.resync(host_);
+    terminal_.resumed();
   }
-  layer_.feed(bytes, host_);
-  return write_all(host_);
+  return terminal_.write(bytes);
 }
 
 std::optional<std::uint8_t> PosixTerminal::read() {
   while (true) {
-    if (g_stop_signal) return std::nullopt;
-    if (queued_next_ < queued_count_) return queued_[queued_next_++];
+    if (g_stop_signal || terminal_.interrupted()) return std::nullopt;
+    if (const auto key = terminal_.take_key()) return key;
     const short seen = wait_readable(in_fd_, nullptr);
     if (seen == 0) continue;  // the loop checks the signal
     unsigned char b;
@@ -215,10 +209,7 @@ std::optional<std::uint8_t> PosixTerminal::read() {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n == 0 && in_tty_ && !(seen & (POLLHUP | POLLERR | POLLNVAL))) continue;  // the key was flushed
     if (n <= 0) return std::nullopt;  // end of input, or a read error
-    if (b == 3) return std::nullopt;        // Ctrl-C from an input that is not a terminal
-    if (encoding_ == Encoding::kShiftJis) return b;
-    queued_count_ = keys_.feed(b, queued_);
-    queued_next_ = 0;
+    terminal_.typed({reinterpret_cast<const char*>(&b), 1});
   }
 }
 
@@ -234,4 +225,4 @@ bool PosixTerminal::pause() {
   return false;
 }
 
-}  // namespace kettochi::terminal
+}  // namespace kettochi::posix

@@ -1,22 +1,21 @@
-// The console on a real POSIX terminal or pipe: raw keys one byte at a time,
-// console bytes passed through to a Shift-JIS terminal or translated for a
-// UTF-8 one, the typewriter's pause as a sleep, and the terminal's settings
-// put back on every way out. Only this file touches termios, signals and the
-// file descriptors.
+// The console on a real POSIX terminal or pipe: the portable terminal's bytes
+// written to a descriptor, raw keys read from one, the typewriter's pause as
+// a sleep, and the terminal's settings put back on every way out. Only this
+// file touches termios, signals and the file descriptors.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "terminal/encoding.h"
-#include "terminal/utf8_keys.h"
-#include "terminal/utf8_layer.h"
+#include "terminal/terminal.h"
 
-namespace kettochi::terminal {
+namespace kettochi::posix {
+
+using terminal::Encoding;
 
 class PosixTerminal final : public console::Output, public console::Keys, public console::Pause {
  public:
@@ -36,29 +35,29 @@ class PosixTerminal final : public console::Output, public console::Keys, public
   void finish();
   // The exit status the program ends with: 0, or 1 when the output failed
   // other than by its reader going away.
-  [[nodiscard]] int exit_code() const { return write_failed_ ? 1 : 0; }
+  [[nodiscard]] int exit_code() const { return out_.failed ? 1 : 0; }
   // After SIGTERM or SIGHUP: ends the program by that signal, its default
   // action, once finish() has restored the terminal.
   void raise_pending_signal();
 
  private:
-  bool write_all(std::string_view bytes);
+  // The descriptor the portable terminal's bytes go to.
+  class Descriptor final : public terminal::HostOutput {
+   public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    bool write(std::string_view bytes) override;
+    bool failed = false;  // by anything but the reader going away
+
+   private:
+    int fd_;
+  };
 
   int in_fd_;
-  int out_fd_;
-  Encoding encoding_;
   std::chrono::nanoseconds pause_;
-  Utf8Layer layer_;
-  Utf8Keys keys_;
-  std::string host_;
-  std::array<std::uint8_t, 2> queued_{};
-  std::size_t queued_count_ = 0;
-  std::size_t queued_next_ = 0;
+  Descriptor out_;
+  terminal::Terminal terminal_;
   bool in_tty_ = false;
-  bool output_gone_ = false;
-  bool write_failed_ = false;
-  bool wrote_ = false;
   bool finished_ = false;
 };
 
-}  // namespace kettochi::terminal
+}  // namespace kettochi::posix

@@ -9,7 +9,7 @@
 #include "console/console.h"
 #include "shell/program.h"
 #include "terminal/encoding.h"
-#include "terminal/posix_terminal.h"
+#include "posix/posix_terminal.h"
 
 #ifndef KETTOCHI_VERSION
 #define KETTOCHI_VERSION "0.0.0"
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   const auto encoding = encoding_from_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   int code;
   {
-    kettochi::terminal::PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO, encoding, kPause);
+    kettochi::posix::PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO, encoding, kPause);
     kettochi::console::Console con(terminal, terminal, terminal);
     kettochi::Session session(con);
     kettochi::shell::run(session);

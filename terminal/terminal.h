@@ -1,0 +1,89 @@
+// The console on a host, whatever the host is: a POSIX terminal, a web page,
+// a Windows console. The console's bytes go out through the translation for
+// the host's encoding, or unchanged to a host that speaks the console's own
+// Shift-JIS; the bytes the host's keyboard sends come back as the console's
+// key codes. A host adds only what is its own: moving bytes, waiting for
+// them, the pause, and giving its terminal back.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "terminal/encoding.h"
+#include "terminal/utf8_keys.h"
+#include "terminal/utf8_layer.h"
+
+namespace kettochi::terminal {
+
+// Where the host's bytes go.
+class HostOutput {
+ public:
+  virtual ~HostOutput() = default;
+  // Delivers all of `bytes`; false once the host's output is gone.
+  virtual bool write(std::string_view bytes) = 0;
+};
+
+// Keys typed ahead and not yet read, oldest first. Beyond its room, further
+// keys are dropped.
+class KeyQueue {
+ public:
+  static constexpr std::size_t kRoom = 4096;
+  void push(std::uint8_t key);
+  std::optional<std::uint8_t> pop();
+  [[nodiscard]] bool empty() const { return count_ == 0; }
+  [[nodiscard]] std::size_t size() const { return count_; }
+
+ private:
+  std::array<std::uint8_t, kRoom> keys_{};
+  std::size_t first_ = 0;
+  std::size_t count_ = 0;
+};
+
+class Terminal final : public console::Output {
+ public:
+  Terminal(Encoding encoding, HostOutput& host);
+
+  // Console bytes, translated for the host (or not) and handed to it in one
+  // write; nothing is allocated once the buffer has grown to a screen's worth.
+  bool write(std::string_view bytes) override;
+
+  // Bytes typed on the host, in order. Ctrl-C (byte 3) ends the program.
+  void typed(std::string_view bytes);
+  // The oldest key typed and not yet read.
+  std::optional<std::uint8_t> take_key() { return keys_.pop(); }
+  [[nodiscard]] bool interrupted() const { return interrupted_; }
+
+  // The host had its terminal back for a while (the program was suspended):
+  // the next write sends the rendition and the cursor position again first.
+  void resumed() { resync_ = true; }
+  // Leaves the host as it was found: its own default rendition, once some
+  // translated output was written. Safe to call again.
+  void finish();
+
+  [[nodiscard]] Encoding encoding() const { return encoding_; }
+  [[nodiscard]] bool translates() const { return encoding_ != Encoding::kShiftJis; }
+  [[nodiscard]] bool output_gone() const { return gone_; }
+  [[nodiscard]] console::Cursor cursor() const { return layer_.cursor(); }
+
+ private:
+  bool send(std::string_view bytes);
+
+  Encoding encoding_;
+  HostOutput& host_;
+  Utf8Layer layer_;
+  Utf8Keys decoder_;
+  KeyQueue keys_;
+  std::string buffer_;
+  bool resync_ = false;
+  bool wrote_ = false;
+  bool gone_ = false;
+  bool finished_ = false;
+  bool interrupted_ = false;
+};
+
+}  // namespace kettochi::terminal

@@ -1,0 +1,128 @@
+#include "terminal/terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/sequences.h"
+
+namespace kettochi::terminal {
+namespace {
+
+using namespace kettochi::testing;
+
+// A host that keeps every write, and can go away.
+struct Host final : HostOutput {
+  bool write(std::string_view bytes) override {
+    if (gone) return false;
+    writes.emplace_back(bytes);
+    return true;
+  }
+  std::string all() const {
+    std::string s;
+    for (const std::string& w : writes) s += w;
+    return s;
+  }
+  std::vector<std::string> writes;
+  bool gone = false;
+};
+
+std::vector<int> keys_of(Terminal& term) {
+  std::vector<int> keys;
+  while (const auto k = term.take_key()) keys.push_back(*k);
+  return keys;
+}
+
+TEST(Terminal, ShiftJisHostGetsTheConsolesBytesAndTypesThemBack) {
+  Host host;
+  Terminal term(Encoding::kShiftJis, host);
+  const std::string screen = CLS + SGR("5;33") + CUP(1, 1) + STAR + HLINE + ESC + "[>1h" + "\x93";
+  EXPECT_TRUE(term.write(screen));
+  EXPECT_TRUE(term.write("\x9C"));
+  EXPECT_EQ(host.writes, (std::vector<std::string>{screen, "\x9C"}));
+  term.typed("1\x93\x9C\xB1\x1b[A\r");
+  EXPECT_EQ(keys_of(term), (std::vector<int>{'1', 0x93, 0x9C, 0xB1, 27, '[', 'A', 13}));
+  term.finish();
+  EXPECT_EQ(host.all(), screen + "\x9C") << "a Shift-JIS host keeps its own rendition";
+}
+
+TEST(Terminal, Utf8HostGetsEachWriteTranslatedInOneWrite) {
+  Host host;
+  Terminal term(Encoding::kUtf8, host);
+  term.write(CLS);
+  term.write(SGR("36") + CUP(2, 3) + "\x93\x9C");
+  ASSERT_EQ(host.writes.size(), 2u);
+  EXPECT_EQ(host.writes[0], "\x1b[0;37;40m\x1b[2J");
+  EXPECT_EQ(host.writes[1], "\x1b[0;36;40m\x1b[2;3H糖");
+  term.typed("糖1");
+  EXPECT_EQ(keys_of(term), (std::vector<int>{0x93, 0x9C, '1'}));
+}
+
+TEST(Terminal, AfterAResumeTheNextWriteSendsRenditionAndPositionFirst) {
+  Host host;
+  Terminal term(Encoding::kUtf8, host);
+  term.write(SGR("33") + CUP(20, 30) + "ab");
+  term.resumed();
+  term.write("c");
+  EXPECT_EQ(host.writes.back(), "\x1b[0;33;40m\x1b[20;32Hc");
+  term.write("d");
+  EXPECT_EQ(host.writes.back(), "d") << "only once";
+}
+
+TEST(Terminal, FinishHandsBackTheHostsRenditionOnceAndOnlyAfterOutput) {
+  Host quiet;
+  Terminal unused(Encoding::kUtf8, quiet);
+  unused.finish();
+  EXPECT_TRUE(quiet.writes.empty());
+
+  Host host;
+  Terminal term(Encoding::kUtf8, host);
+  term.write(SGR("5;33") + "x");
+  term.finish();
+  term.finish();
+  EXPECT_EQ(host.writes.back(), "\x1b[0m");
+  EXPECT_EQ(host.writes.size(), 2u);
+}
+
+TEST(Terminal, ByteThreeInterruptsAndNothingTypedAfterItCounts) {
+  for (const Encoding e : {Encoding::kUtf8, Encoding::kShiftJis}) {
+    Host host;
+    Terminal term(e, host);
+    term.typed("12");
+    EXPECT_FALSE(term.interrupted());
+    term.typed("a\x03" "b");
+    EXPECT_TRUE(term.interrupted());
+    term.typed("c");
+    EXPECT_EQ(keys_of(term), (std::vector<int>{'1', '2', 'a'}));
+  }
+}
+
+TEST(Terminal, TypeAheadIsBoundedAndKeepsTheOldestKeys) {
+  Host host;
+  Terminal term(Encoding::kShiftJis, host);
+  std::string typed;
+  for (std::size_t i = 0; i < KeyQueue::kRoom + 10; ++i) typed += static_cast<char>('a' + i % 26);
+  term.typed(typed);
+  const std::vector<int> keys = keys_of(term);
+  ASSERT_EQ(keys.size(), KeyQueue::kRoom);
+  for (std::size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(keys[i], 'a' + static_cast<int>(i % 26)) << i;
+  term.typed("z");
+  EXPECT_EQ(keys_of(term), std::vector<int>{'z'}) << "room again once read";
+}
+
+TEST(Terminal, AHostThatWentAwayGetsNothingMore) {
+  Host host;
+  Terminal term(Encoding::kUtf8, host);
+  EXPECT_TRUE(term.write("a"));
+  host.gone = true;
+  EXPECT_FALSE(term.write("b"));
+  host.gone = false;
+  EXPECT_FALSE(term.write("c"));
+  term.finish();
+  EXPECT_TRUE(term.output_gone());
+  EXPECT_EQ(host.writes.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kettochi::terminal
