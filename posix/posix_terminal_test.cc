@@ -92,11 +92,12 @@ class Child {
     close(input_);
     input_ = -1;
   }
-  // Reads output until `needle` has appeared, or for `ms` when it is empty.
-  bool read_until(std::string_view needle, int ms) {
+  // Reads output until `needle` has appeared (at `from` or later), or for
+  // `ms` when it is empty.
+  bool read_until(std::string_view needle, int ms, std::size_t from = 0) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     while (Clock::now() < end) {
-      if (!needle.empty() && output_.find(needle) != std::string::npos) return true;
+      if (!needle.empty() && output_.find(needle, from) != std::string::npos) return true;
       pollfd p{master_, POLLIN, 0};
       if (poll(&p, 1, 20) > 0) {
         char buf[4096];
@@ -104,7 +105,7 @@ class Child {
         if (n > 0) output_.append(buf, n);
       }
     }
-    return needle.empty() || output_.find(needle) != std::string::npos;
+    return needle.empty() || output_.find(needle, from) != std::string::npos;
   }
   // Waits for the program to end or stop, reading its output meanwhile.
   int wait(int ms, int flags = 0) {
@@ -151,6 +152,10 @@ TEST(Terminal, RawWhileRunningAndRestoredAfterTheClosingScreen) {
   EXPECT_TRUE(raw.c_lflag & ISIG) << "Ctrl-C must still interrupt";
   EXPECT_FALSE(raw.c_iflag & ICRNL);
   EXPECT_FALSE(raw.c_oflag & OPOST);
+  // A read never waits: the wait is a poll that a signal wakes, and a key
+  // flushed by Ctrl-C between the two must not leave the read blocked.
+  EXPECT_EQ(raw.c_cc[VMIN], 0);
+  EXPECT_EQ(raw.c_cc[VTIME], 0);
   c.send("4");
   const int status = c.wait(10000);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -216,11 +221,17 @@ TEST(Terminal, CtrlZSuspendsWithTheShellsSettingsAndFgReadsRawAgain) {
   int status = c.wait(5000, WUNTRACED);
   ASSERT_TRUE(WIFSTOPPED(status)) << status;
   EXPECT_TRUE(same(c.settings(), c.before()));
+  EXPECT_TRUE(c.output().ends_with("\x1b[0m")) << "the shell gets its own rendition while stopped";
+  const std::size_t stopped_at = c.output().size();
   kill(c.pid(), SIGCONT);
   const auto deadline = Clock::now() + std::chrono::seconds(5);
   while (c.settings().c_lflag & ICANON && Clock::now() < deadline) c.read_until("", 20);
   EXPECT_FALSE(c.settings().c_lflag & (ICANON | ECHO));
   c.send("4");  // one key, no Return: read raw
+  // The first output after fg puts back the menu prompt's yellow and the
+  // cursor just after the prompt, then draws the closing screen.
+  ASSERT_TRUE(c.read_until("\x1b[2J", 5000, stopped_at));
+  EXPECT_EQ(c.output().substr(stopped_at, 18), "\x1b[0;33;40m\x1b[20;59H");
   status = c.wait(10000);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_TRUE(same(c.settings(), c.before()));

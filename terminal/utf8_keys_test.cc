@@ -31,7 +31,15 @@ TEST(Utf8Keys, TypedCharactersArriveAsTheConsolesKeyCodes) {
       {"kanji", "糖", {0x93, 0x9C}},
       {"half-width katakana", "ｱ", {0xB1}},
       {"full-width digit", "１", {0x82, 0x50}},
-      {"wave dash from other input methods", "〜", {0x81, 0x60}},
+      // Input methods outside Windows give these characters for what code
+      // page 932 writes with a neighbouring code point: both are one key.
+      {"wave dash", "〜～", {0x81, 0x60, 0x81, 0x60}},
+      {"minus sign", "−－", {0x81, 0x7C, 0x81, 0x7C}},
+      {"double vertical line", "‖∥", {0x81, 0x61, 0x81, 0x61}},
+      {"cent sign", "¢￠", {0x81, 0x91, 0x81, 0x91}},
+      {"pound sign", "£￡", {0x81, 0x92, 0x81, 0x92}},
+      {"not sign", "¬￢", {0x81, 0xCA, 0x81, 0xCA}},
+      {"em dash", "—―", {0x81, 0x5C, 0x81, 0x5C}},
       {"none on the console", "😀é", {}},
       {"broken UTF-8 is dropped", "\xE7\xB3" "a\xFF" "b", {'a', 'b'}},
       {"a new lead byte after a broken one", "\xE7\xE7\xB3\x96", {0x93, 0x9C}},

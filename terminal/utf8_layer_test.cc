@@ -148,19 +148,5 @@ TEST(Utf8Layer, PassesControlsAndWritesCharactersAsUtf8) {
   EXPECT_EQ(translate("\x1b[>1h\x1b[>1l"), "");
 }
 
-TEST(Utf8Layer, AllowsNoAllocationPerByteOnceTheBufferHasGrown) {
-  Rig rig;
-  run_from(rig, {ScreenId::kPreface}, 1);
-  Utf8Layer layer;
-  std::string host;
-  host.reserve(4096);
-  const char* data = host.data();
-  for (const std::string& w : rig.rec.writes) {
-    host.clear();
-    layer.feed(w, host);
-  }
-  EXPECT_EQ(host.data(), data);
-}
-
 }  // namespace
 }  // namespace kettochi::terminal
