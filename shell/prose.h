@@ -8,8 +8,8 @@ namespace kettochi::shell::prose {
 // Sixteen lines typed inside the preface frame; one continuous text cut every
 // 25 full-width characters, each line padded with trailing spaces to 51 bytes.
 inline constexpr std::u8string_view kPrefaceEssay[16] = {
-    u8"私は医療の専門家ではありません。泌尿器科、循環器科 ",
-    u8"、消化器科、眼科、内科、外科と、いくつもの科にかか ",
+    u8"私は医療の専門家ではなく、泌尿器科、循環器科、消化 ",
+    u8"器科、眼科、内科、外科など、実にいくつもの科にかか ",
     u8"る患者となり、毎月病院へ通う身になりました。そうし ",
     u8"た通院の日々から、プログラミングを勉強しながら、こ ",
     u8"のささやかな健康のためのプログラムを書いています。 ",
@@ -22,7 +22,7 @@ inline constexpr std::u8string_view kPrefaceEssay[16] = {
     u8"会全体が関心を持って理解し、手遅れになる前に行動す ",
     u8"べきだと感じます。高齢者もまた、医療に守られてただ ",
     u8"漫然と長生きするだけであってはならないと思います。 ",
-    u8"拙作で病は防げませんが、中高年の方の糖尿病の知識を ",
+    u8"拙作は病を防げませんが、中高年の方の糖尿病の知識を ",
     u8"高めるための試みです。お役に立てば幸いです。       ",
 };
 
