@@ -7,7 +7,7 @@ namespace kettochi::assessment::prose {
 
 // Seven lines of 36 columns, written at rows 11 to 17 from column 1.
 inline constexpr std::u8string_view kAdvice[7] = {
-    u8" 健康な方でも糖尿病の予備群に入って ",
+    u8" 元気な方でも糖尿病の予備群に入って ",
     u8" いることがあります。血糖検査で疑わ ",
     u8" しい結果が出た方は、専門医の精密検 ",
     u8" 査を受けると同時に、好ましくない生 ",
@@ -47,7 +47,7 @@ inline constexpr std::u8string_view kVerdicts[4][8] = {
         u8"ければなりません。糖尿病につ",
         u8"いての知識を高めて、これを良",
         u8"い機会として、ご自分の体質と",
-        u8"生活習慣を改めてください。  ",
+        u8"生活習慣を改善しましょう。  ",
     },
     {
         u8"あなたの糖尿病の理解は最も低",
