@@ -2,8 +2,9 @@
 // was laid out for.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assessment/prose.h"
@@ -17,6 +18,7 @@
 #include "shell/closing.h"
 #include "shell/main_menu.h"
 #include "shell/preface.h"
+#include "shell/prose.h"
 #include "testing/sequences.h"
 
 namespace kettochi {
@@ -150,6 +152,14 @@ TEST(FixedTexts, QuestionBankFollowsItsLayout) {
   const char8_t* numbers[] = {u8"１．", u8"２．", u8"３．", u8"４．", u8"５．", u8"６．", u8"７．",
                               u8"８．", u8"９．", u8"１０．", u8"１１．", u8"１２．", u8"１３．", u8"１４．",
                               u8"１５．", u8"１６．", u8"１７．", u8"１８．", u8"１９．", u8"２０．"};
+  // The single-byte characters of a line, in order: "mg/dl", "SU" and one
+  // half-width word on screen 18. Every other line has none.
+  struct Singles {
+    int screen, line;
+    const char8_t* chars;
+  };
+  const Singles singles[] = {{6, 1, u8"mg/dl"},  {14, 1, u8"SU"},         {18, 2, u8"ﾁｯﾌﾟ"},
+                             {20, 2, u8"mg/dl"}, {20, 3, u8"mg/dlmg/dl"}, {20, 4, u8"mg/dlmg/dl"}};
   std::size_t next = 0;
   int asking_to_know = 0;
   for (int n = 1; n <= quiz::kQuestions; ++n) {
@@ -172,18 +182,20 @@ TEST(FixedTexts, QuestionBankFollowsItsLayout) {
       }
       EXPECT_LE(row.pos.col + row.width - 1, 80);
       EXPECT_EQ(leading_spaces(sjis), 0);
-      // Single bytes only in "mg/dl", "SU" and one half-width word on screen 18.
-      std::string rest = sjis.substr(0, sjis.size() - blanks);
-      for (const char* allowed : {"mg/dl", "SU"})
-        for (std::size_t at; (at = rest.find(allowed)) != std::string::npos;) rest.erase(at, std::strlen(allowed));
-      for (std::size_t k = 0; k < rest.size(); ++k) {
-        const auto b = static_cast<unsigned char>(rest[k]);
-        if (charset::is_lead(b)) {
+      // With the width, the single bytes fix the count of full-width characters.
+      const std::string body = sjis.substr(0, sjis.size() - blanks);
+      std::string single;
+      for (std::size_t k = 0; k < body.size(); ++k) {
+        if (charset::is_lead(static_cast<unsigned char>(body[k]))) {
           ++k;
         } else {
-          EXPECT_TRUE(n == 18 && charset::is_halfwidth_kana(b)) << "single byte " << int(b);
+          single += body[k];
         }
       }
+      std::string expected;
+      for (const Singles& s : singles)
+        if (s.screen == n && s.line == static_cast<int>(i) + 1) expected = charset::to_sjis(s.chars);
+      EXPECT_EQ(single, expected);
     }
     const std::u8string_view numbered = lines[n == 20 ? 1 : 0].text;
     EXPECT_TRUE(numbered.starts_with(numbers[n - 1]));
@@ -205,6 +217,7 @@ TEST(FixedTexts, ScoreReportAndVerdicts) {
   for (int i = 0; i < 7; ++i) {
     expect_shape("advice " + std::to_string(i + 1), assessment::prose::kAdvice[i],
                  i < 6 ? Shape{36, 36, 1, 1} : Shape{36, 36, 1, 3});
+    EXPECT_EQ(double_byte_count(charset::to_sjis(assessment::prose::kAdvice[i])), i < 6 ? 17 : 16);
   }
   expect_shape("percent label", assessment::kPercentLabel, {17, 17, 0, 1});
   expect_shape("percent unit", assessment::kPercentUnit, {3, 3, 1, 1});
@@ -228,10 +241,65 @@ TEST(FixedTexts, RiskFactorEssayAndPrompts) {
   for (int i = 0; i < 16; ++i) {
     const Shape s = i < 15 ? Shape{78, 78} : Shape{75, 75, 0, 5};
     expect_shape("essay line " + std::to_string(i + 1), reading::prose::kEssay[i], s);
+    EXPECT_EQ(double_byte_count(charset::to_sjis(reading::prose::kEssay[i])), i < 15 ? 39 : 35);
   }
   EXPECT_FALSE(essay.ends_with("\r\n"));
   expect_shape("essay prompt", reading::kEssayPrompt.text, {25, 25, 0, 2});
   expect_shape("risk prompt", reading::kRiskPrompt.text, {45, 45, 1, 0});
+}
+
+// Characters that Japanese line breaking keeps off the start of a line.
+constexpr std::u8string_view kNoLineStart[] = {
+    u8"、", u8"。", u8"，", u8"．", u8"・", u8"：", u8"；", u8"？", u8"！", u8"）", u8"」", u8"』",
+    u8"】", u8"ー", u8"ゝ", u8"ゞ", u8"々", u8"ぁ", u8"ぃ", u8"ぅ", u8"ぇ", u8"ぉ", u8"っ", u8"ゃ",
+    u8"ゅ", u8"ょ", u8"ゎ", u8"ァ", u8"ィ", u8"ゥ", u8"ェ", u8"ォ", u8"ッ", u8"ャ", u8"ュ", u8"ョ",
+    u8"ヮ",
+};
+
+TEST(FixedTexts, NoLineOfRunningTextBeginsWithAMarkKeptOffTheLineStart) {
+  std::vector<std::pair<std::string, std::u8string_view>> lines;
+  for (int i = 0; i < 16; ++i) lines.emplace_back("preface " + std::to_string(i + 1), shell::prose::kPrefaceEssay[i]);
+  for (int i = 0; i < 6; ++i) lines.emplace_back("closing " + std::to_string(i + 1), shell::prose::kClosingNote[i]);
+  for (int i = 0; i < 7; ++i) lines.emplace_back("advice " + std::to_string(i + 1), assessment::prose::kAdvice[i]);
+  for (int v = 0; v < 4; ++v)
+    for (int i = 0; i < 8; ++i)
+      lines.emplace_back("verdict " + std::to_string(v + 1) + " line " + std::to_string(i + 1),
+                         assessment::prose::kVerdicts[v][i]);
+  for (int i = 0; i < 16; ++i) lines.emplace_back("essay " + std::to_string(i + 1), reading::prose::kEssay[i]);
+  for (int n = 1; n <= quiz::kQuestions; ++n) {
+    const auto screen = quiz::question_screen(n);
+    for (std::size_t i = 0; i < screen.size(); ++i)
+      lines.emplace_back("screen " + std::to_string(n) + " line " + std::to_string(i + 1), screen[i].text);
+  }
+  ASSERT_EQ(lines.size(), 16u + 6 + 7 + 32 + 16 + 53);
+  for (const auto& [name, line] : lines) {
+    SCOPED_TRACE(name);
+    std::u8string_view text = line;
+    while (text.starts_with(u8' ')) text.remove_prefix(1);  // the margin of the note and the advice
+    ASSERT_FALSE(text.empty());
+    for (std::u8string_view mark : kNoLineStart) EXPECT_FALSE(text.starts_with(mark)) << testing::str(mark);
+  }
+}
+
+TEST(FixedTexts, QuestionBankLinesEndTheirSentenceUnlessItRunsOn) {
+  // The lines whose sentence runs on into the next line. Screen 6's question
+  // is cut after its first part; row 10 holds its closing words.
+  const std::pair<int, int> running_on[] = {{6, 2},  {7, 1},  {8, 1},  {9, 1},  {10, 1}, {15, 1},
+                                            {18, 1}, {19, 1}, {19, 2}, {20, 2}, {20, 4}};
+  for (int n = 1; n <= quiz::kQuestions; ++n) {
+    const auto lines = quiz::question_screen(n);
+    for (std::size_t i = n == 20 ? 1 : 0; i < lines.size(); ++i) {  // past the final-question marker
+      SCOPED_TRACE("screen " + std::to_string(n) + " line " + std::to_string(i + 1));
+      std::u8string_view text = lines[i].text;
+      while (text.ends_with(u8' ')) text.remove_suffix(1);
+      const bool ends = text.ends_with(u8"。") || text.ends_with(u8"？");
+      const bool runs_on =
+          std::find(std::begin(running_on), std::end(running_on), std::pair{n, static_cast<int>(i) + 1}) !=
+          std::end(running_on);
+      EXPECT_NE(ends, runs_on) << (runs_on ? "runs on, yet ends its sentence: " : "ends mid-sentence: ")
+                               << testing::str(text);
+    }
+  }
 }
 
 }  // namespace
