@@ -67,6 +67,12 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	python3 bench/run.py $(BENCH_BUILD)
 
+# Writes the Shift-JIS table, console/cp932_table.inc, again from this
+# machine's iconv (the build itself never runs the generator).
+.PHONY: cp932-table
+cp932-table: $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target cp932-table
+
 # Pictures of the screens in xterm under Xvfb, into docs/screenshots/; not
 # part of `test`.
 .PHONY: screenshots
