@@ -6,6 +6,8 @@ ASAN_BUILD  ?= build-asan
 CLANG_BUILD ?= build-clang
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD  ?= build-fuzz
+WASM_BUILD  ?= build-wasm
+MINGW_BUILD ?= build-mingw
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 # Warnings are errors in CI, which also builds and tests with clang++.
 ifeq ($(CI),true)
@@ -47,8 +49,26 @@ ifeq ($(CI),true)
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 endif
+	$(MAKE) cross
 	$(MAKE) fuzz-short
 	sh e2e/run.sh $(BUILD)/kettochi
+
+# The portable core for WebAssembly (wasm32-wasi) and for Windows
+# (x86_64-w64-mingw32), by the toolchain files in cmake/, with no program run
+# on the build machine; then the WebAssembly session under Node must write
+# the native build's bytes (tools/cross-check.sh). Only what that needs is
+# built: the core and session_stream.
+.PHONY: cross
+$(WASM_BUILD)/build.ninja: | test-deps
+	cmake -S . -B $(WASM_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/wasm32-wasi.cmake $(CMAKE_FLAGS)
+
+$(MINGW_BUILD)/build.ninja: | test-deps
+	cmake -S . -B $(MINGW_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/x86_64-w64-mingw32.cmake $(CMAKE_FLAGS)
+
+cross: build $(WASM_BUILD)/build.ninja $(MINGW_BUILD)/build.ninja
+	cmake --build $(WASM_BUILD) -j $(JOBS) --target session_stream
+	cmake --build $(MINGW_BUILD) -j $(JOBS) --target session_stream
+	sh tools/cross-check.sh $(BUILD)/session_stream $(WASM_BUILD)/session_stream.wasm
 
 # PREFIX=/usr/local by default; DESTDIR for staging.
 PREFIX ?= /usr/local
@@ -67,6 +87,12 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	python3 bench/run.py $(BENCH_BUILD)
 
+# Writes the Shift-JIS table, console/cp932_table.inc, again from this
+# machine's iconv (the build itself never runs the generator).
+.PHONY: cp932-table
+cp932-table: $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target cp932-table
+
 # Pictures of the screens in xterm under Xvfb, into docs/screenshots/; not
 # part of `test`.
 .PHONY: screenshots
@@ -74,7 +100,7 @@ screenshots: build
 	sh tools/screenshots.sh $(BUILD)/kettochi
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WASM_BUILD) $(MINGW_BUILD)
 
 # Fuzzing with libFuzzer (clang++): the UTF-8 layer over any byte stream and
 # the whole program over any keys. `fuzz` runs each fuzzer FUZZ_SECONDS,

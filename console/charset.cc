@@ -11,7 +11,7 @@ struct UnicodeToSjis {
   std::uint16_t sjis;
 };
 
-#include "cp932_table.inc"
+#include "console/cp932_table.inc"
 
 constexpr int lead_index(unsigned char lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 31; }
 

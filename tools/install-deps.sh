@@ -15,6 +15,9 @@ if [ "$1" = "--test" ]; then
   # tmux and python3 for the end-to-end tests; clang and its libFuzzer runtime
   # for the fuzzers, which make test runs briefly.
   set -- tmux python3 "$luit" clang libclang-rt-14-dev "$@"
+  # The cross builds: clang's WebAssembly linker and libraries, Node to run
+  # the result, MinGW-w64 for Windows.
+  set -- lld wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32 nodejs g++-mingw-w64-x86-64-posix "$@"
 fi
 for pkg in g++ make cmake ninja-build libgtest-dev "$@"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need="$need $pkg"
