@@ -54,6 +54,12 @@ class Terminal final : public console::Output {
 
   // Bytes typed on the host, in order. Ctrl-C (byte 3) ends the program.
   void typed(std::string_view bytes);
+  // True while what was typed ends in what may be the start of a key that
+  // the host's terminal sends as several bytes: the host then waits up to
+  // kTypingWait for more, and calls typing_paused() when none came.
+  [[nodiscard]] bool awaiting_more() const { return false; }
+  void typing_paused() {}
+  static constexpr int kTypingWaitMilliseconds = 50;
   // The oldest key typed and not yet read.
   std::optional<std::uint8_t> take_key() { return keys_.pop(); }
   [[nodiscard]] bool interrupted() const { return interrupted_; }
