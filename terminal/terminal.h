@@ -56,7 +56,8 @@ class Terminal final : public console::Output {
   void typed(std::string_view bytes);
   // True while what was typed ends in what may be the start of a key that
   // the host's terminal sends as several bytes: the host then waits up to
-  // kTypingWait for more, and calls typing_paused() when none came.
+  // kTypingWaitMilliseconds for more, and calls typing_paused() when none
+  // came.
   [[nodiscard]] bool awaiting_more() const { return false; }
   void typing_paused() {}
   static constexpr int kTypingWaitMilliseconds = 50;
