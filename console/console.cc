@@ -82,6 +82,10 @@ void Console::show_function_keys() {
   write_text(kRestoreText);
 }
 
+void Console::offer_keys(std::span<const Offer> keys) {
+  if (!stopped_) keys_.offer(keys);
+}
+
 int Console::read_key() {
   if (stopped_) return -1;
   const auto key = keys_.read();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "console/types.h"
@@ -17,12 +18,22 @@ class Output {
   virtual bool write(std::string_view bytes) = 0;
 };
 
+// A key the next read takes, with the words its screen shows for it.
+struct Offer {
+  std::uint8_t key;
+  std::u8string_view label;
+};
+
 // Where key codes come from, oldest first, one byte each. Returns nothing once
 // the program must end: input gone, a read error, or the interrupt key.
 class Keys {
  public:
   virtual ~Keys() = default;
   virtual std::optional<std::uint8_t> read() = 0;
+  // Before a read: the keys it takes, for a host that shows keys to press (a
+  // page on a touch screen). Other keys are read as well; the console's
+  // stream does not change. Hosts without such keys ignore it.
+  virtual void offer(std::span<const Offer> keys) { static_cast<void>(keys); }
 };
 
 // The typewriter's wait after each byte pair. Returns false when the program
@@ -64,6 +75,8 @@ class Console {
   void hide_function_keys();          // ESC, then the set-up text
   void show_function_keys();          // ESC, then the restore text
 
+  // The keys the next read takes, handed to the keys' host; writes nothing.
+  void offer_keys(std::span<const Offer> keys);
   // Key codes 0 to 255, or -1 once the program must end.
   int read_key_with_echo();
   int read_key();

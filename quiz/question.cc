@@ -31,6 +31,7 @@ Next ask_question(Session& session, int n) {
   type(con, kBank[n - 1]);
   display(con, kPrompt);
   int increment;
+  con.offer_keys(kAnswerKeys);
   switch (con.read_key_with_echo()) {
     case '0':
       increment = kDontKnow;
@@ -52,6 +53,7 @@ Next next_question_wait(Session& session, int n) {
   con.bell();
   con.clear_screen();
   display(con, kWaitPrompt);
+  con.offer_keys(kNextQuestionKeys);
   if (con.read_key_with_echo() == console::kReturn) return {ScreenId::kQuestion, n};
   con.bell();
   return {ScreenId::kNextQuestion, n};

@@ -13,6 +13,9 @@ inline constexpr console::Line kAnswerPrompt[] = {
 };
 inline constexpr console::Line kNextQuestionPrompt = {33, {17, 45}, u8"次の質問．ﾘﾀｰﾝ･ｷｰ入力 "};
 
+inline constexpr console::Offer kAnswerKeys[] = {{'1', u8"知っている"}, {'0', u8"知らない"}};
+inline constexpr console::Offer kNextQuestionKeys[] = {{console::kReturn, u8"次へ"}};
+
 inline constexpr int kKnow = 2;      // added for '1'
 inline constexpr int kDontKnow = 1;  // added for '0'
 

@@ -19,6 +19,7 @@ Next quiz_menu(Session& session) {
   con.write_text(kBlock);
   con.new_line();
   type(con, kTyped);
+  con.offer_keys(kQuizMenuKeys);
   switch (con.read_key_with_echo()) {
     case 'a':
       return {ScreenId::kQuestion, 1};

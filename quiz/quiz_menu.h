@@ -27,6 +27,12 @@ inline constexpr console::Line kQuizMenuTyped[] = {
     {33, {20, 20}, u8"入力は慎重に...."},
 };
 
+inline constexpr console::Offer kQuizMenuKeys[] = {
+    {'a', u8"ひとくち質問／ひとこと解答のスタート"},
+    {'b', u8"危険因子の知識"},
+    {'z', u8"終了（MENU 戻り）"},
+};
+
 // Sets the score counter to 0 on every drawing.
 Next quiz_menu(Session& session);
 

@@ -30,6 +30,7 @@ Next essay(Session& session) {
   con.set_attributes(37);
   con.write_text(kEssay);
   display(con, kPrompt);
+  con.offer_keys(kEssayKeys);
   if (con.read_key_with_echo() == 'z') return {ScreenId::kMainMenu};
   return {ScreenId::kEssay};
 }
@@ -37,6 +38,7 @@ Next essay(Session& session) {
 Next risk_prompt(Session& session) {
   console::Console& con = session.con;
   display(con, kChoice);
+  con.offer_keys(kRiskPromptKeys);
   switch (con.read_key()) {
     case 't':
       return {ScreenId::kEssay};

@@ -19,6 +19,7 @@ Next main_menu(Session& session) {
   con.clear_screen();
   console::box_frame(con, 36, {1, 1}, 23, 39);
   display(con, kMenu);
+  con.offer_keys(kMenuKeys);
   switch (con.read_key()) {
     case '1':
       return {ScreenId::kPreface};

@@ -15,6 +15,14 @@ inline constexpr console::Line kMenuTexts[] = {
     {33, {20, 30}, u8"検索Ｎｏ．を入力して下さい。 "},
 };
 
+// The item keys, with the items' words.
+inline constexpr console::Offer kMenuKeys[] = {
+    {'1', u8"まえがき"},
+    {'2', u8"ひとくち質問とひとこと解説"},
+    {'3', u8"糖尿病の知識"},
+    {'4', u8"終了"},
+};
+
 Next main_menu(Session& session);
 
 }  // namespace kettochi::shell

@@ -18,6 +18,7 @@ Next preface(Session& session) {
   con.bell();
   type(con, kTyped);
   display(con, kPrompt);
+  con.offer_keys(kPrefaceKeys);
   if (con.read_key_with_echo() == console::kReturn) return {ScreenId::kMainMenu};
   return {ScreenId::kPreface};
 }

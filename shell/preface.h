@@ -32,6 +32,8 @@ inline constexpr console::Line kPrefaceTyped[] = {
 
 inline constexpr console::Line kPrefacePrompt = {33, {22, 25}, u8"ﾘﾀｰﾝ･ｷｰ･ｲﾝ menu 戻り "};
 
+inline constexpr console::Offer kPrefaceKeys[] = {{console::kReturn, u8"次へ"}};
+
 Next preface(Session& session);
 
 }  // namespace kettochi::shell

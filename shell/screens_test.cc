@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "console/charset.h"
 #include "shell/closing.h"
 #include "shell/main_menu.h"
@@ -182,6 +184,47 @@ TEST(Program, RunsFromTheMenuToTheClosingScreen) {
   EXPECT_FALSE(rig.con.stopped());
   EXPECT_EQ(rig.rec.keys_used, 3u);
   EXPECT_EQ(rig.rec.stream.substr(rig.rec.stream.size() - 4), SGR("0"));
+}
+
+// Each screen offers, before its read, exactly the keys that lead somewhere
+// other than its answer to an unexpected key; offering writes nothing.
+TEST(Program, EveryScreenOffersTheKeysItTakesAndNoOthers) {
+  struct Case {
+    const char* name;
+    Next screen;
+    Next rejected;  // where any other key leads
+  };
+  const Case cases[] = {
+      {"main menu", {ScreenId::kMainMenu}, {ScreenId::kMainMenu}},
+      {"preface", {ScreenId::kPreface}, {ScreenId::kPreface}},
+      {"quiz menu", {ScreenId::kQuizMenu}, {ScreenId::kQuizMenu}},
+      {"question 1", {ScreenId::kQuestion, 1}, {ScreenId::kQuestion, 1}},
+      {"question 7", {ScreenId::kQuestion, 7}, {ScreenId::kNextQuestion, 7}},
+      {"question 20", {ScreenId::kQuestion, 20}, {ScreenId::kNextQuestion, 20}},
+      {"wait before question 7", {ScreenId::kNextQuestion, 7}, {ScreenId::kNextQuestion, 7}},
+      {"risk-factor prompt", {ScreenId::kRiskPrompt}, {ScreenId::kRiskPrompt}},
+      {"essay", {ScreenId::kEssay}, {ScreenId::kEssay}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string taken;
+    std::string offered;
+    for (int key = 0; key < 256; ++key) {
+      if (key == 3) continue;  // Ctrl-C never reaches a screen
+      Rig rig(std::string(1, static_cast<char>(key)));
+      const Next next = enter(c.screen, rig.session);
+      if (!(next == c.rejected)) taken += static_cast<char>(key);
+      ASSERT_EQ(rig.rec.offers.size(), 1u) << "one offer, before the one read";
+      if (key == 0) {
+        offered = rig.rec.offers[0];
+      } else {
+        ASSERT_EQ(rig.rec.offers[0], offered) << "the same keys every time";
+      }
+    }
+    std::string sorted = offered;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, taken);
+  }
 }
 
 TEST(Program, EndsWhenTheKeysRunOut) {

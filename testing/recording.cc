@@ -15,6 +15,12 @@ std::optional<std::uint8_t> Recorder::read() {
   return static_cast<std::uint8_t>(keys_[keys_used++]);
 }
 
+void Recorder::offer(std::span<const console::Offer> keys) {
+  std::string offered;
+  for (const console::Offer& o : keys) offered += static_cast<char>(o.key);
+  offers.push_back(offered);
+}
+
 bool Recorder::pause() {
   pauses.push_back(stream.size());
   if (pause_limit >= 0 && static_cast<int>(pauses.size()) > pause_limit) return false;

@@ -19,6 +19,7 @@ class Recorder final : public console::Output, public console::Keys, public cons
 
   bool write(std::string_view bytes) override;
   std::optional<std::uint8_t> read() override;
+  void offer(std::span<const console::Offer> keys) override;
   bool pause() override;
 
   void add_keys(std::string_view keys) { keys_ += keys; }
@@ -27,6 +28,7 @@ class Recorder final : public console::Output, public console::Keys, public cons
   std::vector<std::string> writes;     // one entry per write
   std::vector<std::size_t> pauses;     // stream length at each pause
   std::vector<std::size_t> reads;      // stream length at each read
+  std::vector<std::string> offers;     // the keys offered before each read, in order
   std::size_t keys_used = 0;
   int pause_limit = -1;                // pauses before the pause reports an interrupt
   bool output_gone = false;            // writes fail
