@@ -1,14 +1,13 @@
 // kettochi: the program on a real terminal.
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "console/console.h"
 #include "shell/program.h"
 #include "terminal/encoding.h"
+#include "terminal/options.h"
 #include "posix/posix_terminal.h"
 
 #ifndef KETTOCHI_VERSION
@@ -17,44 +16,34 @@
 
 namespace {
 
-// The typewriter's wait after each pair of bytes.
-constexpr std::chrono::milliseconds kPause{10};
-
-constexpr const char* kUsage =
-    "Usage: kettochi [--help | --version]\n"
-    "\n"
-    "A Japanese text-mode course on diabetes and blood-glucose care for older\n"
-    "readers: a preface, a twenty-question self-assessment with short answers,\n"
-    "a score report with a bar chart, an essay on risk factors.\n"
-    "It is an educational text of its time, not medical advice.\n"
-    "\n"
-    "Keys: main menu 1-4; preface Return; quiz menu a, b, z; questions 1 (know)\n"
-    "or 0 (don't know), Return for the next one; after the report t or w;\n"
-    "essay z. Ctrl-C ends the program at any time.\n"
-    "\n"
+// How this host chooses the terminal's encoding, for --help.
+constexpr const char* kEncodings =
     "The terminal may speak UTF-8 or Shift-JIS: a locale naming Shift-JIS\n"
-    "(for example LANG=ja_JP.SJIS) sends the program's own bytes unchanged.\n";
+    "(for example LANG=ja_JP.SJIS) sends the program's own bytes unchanged,\n"
+    "and so does --shift-jis, whatever the locale says.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-      std::printf("kettochi %s\n", KETTOCHI_VERSION);
-      return 0;
-    }
-    std::fprintf(stderr, "kettochi: unknown argument '%s' (try --help)\n", argv[1]);
+  using namespace kettochi::terminal;
+  const Options options = read_options(argc, argv);
+  if (options.unknown) {
+    std::fprintf(stderr, "kettochi: unknown argument '%s' (try --help)\n", options.unknown);
     return 2;
   }
-  using kettochi::terminal::encoding_from_locale;
-  const auto encoding = encoding_from_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  if (options.help) {
+    std::fputs(usage(kEncodings).c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("kettochi %s\n", KETTOCHI_VERSION);
+    return 0;
+  }
+  const auto encoding = options.encoding.value_or(
+      encoding_from_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")));
   int code;
   {
-    kettochi::posix::PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO, encoding, kPause);
+    kettochi::posix::PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO, encoding, kTypewriterPause);
     kettochi::console::Console con(terminal, terminal, terminal);
     kettochi::Session session(con);
     kettochi::shell::run(session);

@@ -340,6 +340,35 @@ TEST(CommandLine, APipeIsNormalUseAndByteThreeInterrupts) {
   }
 }
 
+TEST(CommandLine, ShiftJisByOptionWhateverTheLocaleSays) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[1]);
+    close(out[0]);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    execl(KETTOCHI_BINARY, KETTOCHI_BINARY, "--shift-jis", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  ASSERT_EQ(write(in[1], "4", 1), 1);
+  close(in[1]);
+  std::string output;
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) output.append(buf, n);
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // The console's own bytes: a star beside a line piece.
+  EXPECT_NE(output.find("\x81\x99\x86\xA2"), std::string::npos);
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,39 @@
+#include "terminal/options.h"
+
+namespace kettochi::terminal {
+
+Options read_options(int argc, const char* const* argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help") {
+      options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else if (arg == "--shift-jis") {
+      options.encoding = Encoding::kShiftJis;
+    } else if (!options.unknown) {
+      options.unknown = argv[i];
+    }
+  }
+  return options;
+}
+
+std::string usage(std::string_view encodings) {
+  std::string text =
+      "Usage: kettochi [--shift-jis] [--help | --version]\n"
+      "\n"
+      "A Japanese text-mode course on diabetes and blood-glucose care for older\n"
+      "readers: a preface, a twenty-question self-assessment with short answers,\n"
+      "a score report with a bar chart, an essay on risk factors.\n"
+      "It is an educational text of its time, not medical advice.\n"
+      "\n"
+      "Keys: main menu 1-4; preface Return; quiz menu a, b, z; questions 1 (know)\n"
+      "or 0 (don't know), Return for the next one; after the report t or w;\n"
+      "essay z. Ctrl-C ends the program at any time.\n"
+      "\n";
+  text += encodings;
+  return text;
+}
+
+}  // namespace kettochi::terminal

@@ -1,0 +1,34 @@
+// The command line, read alike by every host: what the program is asked to
+// do, and the terminal's encoding when the user names it.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "terminal/encoding.h"
+
+namespace kettochi::terminal {
+
+struct Options {
+  bool help = false;     // --help
+  bool version = false;  // --version
+  // --shift-jis names the encoding; without it each host chooses its own (the
+  // locale's on POSIX, UTF-8 in a Windows console).
+  std::optional<Encoding> encoding;
+  // The first argument not understood, or nullptr.
+  const char* unknown = nullptr;
+};
+
+// Reads every argument after the program's name, in any order.
+Options read_options(int argc, const char* const* argv);
+
+// What --help prints: the options, the course and its keys, then what the
+// host says of the terminal's encoding.
+std::string usage(std::string_view encodings);
+
+// The typewriter's wait after each pair of bytes, on every host.
+inline constexpr std::chrono::milliseconds kTypewriterPause{10};
+
+}  // namespace kettochi::terminal
