@@ -1,5 +1,6 @@
 # kettochi: `make run` builds and starts the program, `make test` builds and
-# runs every test. The first run installs what the build needs (Debian).
+# runs every test. What they need is installed the first time (on Debian) and
+# checked again only when tools/install-deps.sh changes.
 
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
@@ -16,31 +17,54 @@ else
 CMAKE_FLAGS ?=
 endif
 
-.PHONY: all build run test deps test-deps clean install package bench
+.PHONY: all build program run test deps test-deps clean install package bench
 
 all: build
 
+# What the build needs, and what the tests need, each checked once: the stamp
+# files say the check passed, and are older than the script once it changes.
+DEPS_STAMP      = $(BUILD)/.deps-build
+TEST_DEPS_STAMP = $(BUILD)/.deps-test
+
+$(DEPS_STAMP): tools/install-deps.sh
+	@sh tools/install-deps.sh
+	@mkdir -p $(@D) && touch $@
+
+$(TEST_DEPS_STAMP): tools/install-deps.sh
+	@sh tools/install-deps.sh --test
+	@mkdir -p $(@D) && touch $@
+
+# The same checks, now.
 deps:
 	@sh tools/install-deps.sh
 
 test-deps:
 	@sh tools/install-deps.sh --test
 
-$(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+# The program's build. A fresh one has no tests (nor needs GoogleTest);
+# `make test` turns them on.
+$(BUILD)/build.ninja: | $(DEPS_STAMP)
+	cmake -S . -B $(BUILD) -G Ninja -DKETTOCHI_TESTS=OFF $(CMAKE_FLAGS)
 
 build: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program alone.
+program: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target kettochi
+
+run: program
 	./$(BUILD)/kettochi
 
-$(ASAN_BUILD)/build.ninja: | deps
+$(ASAN_BUILD)/build.ninja: | $(TEST_DEPS_STAMP)
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKETTOCHI_SANITIZE=ON $(CMAKE_FLAGS)
 
 # The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# optimised build's tests, then the real binary in tmux.
-test: test-deps build $(ASAN_BUILD)/build.ninja
+# optimised build's tests, the cross builds, a short fuzzing run, then the
+# real binary in tmux.
+test: $(TEST_DEPS_STAMP) $(BUILD)/build.ninja $(ASAN_BUILD)/build.ninja
+	@grep -q '^KETTOCHI_TESTS:BOOL=ON$$' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DKETTOCHI_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -59,13 +83,14 @@ endif
 # the native build's bytes (tools/cross-check.sh). Only what that needs is
 # built: the core and session_stream.
 .PHONY: cross
-$(WASM_BUILD)/build.ninja: | test-deps
+$(WASM_BUILD)/build.ninja: | $(TEST_DEPS_STAMP)
 	cmake -S . -B $(WASM_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/wasm32-wasi.cmake $(CMAKE_FLAGS)
 
-$(MINGW_BUILD)/build.ninja: | test-deps
+$(MINGW_BUILD)/build.ninja: | $(TEST_DEPS_STAMP)
 	cmake -S . -B $(MINGW_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/x86_64-w64-mingw32.cmake $(CMAKE_FLAGS)
 
-cross: build $(WASM_BUILD)/build.ninja $(MINGW_BUILD)/build.ninja
+cross: $(BUILD)/build.ninja $(WASM_BUILD)/build.ninja $(MINGW_BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target session_stream
 	cmake --build $(WASM_BUILD) -j $(JOBS) --target session_stream
 	cmake --build $(MINGW_BUILD) -j $(JOBS) --target session_stream
 	sh tools/cross-check.sh $(BUILD)/session_stream $(WASM_BUILD)/session_stream.wasm
@@ -82,7 +107,7 @@ package: build
 # Benchmarks: figures, never pass or fail (see BENCHMARKS.md). They need
 # Google Benchmark, which the other targets do not.
 bench:
-	@sh tools/install-deps.sh libbenchmark-dev
+	@sh tools/install-deps.sh --bench
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKETTOCHI_BENCH=ON -DKETTOCHI_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	python3 bench/run.py $(BENCH_BUILD)
@@ -110,7 +135,7 @@ FUZZ_SECONDS       ?= 600
 FUZZ_SHORT_SECONDS ?= 20
 .PHONY: fuzz fuzz-short fuzz-build
 
-$(FUZZ_BUILD)/build.ninja: | test-deps
+$(FUZZ_BUILD)/build.ninja: | $(TEST_DEPS_STAMP)
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETTOCHI_FUZZ=ON -DKETTOCHI_TESTS=OFF $(CMAKE_FLAGS)
 
 fuzz-build: $(FUZZ_BUILD)/build.ninja
