@@ -17,7 +17,7 @@ else
 CMAKE_FLAGS ?=
 endif
 
-.PHONY: all build program run test deps test-deps clean install package bench
+.PHONY: all build program run test deps test-deps clean install uninstall package package-check bench
 
 all: build
 
@@ -60,8 +60,8 @@ $(ASAN_BUILD)/build.ninja: | $(TEST_DEPS_STAMP)
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKETTOCHI_SANITIZE=ON $(CMAKE_FLAGS)
 
 # The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# optimised build's tests, the cross builds, a short fuzzing run, then the
-# real binary in tmux.
+# optimised build's tests, the cross builds, the Debian package, a short
+# fuzzing run, then the real binary in tmux.
 test: $(TEST_DEPS_STAMP) $(BUILD)/build.ninja $(ASAN_BUILD)/build.ninja
 	@grep -q '^KETTOCHI_TESTS:BOOL=ON$$' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DKETTOCHI_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
@@ -74,6 +74,7 @@ ifeq ($(CI),true)
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 endif
 	$(MAKE) cross
+	$(MAKE) package-check
 	$(MAKE) fuzz-short
 	sh e2e/run.sh $(BUILD)/kettochi
 
@@ -100,9 +101,38 @@ PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# Removes what `make install` with the same PREFIX and DESTDIR put there: the
+# files that an install into a scratch directory writes, then the program's
+# documentation directory.
+UNINSTALL_SCRATCH = $(abspath $(BUILD))/uninstall-scratch
+uninstall: build
+	@rm -rf $(UNINSTALL_SCRATCH)
+	@DESTDIR=$(UNINSTALL_SCRATCH) cmake --install $(BUILD) --prefix $(PREFIX) >/dev/null
+	@cd $(UNINSTALL_SCRATCH) && find . ! -type d | sed 's|^\.||' | while IFS= read -r f; do \
+	  if [ -e "$(DESTDIR)$$f" ]; then echo "rm $(DESTDIR)$$f"; rm -f "$(DESTDIR)$$f"; fi; \
+	done
+	@rmdir "$(DESTDIR)$(PREFIX)/share/doc/kettochi" 2>/dev/null || :
+	@rm -rf $(UNINSTALL_SCRATCH)
+
 # A Debian package of the optimised build, in build/.
 package: build
+	rm -f $(BUILD)/kettochi_*.deb
 	cd $(BUILD) && cpack -G DEB
+
+# The package as lintian sees it: no error and no warning (skipped, and said
+# so, where lintian is not installed); and `make uninstall` removes every file
+# that `make install` wrote.
+package-check: package
+	@if command -v lintian >/dev/null; then \
+	  lintian --fail-on error,warning $(BUILD)/kettochi_*.deb && echo "lintian: no error or warning in the package"; \
+	else \
+	  echo "lintian is not installed: the Debian package is not checked"; \
+	fi
+	@scratch=$$(mktemp -d) && \
+	  $(MAKE) -s install uninstall DESTDIR=$$scratch PREFIX=/usr >/dev/null && \
+	  left=$$(cd $$scratch && find . ! -type d) && rm -rf $$scratch && \
+	  if [ -n "$$left" ]; then echo "make uninstall left:" $$left; exit 1; fi && \
+	  echo "make uninstall removed what make install wrote"
 
 # Benchmarks: figures, never pass or fail (see BENCHMARKS.md). They need
 # Google Benchmark, which the other targets do not.

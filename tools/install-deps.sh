@@ -67,6 +67,11 @@ if $tests; then
     --target=wasm32-wasi -fno-exceptions
   want nodejs has node
   want g++-mingw-w64-x86-64-posix has x86_64-w64-mingw32-g++-posix
+  # The Debian package's check: dpkg-shlibdeps for its dependencies, lintian.
+  if has dpkg >/dev/null; then
+    want dpkg-dev has dpkg-shlibdeps
+    want lintian has lintian
+  fi
 fi
 
 if $bench; then
