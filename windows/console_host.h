@@ -1,0 +1,108 @@
+// The console in a Windows console window, or on a pipe or a file: the
+// portable terminal's bytes written to standard output, keys from the
+// console's key events (or bytes from a pipe) decoded by the portable
+// terminal, the typewriter's pause as a wait that Ctrl-C wakes, and the
+// console's modes, code page and title put back on every way out.
+//
+// On a console the output code page is UTF-8 (932 with --shift-jis) and
+// virtual-terminal processing is on, so that the console reads the same
+// bytes as a terminal on Linux; a pipe or a file gets exactly those bytes.
+// Started from Explorer, the program has a console of its own: it makes it
+// 80 by 25, and keeps the closing note on screen until a key is pressed,
+// since the window closes with the program.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "terminal/encoding.h"
+#include "terminal/terminal.h"
+#include "windows/system.h"
+#include "windows/utf16.h"
+
+namespace kettochi::windows {
+
+class ConsoleHost final : public console::Output,
+                          public console::Keys,
+                          public console::Pause,
+                          private ControlHandler {
+ public:
+  ConsoleHost(System& system, terminal::Encoding encoding, std::chrono::milliseconds pause);
+  ~ConsoleHost() override;  // same as finish()
+  ConsoleHost(const ConsoleHost&) = delete;
+  ConsoleHost& operator=(const ConsoleHost&) = delete;
+
+  // Sets the console up for the program. False when it is a console that
+  // cannot act on escape sequences (before Windows 10): the user is told so,
+  // and the program should end with exit_code().
+  bool start();
+
+  bool write(std::string_view bytes) override;
+  std::optional<std::uint8_t> read() override;
+  bool pause() override;
+
+  // After the closing screen, in a console of the program's own: a line
+  // under the note, then a wait for a key (Ctrl-C and closing the window
+  // end it too). Anywhere else, nothing.
+  void hold_closing_note();
+  // The host's default rendition, then the console's modes, code page and
+  // title as they were found; safe to call more than once.
+  void finish();
+  // 0, or 1 when the output failed other than by its reader going away, or
+  // the console could not show the program.
+  [[nodiscard]] int exit_code() const { return failed_ ? 1 : 0; }
+
+  // The window's title while the program runs.
+  static constexpr std::u8string_view kTitle = u8"血糖値管理の知識";
+  // The size of the console's screen.
+  static constexpr Size kScreenSize{80, 25};
+
+ private:
+  class Out final : public terminal::HostOutput {
+   public:
+    explicit Out(ConsoleHost& host) : host_(host) {}
+    bool write(std::string_view bytes) override;
+
+   private:
+    ConsoleHost& host_;
+  };
+
+  void on_control(Control event) override;
+  [[nodiscard]] bool stopped() const { return stop_.load(); }
+  void take_input();
+  void fit_window();
+  void wait_for_key();
+  [[nodiscard]] bool owns_console();
+
+  System& system_;
+  std::chrono::milliseconds pause_;
+  Out out_;
+  terminal::Terminal terminal_;
+  Utf16Decoder utf16_;
+  std::string typed_;
+  // Bytes read from a pipe or a file, handed to the terminal one at a time
+  // as the keys before them are taken, as a terminal's keys come: a Ctrl-C
+  // byte in a script of keys ends the program where it stands.
+  std::array<char, 4096> piped_{};
+  std::size_t piped_next_ = 0;
+  std::size_t piped_end_ = 0;
+  std::atomic<bool> stop_{false};
+  bool input_ended_ = false;
+  bool failed_ = false;
+  bool finished_ = false;
+
+  // What start() changed, to put back.
+  std::optional<std::uint32_t> saved_input_mode_;
+  std::optional<std::uint32_t> saved_output_mode_;
+  std::optional<std::uint32_t> saved_code_page_;
+  std::optional<std::u16string> saved_title_;
+  bool handling_controls_ = false;
+};
+
+}  // namespace kettochi::windows

@@ -1,0 +1,372 @@
+// The Windows console host over a fake console: the bytes it writes, the
+// keys it reads, and the console it leaves behind on every way out.
+#include "windows/console_host.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "screen/screen.h"
+#include "shell/program.h"
+#include "terminal/terminal.h"
+#include "terminal/utf8_layer.h"
+#include "windows/fake_system.h"
+#include "windows/program.h"
+
+namespace kettochi::windows {
+namespace {
+
+using terminal::Encoding;
+using testing::FakeSystem;
+
+// The preface and back, the whole quiz answered "know", the essay from the
+// report's prompt, back to the menu and the closing screen.
+std::string whole_session() {
+  std::string keys = "1\r2a1";
+  for (int n = 2; n <= 20; ++n) keys += "\r1";
+  return keys + "tz4";
+}
+
+// What the portable terminal writes for `keys` typed on a terminal that
+// speaks `encoding`, with no host at all: the keys taken one at a time as
+// the screens read them, as the POSIX host takes them from a pipe. Every
+// host must give a pipe these bytes.
+struct Portable {
+  std::string bytes;
+  std::size_t pauses = 0;
+};
+Portable portable_stream(std::string_view keys, Encoding encoding = Encoding::kUtf8) {
+  struct Host final : terminal::HostOutput, console::Keys, console::Pause {
+    Host(std::string_view k, Encoding e) : keys(k), term(e, *this) {}
+    bool write(std::string_view b) override {
+      out.bytes += b;
+      return true;
+    }
+    std::optional<std::uint8_t> read() override {
+      while (!term.interrupted()) {
+        if (const auto key = term.take_key()) return key;
+        if (next == keys.size()) return std::nullopt;
+        term.typed(keys.substr(next++, 1));
+      }
+      return std::nullopt;
+    }
+    bool pause() override {
+      ++out.pauses;
+      return true;
+    }
+    std::string_view keys;
+    std::size_t next = 0;
+    Portable out;
+    terminal::Terminal term;
+  } host(keys, encoding);
+  struct Out final : console::Output {
+    explicit Out(terminal::Terminal& t) : term(t) {}
+    bool write(std::string_view b) override { return term.write(b); }
+    terminal::Terminal& term;
+  } out(host.term);
+  console::Console con(out, host, host);
+  Session session(con);
+  shell::run(session);
+  host.term.finish();
+  return host.out;
+}
+
+std::u16string as_utf16(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
+
+FakeSystem pipes() {
+  FakeSystem::Console c = FakeSystem::command_prompt();
+  c.input_mode.reset();
+  c.output_mode.reset();
+  return FakeSystem(c);
+}
+
+TEST(WindowsProgram, APipeGetsTheBytesOfThePortableTerminal) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::size_t chunk;  // bytes the pipe gives at a time
+  };
+  const Case cases[] = {
+      {"the closing screen at once", "4", 4096},
+      {"the whole session", whole_session(), 4096},
+      {"the whole session, three bytes at a time", whole_session(), 3},
+      {"wrong keys, then the end of the input", "9\x1b" "3qz2xb", 4096},
+      {"byte 3 in the preface", "1\x03" "4", 4096},
+      {"a typed character the console lacks, and one it has", "\xF0\x9F\x98\x80\xE2\x98\x86" "4", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSystem sys = pipes();
+    for (std::size_t i = 0; i < c.keys.size(); i += c.chunk) sys.bytes(std::string_view(c.keys).substr(i, c.chunk));
+    sys.end();
+    const FakeSystem::Console found = sys.console;
+    EXPECT_EQ(run_program(sys, Encoding::kUtf8), 0);
+    const Portable want = portable_stream(c.keys);
+    EXPECT_EQ(sys.output, want.bytes);
+    EXPECT_EQ(sys.pauses.size(), want.pauses);
+    EXPECT_TRUE(sys.console == found) << "nothing of a console is touched";
+    EXPECT_TRUE(sys.reports.empty());
+  }
+}
+
+TEST(WindowsProgram, AConsoleGetsTheSameBytesWithEscapesOnAndItsCodePage) {
+  for (const Encoding e : {Encoding::kUtf8, Encoding::kShiftJis}) {
+    SCOPED_TRACE(e == Encoding::kUtf8 ? "UTF-8" : "Shift-JIS");
+    FakeSystem sys;
+    const FakeSystem::Console found = sys.console;
+    const std::string keys = whole_session();
+    sys.type(as_utf16(keys));
+    EXPECT_EQ(run_program(sys, e), 0);
+    const Portable want = portable_stream(keys, e);
+    EXPECT_EQ(sys.output, want.bytes);
+    ASSERT_EQ(sys.pauses.size(), want.pauses);
+    for (const int ms : sys.pauses) EXPECT_EQ(ms, 10) << "the typewriter's pause";
+    const std::uint32_t code_page = e == Encoding::kUtf8 ? kUtf8CodePage : kShiftJisCodePage;
+    for (const FakeSystem::Write& w : sys.writes) {
+      EXPECT_EQ(w.code_page, code_page);
+      EXPECT_EQ(w.output_mode & mode::kVirtualTerminalProcessing, mode::kVirtualTerminalProcessing);
+      EXPECT_EQ(w.output_mode & mode::kDisableNewlineAutoReturn, mode::kDisableNewlineAutoReturn);
+    }
+    EXPECT_TRUE(sys.console == found);
+  }
+}
+
+TEST(ConsoleHost, SetsTheConsoleUpForTheProgramAndPutsItBack) {
+  FakeSystem sys;
+  const FakeSystem::Console found = sys.console;
+  {
+    ConsoleHost host(sys, Encoding::kUtf8, std::chrono::milliseconds(10));
+    ASSERT_TRUE(host.start());
+    ASSERT_TRUE(sys.console.input_mode && sys.console.output_mode);
+    const std::uint32_t in = *sys.console.input_mode;
+    EXPECT_EQ(in & (mode::kLineInput | mode::kEchoInput | mode::kMouseInput | mode::kWindowInput |
+                    mode::kVirtualTerminalInput),
+              0u)
+        << "keys one at a time, not echoed, no other events";
+    EXPECT_EQ(in & mode::kProcessedInput, mode::kProcessedInput) << "Ctrl-C is a control event";
+    EXPECT_EQ(in & 0x1E0u, *found.input_mode & 0x1E0u) << "insert, quick edit and the extended flags as found";
+    const std::uint32_t out = *sys.console.output_mode;
+    for (const std::uint32_t m : {mode::kProcessedOutput, mode::kWrapAtEolOutput, mode::kVirtualTerminalProcessing,
+                                  mode::kDisableNewlineAutoReturn})
+      EXPECT_EQ(out & m, m) << m;
+    EXPECT_EQ(sys.console.code_page, kUtf8CodePage);
+    EXPECT_EQ(sys.console.title, u"血糖値管理の知識");
+    EXPECT_NE(sys.console.handler, nullptr);
+    EXPECT_TRUE(sys.console.screen.window == found.screen.window) << "a shared console keeps its size";
+    EXPECT_EQ(sys.size_calls, 0);
+    host.finish();
+    EXPECT_TRUE(sys.console == found);
+    host.finish();
+  }
+  EXPECT_TRUE(sys.console == found) << "after the destructor too";
+}
+
+TEST(ConsoleHost, WithoutTheNewlineModeEscapesAreEnough) {
+  FakeSystem sys;
+  sys.knows_newline_mode = false;
+  const FakeSystem::Console found = sys.console;
+  ConsoleHost host(sys, Encoding::kUtf8, std::chrono::milliseconds(10));
+  ASSERT_TRUE(host.start());
+  EXPECT_EQ(*sys.console.output_mode & mode::kVirtualTerminalProcessing, mode::kVirtualTerminalProcessing);
+  host.finish();
+  EXPECT_TRUE(sys.console == found);
+}
+
+TEST(ConsoleHost, AConsoleWithoutEscapesIsToldAboutAndLeftAsItWas) {
+  struct Case {
+    const char* name;
+    int processes;
+    bool waits;
+  };
+  for (const Case c : {Case{"from a command prompt", 2, false}, Case{"in a window of its own", 1, true}}) {
+    SCOPED_TRACE(c.name);
+    FakeSystem sys;
+    sys.knows_escapes = false;
+    sys.processes = c.processes;
+    if (c.waits) sys.type(u"x");
+    const FakeSystem::Console found = sys.console;
+    EXPECT_EQ(run_program(sys, Encoding::kUtf8), 1);
+    EXPECT_EQ(sys.output, "") << "no escape sequence reaches the console";
+    ASSERT_FALSE(sys.reports.empty());
+    EXPECT_NE(sys.reports[0].find(u"Windows 10"), std::u16string::npos);
+    EXPECT_EQ(sys.flushes, c.waits ? 1 : 0);
+    EXPECT_TRUE(sys.script.empty());
+    EXPECT_TRUE(sys.console == found);
+  }
+}
+
+// Every way the program can end leaves the console as it was found, with the
+// last bytes written while the console still acts on escapes.
+TEST(WindowsProgram, EveryWayOutPutsTheConsoleBack) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeSystem&)> set_up;
+    int exit_code;
+    bool prompt;  // the closing note waited for a key
+  };
+  const Case cases[] = {
+      {"the closing screen, from a command prompt", [](FakeSystem& s) { s.type(u"4"); }, 0, false},
+      {"the closing screen, in a window of its own",
+       [](FakeSystem& s) {
+         s.processes = 1;
+         s.type(u"4").type(u"x");
+       },
+       0, true},
+      {"Ctrl-C at the menu", [](FakeSystem& s) { s.control(Control::kCtrlC); }, 0, false},
+      {"Ctrl-C in the typewriter's pause", [](FakeSystem& s) { s.type(u"1").control(Control::kCtrlC); }, 0, false},
+      {"Ctrl-Break at a question", [](FakeSystem& s) { s.type(u"2a").control(Control::kBreak); }, 0, false},
+      {"the window closed in the preface",
+       [](FakeSystem& s) {
+         s.processes = 1;
+         s.type(u"1").control(Control::kClose);
+       },
+       0, false},
+      {"the window closed while the note waits",
+       [](FakeSystem& s) {
+         s.processes = 1;
+         s.type(u"4").control_at_key(Control::kClose);
+       },
+       0, true},
+      {"logging off", [](FakeSystem& s) { s.type(u"3").control(Control::kLogoff); }, 0, false},
+      // The menu's first write fails: the program reads no key.
+      {"the console refuses the output", [](FakeSystem& s) { s.write_result = Written::kFailed; }, 1, false},
+      {"output to a pipe whose reader is gone",
+       [](FakeSystem& s) {
+         s.console.output_mode.reset();
+         s.write_result = Written::kGone;
+       },
+       0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSystem sys;
+    c.set_up(sys);
+    FakeSystem::Console found = sys.console;
+    EXPECT_EQ(run_program(sys, Encoding::kUtf8), c.exit_code);
+    if (sys.processes == 1) found.screen = {ConsoleHost::kScreenSize, ConsoleHost::kScreenSize};
+    EXPECT_TRUE(sys.console == found);
+    EXPECT_TRUE(sys.script.empty()) << "every step was taken";
+    EXPECT_EQ(sys.waits_after_wake, 0) << "once told to end, the program waits for nothing";
+    if (sys.writes_at_control)
+      EXPECT_LE(sys.writes.size(), *sys.writes_at_control + 1) << "after a control event, only the way out";
+    EXPECT_EQ(sys.output.find("\xe4\xbd\x95\xe3\x81\x8b\xe3\x82\xad\xe3\x83\xbc") != std::string::npos, c.prompt)
+        << "何かキー";
+    ASSERT_FALSE(sys.writes.empty());
+    if (sys.write_result != Written::kDone) continue;  // nothing more is written after a failed write
+    const FakeSystem::Write& last = sys.writes.back();
+    EXPECT_NE(last.bytes.find(terminal::Utf8Layer::kHostReset), std::string::npos)
+        << "the host's default rendition at the end";
+    EXPECT_EQ(last.output_mode & mode::kVirtualTerminalProcessing, mode::kVirtualTerminalProcessing);
+  }
+}
+
+TEST(ConsoleHost, TheClosingNoteWaitsForAKeyOnlyInAWindowOfItsOwn) {
+  // Shift, a key let go and the input method's key are no answer; "x" is.
+  FakeSystem sys;
+  sys.processes = 1;
+  sys.type(u"4x");  // "x" typed ahead is no answer either
+  sys.events({{true, 0x10, 0, 1}, {false, 0x58, u'x', 1}, {true, 0xF3, 0, 1}});
+  sys.events({{true, 0x58, u'x', 1}});
+  EXPECT_EQ(run_program(sys, Encoding::kUtf8), 0);
+  EXPECT_TRUE(sys.script.empty());
+  EXPECT_EQ(sys.flushes, 1);
+  const std::string prompt = "\x1b[18;5H";
+  const std::size_t at = sys.output.rfind(prompt);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(sys.output.find("\xe3\x81\x99\xe3\x81\xa8", at), std::string::npos) << "すと";
+
+  // From a command prompt, or to a file, the program ends as on Linux: a wait
+  // there would fail the fake, which has no key left to give.
+  for (const bool to_a_file : {false, true}) {
+    SCOPED_TRACE(to_a_file ? "to a file" : "from a command prompt");
+    FakeSystem shared;
+    shared.processes = to_a_file ? 1 : 2;
+    if (to_a_file) shared.console.output_mode.reset();
+    shared.type(u"4");
+    EXPECT_EQ(run_program(shared, Encoding::kUtf8), 0);
+    EXPECT_EQ(shared.flushes, 0);
+    EXPECT_EQ(shared.output, portable_stream("4").bytes);
+  }
+}
+
+TEST(ConsoleHost, AWindowOfItsOwnIsMade80By25WhenTheScreenHasRoom) {
+  struct Case {
+    const char* name;
+    Screen found;
+    Size largest;
+    Screen want;
+  };
+  const Size k80x25 = ConsoleHost::kScreenSize;
+  const Case cases[] = {
+      {"larger both ways", {{120, 9001}, {120, 30}}, {240, 70}, {k80x25, k80x25}},
+      {"smaller both ways", {{60, 300}, {60, 20}}, {240, 70}, {k80x25, k80x25}},
+      {"wider but shorter", {{100, 300}, {100, 20}}, {240, 70}, {k80x25, k80x25}},
+      {"already 80 by 25", {k80x25, k80x25}, {240, 70}, {k80x25, k80x25}},
+      {"a screen too small for 25 rows", {{60, 300}, {60, 20}}, {100, 22}, {k80x25, {60, 20}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSystem sys;
+    sys.processes = 1;
+    sys.console.screen = c.found;
+    sys.largest = c.largest;
+    ConsoleHost host(sys, Encoding::kUtf8, std::chrono::milliseconds(10));
+    ASSERT_TRUE(host.start());
+    EXPECT_TRUE(sys.console.screen.buffer == c.want.buffer);
+    EXPECT_TRUE(sys.console.screen.window == c.want.window);
+  }
+}
+
+// The keys read are those the portable terminal decodes from the UTF-8 of
+// the characters of the key-down events: no decoder of the host's own.
+TEST(ConsoleHost, KeysAreTheCharactersOfKeyDownEvents) {
+  struct Case {
+    const char* name;
+    std::vector<KeyEvent> events;
+    std::string typed;  // the UTF-8 the terminal must be given
+  };
+  const Case cases[] = {
+      {"a key pressed and let go", {{true, 0x31, u'1', 1}, {false, 0x31, u'1', 1}}, "1"},
+      {"Return", {{true, 0x0D, u'\r', 1}}, "\r"},
+      {"a key held: its repeat count", {{true, 0x41, u'a', 3}}, "aaa"},
+      {"keys with no character: arrows, F5, Shift", {{true, 0x25, 0, 1}, {true, 0x74, 0, 1}, {true, 0x10, 0, 1}}, ""},
+      {"a character only in a key-up event", {{false, 0x41, u'a', 1}}, ""},
+      {"kana from the input method", {{true, 0xE7, u'あ', 1}, {false, 0xE7, u'あ', 1}}, "\xe3\x81\x82"},
+      {"a full-width digit", {{true, 0xE7, u'１', 1}}, "\xef\xbc\x91"},
+      {"a surrogate pair in two events", {{true, 0xE7, u'\xD83D', 1}, {true, 0xE7, u'\xDE00', 1}}, "\xf0\x9f\x98\x80"},
+      {"a lone low surrogate, then a key", {{true, 0xE7, u'\xDE00', 1}, {true, 0x32, u'2', 1}}, "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSystem sys;
+    sys.events(c.events).control(Control::kCtrlC);
+    ConsoleHost host(sys, Encoding::kUtf8, std::chrono::milliseconds(10));
+    ASSERT_TRUE(host.start());
+    std::vector<int> got;
+    while (const auto key = host.read()) got.push_back(*key);
+
+    struct Null final : terminal::HostOutput {
+      bool write(std::string_view) override { return true; }
+    } null;
+    terminal::Terminal oracle(Encoding::kUtf8, null);
+    oracle.typed(c.typed);
+    std::vector<int> want;
+    while (const auto key = oracle.take_key()) want.push_back(*key);
+    EXPECT_EQ(got, want);
+  }
+}
+
+TEST(ConsoleHost, MoreKeyEventsThanOneReadTakes) {
+  std::u16string many(100, u'x');
+  many += u"1\r4";
+  FakeSystem sys;
+  sys.type(many);
+  EXPECT_EQ(run_program(sys, Encoding::kUtf8), 0);
+  EXPECT_EQ(sys.output, portable_stream(std::string(100, 'x') + "1\r4").bytes);
+}
+
+}  // namespace
+}  // namespace kettochi::windows

@@ -1,0 +1,243 @@
+// A console for the Windows host's tests, with the rules of a real one that
+// the host must keep: a window never larger than its buffer or the screen, a
+// buffer never smaller than its window, a mode the console does not know
+// refused. Input comes from a script of steps; a control event in the
+// script reaches the host's handler as the system would send it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "windows/system.h"
+
+namespace kettochi::windows::testing {
+
+class FakeSystem final : public System {
+ public:
+  // What the program can see of the console and change in it.
+  struct Console {
+    std::optional<std::uint32_t> input_mode;
+    std::optional<std::uint32_t> output_mode;
+    std::uint32_t code_page = kShiftJisCodePage;
+    Screen screen;
+    std::u16string title;
+    ControlHandler* handler = nullptr;
+    friend bool operator==(const Console& a, const Console& b) {
+      return a.input_mode == b.input_mode && a.output_mode == b.output_mode && a.code_page == b.code_page &&
+             a.screen.buffer == b.screen.buffer && a.screen.window == b.screen.window && a.title == b.title &&
+             a.handler == b.handler;
+    }
+  };
+
+  // A command prompt's console of a Japanese Windows: cooked keys with echo,
+  // insert and quick edit; code page 932; a 120 by 30 window on a long buffer.
+  static Console command_prompt() {
+    return {0x1F7, 0x3, kShiftJisCodePage, {{120, 9001}, {120, 30}}, u"コマンド プロンプト", nullptr};
+  }
+
+  struct Step {
+    enum Kind { kKeys, kBytes, kEnd, kControl, kQuiet } kind;
+    std::vector<KeyEvent> keys;
+    std::string bytes;
+    Control control = Control::kCtrlC;
+    bool at_key = false;  // a control event that waits for a wait for a key
+  };
+
+  explicit FakeSystem(Console found = command_prompt()) : console(found) {}
+
+  // Each character pressed and released.
+  FakeSystem& type(std::u16string_view text) {
+    Step s{Step::kKeys, {}, {}, {}};
+    for (char16_t u : text) {
+      s.keys.push_back({true, 0, u, 1});
+      s.keys.push_back({false, 0, u, 1});
+    }
+    script.push_back(s);
+    return *this;
+  }
+  FakeSystem& events(std::vector<KeyEvent> keys) {
+    script.push_back({Step::kKeys, std::move(keys), {}, {}});
+    return *this;
+  }
+  FakeSystem& bytes(std::string_view b) {
+    script.push_back({Step::kBytes, {}, std::string(b), {}});
+    return *this;
+  }
+  FakeSystem& end() {
+    script.push_back({Step::kEnd, {}, {}, {}});
+    return *this;
+  }
+  // At the next wait of any kind: a pause or a wait for a key.
+  FakeSystem& control(Control c) {
+    script.push_back({Step::kControl, {}, {}, c});
+    return *this;
+  }
+  // At the next wait for a key; pauses before it pass.
+  FakeSystem& control_at_key(Control c) {
+    script.push_back({Step::kControl, {}, {}, c, true});
+    return *this;
+  }
+  // A timed wait for input runs out.
+  FakeSystem& quiet() {
+    script.push_back({Step::kQuiet, {}, {}, {}});
+    return *this;
+  }
+
+  std::optional<std::uint32_t> input_mode() override { return console.input_mode; }
+  std::optional<std::uint32_t> output_mode() override { return console.output_mode; }
+  bool set_input_mode(std::uint32_t m) override {
+    if (!console.input_mode) return false;
+    console.input_mode = m;
+    return true;
+  }
+  bool set_output_mode(std::uint32_t m) override {
+    if (!console.output_mode) return false;
+    if ((m & mode::kVirtualTerminalProcessing) && !knows_escapes) return false;
+    if ((m & mode::kDisableNewlineAutoReturn) && !knows_newline_mode) return false;
+    console.output_mode = m;
+    return true;
+  }
+  std::uint32_t output_code_page() override { return console.code_page; }
+  bool set_output_code_page(std::uint32_t cp) override {
+    console.code_page = cp;
+    return true;
+  }
+  std::optional<Screen> screen() override {
+    if (!console.output_mode) return std::nullopt;
+    return console.screen;
+  }
+  bool set_buffer_size(Size s) override {
+    ++size_calls;
+    const Size w = console.screen.window;
+    if (s.columns < w.columns || s.rows < w.rows) return false;
+    console.screen.buffer = s;
+    return true;
+  }
+  bool set_window_size(Size s) override {
+    ++size_calls;
+    const Size b = console.screen.buffer;
+    if (s.columns > b.columns || s.rows > b.rows) return false;
+    if (s.columns > largest.columns || s.rows > largest.rows) return false;
+    console.screen.window = s;
+    return true;
+  }
+  std::u16string title() override { return console.title; }
+  bool set_title(std::u16string_view t) override {
+    console.title = t;
+    return true;
+  }
+  int processes_on_console() override { return processes; }
+  // Drops the events the console holds and the program has not read; the
+  // script's later steps are keys pressed after.
+  void flush_input() override {
+    ++flushes;
+    pending_keys_.clear();
+  }
+  void set_control_handler(ControlHandler* h) override { console.handler = h; }
+
+  Written write(std::string_view b) override {
+    writes.push_back({std::string(b), console.output_mode.value_or(0), console.code_page});
+    if (write_result != Written::kDone) return write_result;
+    output += b;
+    return Written::kDone;
+  }
+  void report(std::u16string_view message) override { reports.emplace_back(message); }
+
+  Woken wait(bool for_input, int milliseconds) override {
+    if (!for_input) pauses.push_back(milliseconds);
+    else if (milliseconds >= 0) typing_waits.push_back(milliseconds);
+    if (woken_) {
+      ++waits_after_wake;
+      return Woken::kWake;
+    }
+    if (for_input && (!pending_keys_.empty() || !pending_bytes_.empty())) return Woken::kInput;
+    if (!script.empty() && script.front().kind == Step::kControl && (for_input || !script.front().at_key)) {
+      const Control c = script.front().control;
+      script.pop_front();
+      writes_at_control = writes.size();
+      if (console.handler) console.handler->on_control(c);
+      return woken_ ? Woken::kWake : Woken::kTimeout;
+    }
+    if (!for_input) return Woken::kTimeout;
+    if (script.empty()) {
+      if (milliseconds >= 0) return Woken::kTimeout;
+      ADD_FAILURE() << "the program waits for input the script does not have";
+      if (console.handler) console.handler->on_control(Control::kClose);
+      return Woken::kWake;
+    }
+    Step s = script.front();
+    script.pop_front();
+    switch (s.kind) {
+      case Step::kQuiet:
+        return Woken::kTimeout;
+      case Step::kKeys:
+        pending_keys_.assign(s.keys.begin(), s.keys.end());
+        return Woken::kInput;
+      case Step::kBytes:
+        pending_bytes_ = s.bytes;
+        return Woken::kInput;
+      case Step::kEnd:
+        ended_ = true;
+        return Woken::kInput;
+      case Step::kControl:
+        break;
+    }
+    return Woken::kTimeout;
+  }
+  void wake() override { woken_ = true; }
+
+  std::size_t read_keys(std::span<KeyEvent> out) override {
+    EXPECT_TRUE(console.input_mode) << "key events come only from a console";
+    const std::size_t n = std::min(out.size(), pending_keys_.size());
+    std::copy_n(pending_keys_.begin(), n, out.begin());
+    pending_keys_.erase(pending_keys_.begin(), pending_keys_.begin() + static_cast<std::ptrdiff_t>(n));
+    return n;
+  }
+  std::ptrdiff_t read_bytes(std::span<char> out) override {
+    EXPECT_FALSE(console.input_mode) << "bytes come only from a pipe or a file";
+    if (pending_bytes_.empty()) return ended_ ? 0 : -1;
+    const std::size_t n = std::min(out.size(), pending_bytes_.size());
+    std::copy_n(pending_bytes_.begin(), n, out.begin());
+    pending_bytes_.erase(0, n);
+    return static_cast<std::ptrdiff_t>(n);
+  }
+
+  // Each write with the console's output mode and code page at that moment.
+  struct Write {
+    std::string bytes;
+    std::uint32_t output_mode;
+    std::uint32_t code_page;
+  };
+
+  Console console;
+  Size largest{240, 70};            // the largest window the screen has room for
+  int processes = 2;                // a command prompt shares the console
+  bool knows_escapes = true;        // Windows 10 and later
+  bool knows_newline_mode = true;
+  Written write_result = Written::kDone;
+  std::deque<Step> script;
+  std::string output;               // every byte written
+  std::vector<Write> writes;
+  std::vector<std::u16string> reports;
+  std::vector<int> pauses;          // the time each pause waited for
+  std::vector<int> typing_waits;    // the time each timed wait for a key waited for
+  int flushes = 0;
+  int size_calls = 0;
+  int waits_after_wake = 0;         // waits begun once the program was told to end
+  std::optional<std::size_t> writes_at_control;  // writes made before the script's control event
+
+ private:
+  std::vector<KeyEvent> pending_keys_;
+  std::string pending_bytes_;
+  bool ended_ = false;
+  bool woken_ = false;
+};
+
+}  // namespace kettochi::windows::testing

@@ -1,0 +1,23 @@
+#include "windows/program.h"
+
+#include "console/console.h"
+#include "screen/screen.h"
+#include "shell/program.h"
+#include "terminal/options.h"
+#include "windows/console_host.h"
+
+namespace kettochi::windows {
+
+int run_program(System& system, terminal::Encoding encoding) {
+  ConsoleHost host(system, encoding, terminal::kTypewriterPause);
+  if (host.start()) {
+    console::Console con(host, host, host);
+    Session session(con);
+    shell::run(session);
+    if (!con.stopped()) host.hold_closing_note();
+  }
+  host.finish();
+  return host.exit_code();
+}
+
+}  // namespace kettochi::windows

@@ -1,0 +1,15 @@
+// The whole program in a Windows console, or on its pipes: what main runs
+// once the command line is read, and what the tests run over a fake system.
+#pragma once
+
+#include "terminal/encoding.h"
+#include "windows/system.h"
+
+namespace kettochi::windows {
+
+// Sets the console up, runs the screens, keeps the closing note on screen in
+// a window of the program's own, and puts everything back. Returns the exit
+// status.
+int run_program(System& system, terminal::Encoding encoding);
+
+}  // namespace kettochi::windows

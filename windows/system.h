@@ -1,0 +1,115 @@
+// What the Windows console host asks of Windows, and nothing more: the
+// console's modes, code page, size and title, its key events, standard input
+// and output as bytes, the control events (Ctrl-C, closing the window) and
+// a wait that they wake. win32_system.cc makes these calls; the tests put a
+// fake in its place (fake_system.h), since only a real Windows has a console.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kettochi::windows {
+
+// Console mode flags, numbered as Windows numbers them (SetConsoleMode).
+namespace mode {
+// Input.
+inline constexpr std::uint32_t kProcessedInput = 0x0001;  // Ctrl-C is a control event, not a key
+inline constexpr std::uint32_t kLineInput = 0x0002;
+inline constexpr std::uint32_t kEchoInput = 0x0004;
+inline constexpr std::uint32_t kWindowInput = 0x0008;
+inline constexpr std::uint32_t kMouseInput = 0x0010;
+inline constexpr std::uint32_t kVirtualTerminalInput = 0x0200;
+// Output.
+inline constexpr std::uint32_t kProcessedOutput = 0x0001;
+inline constexpr std::uint32_t kWrapAtEolOutput = 0x0002;
+inline constexpr std::uint32_t kVirtualTerminalProcessing = 0x0004;
+inline constexpr std::uint32_t kDisableNewlineAutoReturn = 0x0008;
+}  // namespace mode
+
+inline constexpr std::uint32_t kUtf8CodePage = 65001;
+inline constexpr std::uint32_t kShiftJisCodePage = 932;
+
+struct Size {
+  int columns = 0;
+  int rows = 0;
+  friend constexpr bool operator==(const Size&, const Size&) = default;
+};
+
+// The console's screen buffer and the window onto it.
+struct Screen {
+  Size buffer;
+  Size window;
+};
+
+// One KEY_EVENT_RECORD of the console's input.
+struct KeyEvent {
+  bool down = true;
+  std::uint16_t virtual_key = 0;
+  char16_t unit = 0;  // the UTF-16 code unit it types, 0 for none
+  std::uint16_t repeat = 1;
+};
+
+// Control events, as SetConsoleCtrlHandler reports them.
+enum class Control { kCtrlC, kBreak, kClose, kLogoff, kShutdown };
+
+// Told of each control event, on a thread of the system's own.
+class ControlHandler {
+ public:
+  virtual ~ControlHandler() = default;
+  virtual void on_control(Control event) = 0;
+};
+
+enum class Woken { kInput, kWake, kTimeout };
+enum class Written { kDone, kGone, kFailed };  // kGone: the reader of a pipe went away
+
+class System {
+ public:
+  virtual ~System() = default;
+
+  // The console's input and output modes, or nothing when standard input
+  // (output) is not a console: a pipe, a file, NUL.
+  virtual std::optional<std::uint32_t> input_mode() = 0;
+  virtual std::optional<std::uint32_t> output_mode() = 0;
+  virtual bool set_input_mode(std::uint32_t mode) = 0;
+  virtual bool set_output_mode(std::uint32_t mode) = 0;
+  virtual std::uint32_t output_code_page() = 0;
+  virtual bool set_output_code_page(std::uint32_t code_page) = 0;
+
+  virtual std::optional<Screen> screen() = 0;
+  virtual bool set_buffer_size(Size size) = 0;
+  // The window, from the buffer's top left corner.
+  virtual bool set_window_size(Size size) = 0;
+  virtual std::u16string title() = 0;
+  virtual bool set_title(std::u16string_view title) = 0;
+  // How many processes share the console; 1 when the program was given a
+  // console of its own (started from Explorer).
+  virtual int processes_on_console() = 0;
+  virtual void flush_input() = 0;
+
+  // nullptr removes the handler.
+  virtual void set_control_handler(ControlHandler* handler) = 0;
+
+  // All of `bytes` to standard output.
+  virtual Written write(std::string_view bytes) = 0;
+  // A message for the user on standard error.
+  virtual void report(std::u16string_view message) = 0;
+
+  // Waits until there is input (only when `for_input`), wake() was called
+  // (before or during the wait), or `milliseconds` passed (-1: no limit).
+  virtual Woken wait(bool for_input, int milliseconds) = 0;
+  // From any thread; the wake stays set.
+  virtual void wake() = 0;
+
+  // Console input: the key events waiting, at most keys.size() of them,
+  // without blocking; other events are taken and dropped.
+  virtual std::size_t read_keys(std::span<KeyEvent> keys) = 0;
+  // Other input: the bytes there are, without blocking once wait() saw input;
+  // 0 at the end of the input, -1 on an error.
+  virtual std::ptrdiff_t read_bytes(std::span<char> bytes) = 0;
+};
+
+}  // namespace kettochi::windows
