@@ -8,8 +8,9 @@ CLANG_BUILD ?= build-clang
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD  ?= build-fuzz
 WASM_BUILD  ?= build-wasm
-MINGW_BUILD ?= build-mingw
+MINGW_BUILD ?= build-windows
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
+VERSION     := $(shell sed -n 's/^project.kettochi VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 # Warnings are errors in CI, which also builds and tests with clang++.
 ifeq ($(CI),true)
 CMAKE_FLAGS ?= -DKETTOCHI_WERROR=ON
@@ -17,7 +18,7 @@ else
 CMAKE_FLAGS ?=
 endif
 
-.PHONY: all build program run test deps test-deps clean install uninstall package package-check bench
+.PHONY: all build program run test deps test-deps clean install uninstall package package-check bench windows windows-test
 
 all: build
 
@@ -74,6 +75,7 @@ ifeq ($(CI),true)
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 endif
 	$(MAKE) cross
+	$(MAKE) windows-test
 	$(MAKE) package-check
 	$(MAKE) fuzz-short
 	sh e2e/run.sh $(BUILD)/kettochi
@@ -87,8 +89,35 @@ endif
 $(WASM_BUILD)/build.ninja: | $(TEST_DEPS_STAMP)
 	cmake -S . -B $(WASM_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/wasm32-wasi.cmake $(CMAKE_FLAGS)
 
-$(MINGW_BUILD)/build.ninja: | $(TEST_DEPS_STAMP)
-	cmake -S . -B $(MINGW_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/x86_64-w64-mingw32.cmake $(CMAKE_FLAGS)
+# The Windows console edition, cross-built with MinGW-w64 into $(MINGW_BUILD):
+# kettochi.exe (static: no DLL beside it) and the zip a Windows user
+# downloads, with the exe, README.txt in Japanese and English, and
+# LICENSE.txt. A fresh build has no tests; `make windows-test` (part of
+# `make test`) turns them on and runs them under wine.
+WINDOWS_DEPS_STAMP = $(MINGW_BUILD)/.deps-windows
+
+$(WINDOWS_DEPS_STAMP): tools/install-deps.sh
+	@sh tools/install-deps.sh --windows
+	@mkdir -p $(@D) && touch $@
+
+$(MINGW_BUILD)/build.ninja: | $(WINDOWS_DEPS_STAMP)
+	cmake -S . -B $(MINGW_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/x86_64-w64-mingw32.cmake \
+	  -DKETTOCHI_TESTS=OFF "-DCMAKE_CROSSCOMPILING_EMULATOR=sh;$(CURDIR)/windows/wine.sh" $(CMAKE_FLAGS)
+
+windows: $(MINGW_BUILD)/build.ninja
+	cmake --build $(MINGW_BUILD) -j $(JOBS) --target kettochi windows-zip
+
+# The core's unit tests and the Windows host's, cross-built and run under
+# wine; then the exe under wine against the Linux program on pipes, for every
+# whole-session key script of the tests (windows/wine_check.py). The first
+# run of wine makes its prefix, $(MINGW_BUILD)/wineprefix.
+windows-test: $(TEST_DEPS_STAMP) $(BUILD)/build.ninja $(MINGW_BUILD)/build.ninja
+	@grep -q '^KETTOCHI_TESTS:BOOL=ON$$' $(MINGW_BUILD)/CMakeCache.txt || cmake -S . -B $(MINGW_BUILD) -DKETTOCHI_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS) --target kettochi
+	cmake --build $(MINGW_BUILD) -j $(JOBS)
+	@sh windows/wine.sh $(MINGW_BUILD)/kettochi.exe --version >/dev/null 2>&1
+	cd $(MINGW_BUILD) && ctest --output-on-failure -j $(JOBS)
+	python3 windows/wine_check.py $(BUILD)/kettochi $(MINGW_BUILD)/kettochi.exe $(MINGW_BUILD)/kettochi-$(VERSION)-windows-x64.zip
 
 cross: $(BUILD)/build.ninja $(WASM_BUILD)/build.ninja $(MINGW_BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target session_stream

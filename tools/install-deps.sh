@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that building needs, when something is missing;
-# with --test also what the tests need, with --bench what the benchmarks need.
+# with --test also what the tests need, with --bench what the benchmarks need,
+# with --windows what the Windows edition's cross build needs.
 # Further Debian packages may be named as arguments.
 #
 # Each group is checked by what it provides (a command, a header that
@@ -28,11 +29,12 @@ compiles() {
 }
 clangxx=$(command -v clang++-14 || command -v clang++ || echo clang++)
 
-tests=false bench=false
+tests=false bench=false windows=false
 while [ $# -gt 0 ]; do
   case $1 in
-    --test) tests=true ;;
+    --test) tests=true windows=true ;;
     --bench) bench=true ;;
+    --windows) windows=true ;;
     *) break ;;
   esac
   shift
@@ -66,12 +68,21 @@ if $tests; then
     '#include <string>\nint main() { return static_cast<int>(std::string("k").size()); }' \
     --target=wasm32-wasi -fno-exceptions
   want nodejs has node
-  want g++-mingw-w64-x86-64-posix has x86_64-w64-mingw32-g++-posix
+  # The Windows edition's tests: GoogleTest's sources to build for Windows,
+  # and wine (its 64-bit loader) to run the tests and the exe.
+  want googletest test -f /usr/src/googletest/CMakeLists.txt
+  want "wine wine64" sh -c 'test -x /usr/lib/wine/wine64 || command -v wine64'
   # The Debian package's check: dpkg-shlibdeps for its dependencies, lintian.
   if has dpkg >/dev/null; then
     want dpkg-dev has dpkg-shlibdeps
     want lintian has lintian
   fi
+fi
+
+# MinGW-w64 in its POSIX-threads flavour, for Windows (its binutils read the
+# exe's imports in the tests).
+if $windows; then
+  want g++-mingw-w64-x86-64-posix has x86_64-w64-mingw32-g++-posix
 fi
 
 if $bench; then

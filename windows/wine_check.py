@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""kettochi.exe under wine against the Linux program, on pipes.
+
+    windows/wine_check.py LINUX_KETTOCHI KETTOCHI_EXE ZIP
+
+For every whole-session key script of the tests (the fuzzers' program seeds,
+and the whole session of the benchmarks), the exe with the keys piped in must
+write byte for byte what the Linux program writes for the same keys in a
+UTF-8 locale, and end with the same status, 0; with --shift-jis, what the
+Linux program writes in a Shift-JIS locale. Byte 3 and the end of the input
+end both with 0, and so does a reader that goes away. The command line ends
+as on Linux, and the exe needs no DLL but Windows' own. The zip holds that
+exe, README.txt in Japanese and English and LICENSE.txt, as Notepad reads
+them.
+"""
+import concurrent.futures
+import os
+import subprocess
+import sys
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+WINE = ["sh", os.path.join(HERE, "wine.sh")]
+# Windows' own libraries; anything else would have to lie beside the exe.
+SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "winmm.dll", "user32.dll", "advapi32.dll", "ucrtbase.dll"}
+SESSIONS_AT_ONCE = 8  # each the Linux program and the exe side by side, mostly waiting
+
+
+def whole_session():
+    return b"1\r2a1" + b"\r1" * 19 + b"tz4"
+
+
+def scripts():
+    found = {"whole_session": whole_session()}
+    seeds = os.path.join(ROOT, "fuzz", "corpus", "program")
+    for name in sorted(os.listdir(seeds)):
+        with open(os.path.join(seeds, name), "rb") as f:
+            found[name] = f.read()
+    return found
+
+
+def run(command, keys, env=None):
+    r = subprocess.run(command, input=keys, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       env=env, timeout=300)
+    return r.returncode, r.stdout, r.stderr
+
+
+def linux_env(locale):
+    env = {k: v for k, v in os.environ.items() if k not in ("LANG", "LC_CTYPE")}
+    env["LC_ALL"] = locale
+    return env
+
+
+def first_difference(a, b):
+    for i, (x, y) in enumerate(zip(a, b)):
+        if x != y:
+            return i
+    return min(len(a), len(b))
+
+
+def compare(name, keys, linux, exe, sjis):
+    mode = "Shift-JIS" if sjis else "UTF-8"
+    flags = ["--shift-jis"] if sjis else []
+    with concurrent.futures.ThreadPoolExecutor(2) as both:
+        linux_ran = both.submit(run, [linux], keys, linux_env("ja_JP.SJIS" if sjis else "C.UTF-8"))
+        exe_ran = both.submit(run, WINE + [exe] + flags, keys)
+        linux_run, exe_run = linux_ran.result(), exe_ran.result()
+    faults = []
+    if linux_run[0] != 0:
+        faults.append(f"the Linux program ended with {linux_run[0]}")
+    if exe_run[0] != linux_run[0]:
+        faults.append(f"the exe ended with {exe_run[0]}, the Linux program with {linux_run[0]}")
+    if exe_run[1] != linux_run[1]:
+        at = first_difference(exe_run[1], linux_run[1])
+        faults.append(f"other bytes: {len(exe_run[1])} against {len(linux_run[1])}, first difference at {at}:"
+                      f" {exe_run[1][at:at + 16]!r} against {linux_run[1][at:at + 16]!r}")
+    if exe_run[2]:
+        faults.append(f"the exe wrote to its standard error: {exe_run[2][:200]!r}")
+    return f"{name} ({mode}, {len(keys)} keys, {len(linux_run[1])} bytes)", faults
+
+
+def reader_gone(command, env=None):
+    """Runs with the whole session's keys and a reader that takes 100 bytes
+    and goes away; returns the exit status."""
+    r, w = os.pipe()
+    p = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=w, stderr=subprocess.DEVNULL, env=env)
+    os.close(w)
+    p.stdin.write(whole_session())
+    p.stdin.close()
+    os.read(r, 100)
+    os.close(r)
+    return p.wait(timeout=300)
+
+
+def dll_names(exe):
+    out = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe], stdout=subprocess.PIPE, check=True,
+                         text=True).stdout
+    return [line.split("DLL Name:")[1].strip() for line in out.splitlines() if "DLL Name:" in line]
+
+
+def zip_faults(path, exe):
+    faults = []
+    with zipfile.ZipFile(path) as z:
+        names = sorted(z.namelist())
+        if names != ["LICENSE.txt", "README.txt", "kettochi.exe"]:
+            return [f"it holds {names}"]
+        with open(exe, "rb") as f:
+            if z.read("kettochi.exe") != f.read():
+                faults.append("its kettochi.exe is not the one built")
+        readme, licence = z.read("README.txt"), z.read("LICENSE.txt")
+    for name, text in (("README.txt", readme), ("LICENSE.txt", licence)):
+        if text.replace(b"\r\n", b"").count(b"\n") or text.count(b"\r") != text.count(b"\r\n"):
+            faults.append(f"{name} has line ends other than CR LF")
+    if not readme.startswith(b"\xef\xbb\xbf"):
+        faults.append("README.txt has no byte-order mark")
+    words = readme.decode("utf-8-sig")
+    for wanted in ("血糖値管理の知識", "医療上の助言ではありません", "not medical advice", "--shift-jis"):
+        if wanted not in words:
+            faults.append(f"README.txt does not say {wanted!r}")
+    if "@" in words:
+        faults.append("README.txt has a placeholder left")
+    if b"MIT License" not in licence:
+        faults.append("LICENSE.txt is not the MIT licence")
+    return faults
+
+
+def main():
+    if len(sys.argv) != 4:
+        raise SystemExit(__doc__)
+    linux, exe, zip_path = sys.argv[1], sys.argv[2], sys.argv[3]
+    failures = 0
+
+    def report(what, faults):
+        nonlocal failures
+        if faults:
+            failures += 1
+            print(f"FAIL {what}")
+            for f in faults:
+                print(f"     {f}")
+        else:
+            print(f"ok   {what}")
+
+    jobs = [(name, keys, False) for name, keys in scripts().items()]
+    jobs += [(name, keys, True) for name, keys in scripts().items()
+             if name in ("whole_session", "ctrl_c_in_the_preface", "wrong_keys_in_the_quiz")]
+    # The longest first, so that the slowest does not start last.
+    jobs.sort(key=lambda j: -len(j[1]))
+    with concurrent.futures.ThreadPoolExecutor(SESSIONS_AT_ONCE) as pool:
+        for what, faults in pool.map(lambda j: compare(j[0], j[1], linux, exe, j[2]), jobs):
+            report(what, faults)
+
+    codes = (reader_gone([linux], linux_env("C.UTF-8")), reader_gone(WINE + [exe]))
+    report("a reader that goes away after 100 bytes",
+           [] if codes == (0, 0) else [f"Linux ended with {codes[0]}, the exe with {codes[1]}"])
+
+    faults = []
+    code, out, err = run(WINE + [exe, "--help"], b"")
+    if code != 0 or not out.startswith(b"Usage: kettochi") or b"--shift-jis" not in out:
+        faults.append(f"--help: {code}, {out[:60]!r}")
+    l_version = run([linux, "--version"], b"")[1]
+    code, out, err = run(WINE + [exe, "--version"], b"")
+    if code != 0 or out.replace(b"\r\n", b"\n") != l_version:
+        faults.append(f"--version: {code}, {out!r} against {l_version!r}")
+    code, out, err = run(WINE + [exe, "--verbose"], b"4")
+    if code != 2 or out or b"--verbose" not in err:
+        faults.append(f"an unknown argument: {code}, {out[:40]!r}, {err!r}")
+    report("the command line", faults)
+
+    names = dll_names(exe)
+    report(f"no DLL but Windows' own ({', '.join(names)})",
+           [f"{n} is not one of Windows' own" for n in names if n.lower() not in SYSTEM_DLLS])
+
+    report(f"the zip, {os.path.basename(zip_path)}", zip_faults(zip_path, exe))
+
+    print(f"wine: {'all passed' if not failures else f'{failures} failed'}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
