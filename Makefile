@@ -171,6 +171,12 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	python3 bench/run.py $(BENCH_BUILD)
 
+# The Windows edition's figures beside the Linux program's, under wine (see
+# BENCHMARKS.md); wine's, never pass or fail.
+.PHONY: bench-windows
+bench-windows: windows program
+	python3 windows/bench.py $(BUILD)/kettochi $(MINGW_BUILD)/kettochi.exe $(MINGW_BUILD)/kettochi-$(VERSION)-windows-x64.zip
+
 # Writes the Shift-JIS table, console/cp932_table.inc, again from this
 # machine's iconv (the build itself never runs the generator).
 .PHONY: cp932-table
