@@ -303,70 +303,55 @@ TEST(CommandLine, HelpVersionAndUnknownArguments) {
   }
 }
 
-TEST(CommandLine, APipeIsNormalUseAndByteThreeInterrupts) {
-  // Keys from a pipe, output to a pipe: nothing is configured, nothing fails.
-  for (const char* keys : {"4", "1\x03"}) {
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[1]);
-      close(out[0]);
-      setenv("LANG", "ja_JP.SJIS", 1);
-      execl(KETTOCHI_BINARY, KETTOCHI_BINARY, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    ASSERT_EQ(write(in[1], keys, std::strlen(keys)), ssize_t(std::strlen(keys)));
-    std::string output;
-    char buf[4096];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) output.append(buf, n);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(in[1]);
-    close(out[0]);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    if (keys[0] == '4') {
-      EXPECT_TRUE(output.ends_with("\x1b[0m")) << "the closing screen ran to its end";
-    } else {
-      // Byte 3 ends the program in the middle of nothing: the preface was
-      // drawn to its prompt and read the 3 as its key.
-      EXPECT_TRUE(output.ends_with(" \x96\xDF\x82\xE8 ")) << "no output after the interrupt";
-    }
-  }
-}
-
-TEST(CommandLine, ShiftJisByOptionWhateverTheLocaleSays) {
+// Runs the binary with `arg` (or none) and `variable`=`value` in its
+// environment, `keys` written to a pipe that stays open until the program
+// has ended by itself, its output on a pipe.
+Ran run_on_pipes(std::string_view keys, const char* variable, const char* value, const char* arg = nullptr) {
   int in[2], out[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(out), 0);
+  EXPECT_EQ(pipe(in), 0);
+  EXPECT_EQ(pipe(out), 0);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
     close(in[1]);
     close(out[0]);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    execl(KETTOCHI_BINARY, KETTOCHI_BINARY, "--shift-jis", static_cast<char*>(nullptr));
+    setenv(variable, value, 1);
+    execl(KETTOCHI_BINARY, KETTOCHI_BINARY, arg, static_cast<char*>(nullptr));
     _exit(127);
   }
   close(in[0]);
   close(out[1]);
-  ASSERT_EQ(write(in[1], "4", 1), 1);
-  close(in[1]);
-  std::string output;
+  EXPECT_EQ(write(in[1], keys.data(), keys.size()), ssize_t(keys.size()));
+  Ran r{};
   char buf[4096];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) output.append(buf, n);
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.out.append(buf, n);
+  waitpid(pid, &r.status, 0);
+  close(in[1]);
   close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return r;
+}
+
+TEST(CommandLine, APipeIsNormalUseAndByteThreeInterrupts) {
+  // Keys from a pipe, output to a pipe: nothing is configured, nothing fails.
+  for (const char* keys : {"4", "1\x03"}) {
+    const Ran r = run_on_pipes(keys, "LANG", "ja_JP.SJIS");
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status;
+    if (keys[0] == '4') {
+      EXPECT_TRUE(r.out.ends_with("\x1b[0m")) << "the closing screen ran to its end";
+    } else {
+      // Byte 3 ends the program in the middle of nothing: the preface was
+      // drawn to its prompt and read the 3 as its key.
+      EXPECT_TRUE(r.out.ends_with(" \x96\xDF\x82\xE8 ")) << "no output after the interrupt";
+    }
+  }
+}
+
+TEST(CommandLine, ShiftJisByOptionWhateverTheLocaleSays) {
+  const Ran r = run_on_pipes("4", "LC_ALL", "C.UTF-8", "--shift-jis");
+  EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status;
   // The console's own bytes: a star beside a line piece.
-  EXPECT_NE(output.find("\x81\x99\x86\xA2"), std::string::npos);
+  EXPECT_NE(r.out.find("\x81\x99\x86\xA2"), std::string::npos);
 }
 
 }  // namespace
