@@ -250,8 +250,9 @@ TEST(WindowsProgram, EveryWayOutPutsTheConsoleBack) {
     EXPECT_TRUE(sys.console == found);
     EXPECT_TRUE(sys.script.empty()) << "every step was taken";
     EXPECT_EQ(sys.waits_after_wake, 0) << "once told to end, the program waits for nothing";
-    if (sys.writes_at_control)
+    if (sys.writes_at_control) {
       EXPECT_LE(sys.writes.size(), *sys.writes_at_control + 1) << "after a control event, only the way out";
+    }
     EXPECT_EQ(sys.output.find("\xe4\xbd\x95\xe3\x81\x8b\xe3\x82\xad\xe3\x83\xbc") != std::string::npos, c.prompt)
         << "何かキー";
     ASSERT_FALSE(sys.writes.empty());
