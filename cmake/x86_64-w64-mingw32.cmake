@@ -1,7 +1,11 @@
 # Cross build for 64-bit Windows with Debian's MinGW-w64 compilers in their
 # POSIX-threads flavour (g++-mingw-w64-x86-64-posix):
 #
-#   cmake -S . -B build-mingw -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake
+#   cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake
+#
+# (what `make windows` does). With -DKETTOCHI_TESTS=ON the tests are built
+# too, GoogleTest from its sources; -DCMAKE_CROSSCOMPILING_EMULATOR=
+# "sh;windows/wine.sh" (a full path) lets ctest run them under wine.
 #
 # Programs are linked statically, so that an .exe runs without the compiler's
 # DLLs beside it.
