@@ -94,8 +94,8 @@ bool ConsoleHost::owns_console() { return system_.processes_on_console() == 1; }
 void ConsoleHost::fit_window() {
   const auto screen = system_.screen();
   if (!screen || (screen->buffer == kScreenSize && screen->window == kScreenSize)) return;
-  // The window may never be larger than its buffer: where it is larger than
-  // the screen, it is made smaller first.
+  // The window may never be larger than its buffer: where the window is
+  // larger than 80 by 25, it is made smaller first.
   const Size smaller{std::min(screen->window.columns, kScreenSize.columns),
                      std::min(screen->window.rows, kScreenSize.rows)};
   if (!(smaller == screen->window)) system_.set_window_size(smaller);
