@@ -2,8 +2,9 @@
 // target, with nothing of a terminal. The keys are read from standard input
 // until it ends (or until a Ctrl-C byte, as from a pipe); the console's bytes
 // go to standard output as they are or, with --utf8, translated for a UTF-8
-// terminal, the typed keys then read as UTF-8. Nothing waits between the
-// typewriter's pairs.
+// terminal, the typed keys then read as a UTF-8 terminal's (a stream has no
+// pauses: an Esc is the start of whatever follows it). Nothing waits between
+// the typewriter's pairs.
 //
 //   session_stream [--utf8] < keys > stream
 //
@@ -12,7 +13,6 @@
 //
 // The cross builds run it (the WebAssembly one under Node) and compare its
 // output byte for byte with the native build's: tools/cross-check.sh.
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,7 +22,7 @@
 
 #include "console/console.h"
 #include "shell/program.h"
-#include "terminal/utf8_keys.h"
+#include "terminal/typed_keys.h"
 #include "terminal/utf8_layer.h"
 
 #ifdef _WIN32
@@ -57,22 +57,18 @@ class StdinKeys final : public console::Keys {
  public:
   explicit StdinKeys(bool utf8) : utf8_(utf8) {}
   std::optional<std::uint8_t> read() override {
-    while (next_ == count_) {
+    while (true) {
       const int c = std::getchar();
       if (c == EOF || c == 3) return std::nullopt;
       const auto b = static_cast<std::uint8_t>(c);
       if (!utf8_) return b;
-      count_ = keys_.feed(b, queued_);
-      next_ = 0;
+      if (const auto key = keys_.feed(b)) return key;
     }
-    return queued_[next_++];
   }
 
  private:
   bool utf8_;
-  terminal::Utf8Keys keys_;
-  std::array<std::uint8_t, 2> queued_{};
-  std::size_t count_ = 0, next_ = 0;
+  terminal::TypedKeys keys_;
 };
 
 class NoPause final : public console::Pause {
