@@ -667,8 +667,8 @@ TEST(Waits, SignalsEndAProgramWhoseOutputIsFull) {
 // No stray key answers a question.
 namespace {
 
-// Keys typed at the menu, then, a moment later, "4": the screens seen tell
-// what the keys were taken for. A key the menu does not know rings the bell
+// Keys typed at the menu, perhaps more a moment later, then Ctrl-C: the
+// menus drawn and the bells rung tell what the keys were taken for. A key the menu does not know rings the bell
 // and draws the menu again; keys that terminals send as escape sequences,
 // a lone Esc, a paste and wide characters other than letters and digits
 // are no key at all; a full-width digit or letter is its ASCII key. The
@@ -678,7 +678,8 @@ TEST(Keys, WhatTheMenuTakesForAKey) {
     const char* name;
     const char* lang;
     std::string keys;
-    std::size_t menus;  // drawings of the menu, each after the first with a bell
+    std::size_t menus;   // drawings of the menu, each after the first with a bell
+    std::string then{};  // typed a moment after `keys`
   };
   const Case cases[] = {
       {"a wrong key", kUtf8, "x", 2},
@@ -698,7 +699,8 @@ TEST(Keys, WhatTheMenuTakesForAKey) {
       {"a mouse click, X10", kUtf8, "\x1b[M !!\x1b[M#!!", 1},
       {"focus in and out", kUtf8, "\x1b[I\x1b[O", 1},
       {"a paste", kUtf8, "\x1b[200~1234\r\x1b[201~", 1},
-      {"a lone Esc", kUtf8, "\x1b", 1},
+      {"a lone Esc, and a key a moment later", kUtf8, "\x1b", 2, "x"},
+      {"Esc with a key at once: Alt", kUtf8, "\x1bx", 1},
       {"あ", kUtf8, "あ", 1},
       {"full-width Ｂ is B", kUtf8, "Ｂ", 2},
       {"Up, the console's own bytes", kSjis, "\x1b[A", 4},
@@ -711,6 +713,10 @@ TEST(Keys, WhatTheMenuTakesForAKey) {
     ASSERT_TRUE(c.read_until(prompt, 5000));
     c.send(k.keys);
     c.read_until("", 200);
+    if (!k.then.empty()) {
+      c.send(k.then);
+      c.read_until("", 200);
+    }
     c.send("\x03");
     const int status = c.wait(5000);
     EXPECT_TRUE(exited_with(status, 0)) << status;

@@ -80,7 +80,7 @@ class Terminal final : public console::Output {
   // the host's terminal sends as several bytes: the host then waits up to
   // kTypingWaitMilliseconds for more, and calls typing_paused() when none
   // came.
-  [[nodiscard]] bool awaiting_more() const { return translates() && decoder_.awaiting_more(); }
+  [[nodiscard]] bool awaiting_more() const { return decoder_.awaiting_more(); }
   void typing_paused() { decoder_.paused(); }
   static constexpr int kTypingWaitMilliseconds = 50;
   // The oldest key typed and not yet read.

@@ -61,7 +61,7 @@ TEST(TypedKeys, KeysSentAsSequencesAreRecognisedWholeAndGiveNoKey) {
       {"editing keys", {"\x1b[H\x1b[F\x1b[1~\x1b[4~\x1b[2~\x1b[3~\x1b[5~\x1b[6~1"}},
       {"Shift-Tab", {"\x1b[Z1"}},
       {"F1 and F5 on the Linux console", {"\x1b[[A\x1b[[E1"}},
-      {"rxvt: Shift-F11, Ctrl-F2, Ctrl-Shift-F1, Ctrl-Up", {"\x1b[23$\x1b[12^\x1b[11@\x1bOa1"}},
+      {"rxvt: Ctrl-F2, Ctrl-Shift-F1, Ctrl-Up, Shift-F11", {"\x1b[12^\x1b[11@\x1bOa\x1b[23$1"}},
       {"Alt with a letter, a digit, Return", {"\x1b" "a\x1b" "1\x1b\r1"}},
       {"Alt with a wide character", {"\x1bあ\x1b１1"}},
       {"Alt with a cursor key", {"\x1b\x1b[A1"}},
@@ -86,6 +86,7 @@ TEST(TypedKeys, KeysSentAsSequencesAreRecognisedWholeAndGiveNoKey) {
   }
   // A control byte breaks a sequence off and is a key of its own.
   EXPECT_EQ(keys_of({"\x1b[1\r"}), std::vector<int>{13});
+  EXPECT_EQ(keys_of({"\x1b[M \r"}), std::vector<int>{13});
   // Without the pause, Esc and the key after it are one Alt combination.
   EXPECT_EQ(keys_of({"\x1b" "1"}), std::vector<int>{});
 }
