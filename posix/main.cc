@@ -3,12 +3,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "console/console.h"
+#include "posix/posix_terminal.h"
 #include "shell/program.h"
 #include "terminal/encoding.h"
 #include "terminal/options.h"
-#include "posix/posix_terminal.h"
 
 #ifndef KETTOCHI_VERSION
 #define KETTOCHI_VERSION "0.0.0"
@@ -16,11 +17,16 @@
 
 namespace {
 
-// How this host chooses the terminal's encoding, for --help.
-constexpr const char* kEncodings =
+// What this host adds to the usage: its own key, and how it chooses the
+// terminal's encoding.
+constexpr std::string_view kHost =
+    "Ctrl-C ends the program at any time, Ctrl-Z suspends it.\n"
+    "\n"
     "The terminal may speak UTF-8 or Shift-JIS: a locale naming Shift-JIS\n"
     "(for example LANG=ja_JP.SJIS) sends the program's own bytes unchanged,\n"
     "and so does --shift-jis, whatever the locale says.\n";
+
+constexpr std::string_view kVersion = "kettochi " KETTOCHI_VERSION "\n";
 
 }  // namespace
 
@@ -31,14 +37,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kettochi: unknown argument '%s' (try --help)\n", options.unknown);
     return 2;
   }
-  if (options.help) {
-    std::fputs(usage(kEncodings).c_str(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("kettochi %s\n", KETTOCHI_VERSION);
-    return 0;
-  }
+  if (options.help) return print(usage(kHost));
+  if (options.version) return print(kVersion);
+
   const auto encoding = options.encoding.value_or(
       encoding_from_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")));
   int code;

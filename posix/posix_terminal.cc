@@ -8,81 +8,203 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 
 namespace kettochi::posix {
 namespace {
 
-// What the signal handlers may touch: the settings to put back and the raw
-// settings to apply again after a suspend, and the signal that ends us.
+// What the signal handlers may touch. Everything here is written before the
+// handlers can need it, and read by them with async-signal-safe calls only.
+
+// The settings to put back, and the raw ones made from them.
 struct Configured {
   int fd = -1;
+  bool input = false;
+  bool output = false;
   termios saved{};
   termios raw{};
 };
 Configured g_configured[2];
-int g_configured_count = 0;
-volatile sig_atomic_t g_stop_signal = 0;
-// Written to by the handler so that a wait which began just before the
-// signal arrived still wakes at once.
-int g_wake[2] = {-1, -1};
-volatile sig_atomic_t g_resumed = 0;
-bool g_utf8_host = false;
+volatile sig_atomic_t g_configured_count = 0;
+
+volatile sig_atomic_t g_ending = 0;     // the first signal that ends the program
+volatile sig_atomic_t g_suspend = 0;    // Ctrl-Z, not yet acted on
+volatile sig_atomic_t g_continued = 0;  // SIGCONT, not yet acted on
+volatile sig_atomic_t g_sent = 0;       // some bytes went to the output
+volatile sig_atomic_t g_half_done = 0;  // a write to the output stopped part way
+// The way out, as the portable terminal fixed it.
+const char* g_way_out = nullptr;
+volatile sig_atomic_t g_way_out_size = 0;
 int g_out_fd = 1;
+// Written to by the handlers so that a wait which began just before a
+// signal arrived still wakes at once. Never 0, 1 or 2.
+int g_wake[2] = {-1, -1};
+
+// Signals whose default ends the process and that may come at any moment:
+// recorded, and acted on where the program waits, between whole writes.
+constexpr int kEndingSignals[] = {
+    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#elif defined(SIGPOLL)
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// Signals after which the program cannot go on (a fault, or abort()): the
+// handler itself gives the terminal back and ends the program by them.
+constexpr int kFaultSignals[] = {
+    SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT,
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+
+// The fault handler's own stack: a stack overflow leaves none.
+alignas(16) char g_fault_stack[64 * 1024];
+
+int set_attributes(int fd, const termios& t) {
+  int r;
+  do {
+    r = tcsetattr(fd, TCSANOW, &t);
+  } while (r != 0 && errno == EINTR);
+  return r;
+}
 
 void restore_settings() {
-  for (int i = g_configured_count - 1; i >= 0; --i)
-    tcsetattr(g_configured[i].fd, TCSANOW, &g_configured[i].saved);
+  for (int i = g_configured_count - 1; i >= 0; --i) set_attributes(g_configured[i].fd, g_configured[i].saved);
 }
 
 void apply_raw() {
-  for (int i = 0; i < g_configured_count; ++i) tcsetattr(g_configured[i].fd, TCSANOW, &g_configured[i].raw);
+  for (int i = 0; i < g_configured_count; ++i) set_attributes(g_configured[i].fd, g_configured[i].raw);
 }
 
-extern "C" void on_stop_signal(int sig) {
-  const int saved_errno = errno;
-  g_stop_signal = sig;
+void wake() {
   if (g_wake[1] >= 0) {
     [[maybe_unused]] auto n = ::write(g_wake[1], "x", 1);
   }
+}
+
+// Writes what the output takes at once, and never waits: for the way out
+// and the suspend, which must not wait for a terminal that stopped reading.
+void send_without_waiting(int fd, const char* bytes, std::size_t size) {
+  pollfd p{fd, POLLOUT, 0};
+  if (size == 0 || poll(&p, 1, 0) != 1 || !(p.revents & POLLOUT)) return;
+  const int flags = fcntl(fd, F_GETFL);
+  const bool blocking = flags >= 0 && !(flags & O_NONBLOCK);
+  if (blocking) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n > 0) {
+      bytes += n;
+      size -= static_cast<std::size_t>(n);
+    } else if (!(n < 0 && errno == EINTR)) {
+      break;
+    }
+  }
+  if (blocking) fcntl(fd, F_SETFL, flags);
+}
+
+extern "C" void on_ending_signal(int sig) {
+  const int saved_errno = errno;
+  if (g_ending == 0) g_ending = sig;
+  wake();
   errno = saved_errno;
 }
 
-// Waits until `fd` (or, with -1, nothing) is readable, a stop signal came, or
-// `timeout` ran out (nullptr: no limit). Returns what poll saw on `fd`.
-short wait_readable(int fd, const timespec* timeout) {
-  pollfd p[2] = {{g_wake[0], POLLIN, 0}, {fd, POLLIN, 0}};
-  const nfds_t count = fd >= 0 ? 2 : 1;
-  if (ppoll(p, count, timeout, nullptr) <= 0 || count == 1) return 0;
-  return p[1].revents;
-}
-
-// Ctrl-Z: give the shell its terminal back, stop, and go raw again on `fg`.
 extern "C" void on_suspend(int) {
   const int saved_errno = errno;
-  if (g_utf8_host) {
-    [[maybe_unused]] auto n = ::write(g_out_fd, "\x1b[0m", 4);
-  }
-  restore_settings();
-  kill(getpid(), SIGSTOP);
-  apply_raw();
-  g_resumed = 1;
+  g_suspend = 1;
+  wake();
   errno = saved_errno;
 }
 
 extern "C" void on_continue(int) {
   const int saved_errno = errno;
-  apply_raw();
-  g_resumed = 1;
+  g_continued = 1;
+  wake();
   errno = saved_errno;
 }
 
-void handle(int sig, void (*handler)(int)) {
+// Installed with SA_RESETHAND: the default action is back already, and the
+// signal raised again ends the program as soon as the handler returns.
+extern "C" void on_fault(int sig) {
+  if (g_sent && !g_half_done && g_way_out) send_without_waiting(g_out_fd, g_way_out, g_way_out_size);
+  restore_settings();
+  raise(sig);
+}
+
+// Installs `handler` for `sig`, unless the program was started with `sig`
+// ignored: what a parent ignored (nohup, a background job) stays ignored.
+bool handle(int sig, void (*handler)(int), int flags = 0) {
+  struct sigaction old {};
+  if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return false;
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: a read or a sleep returns to check the signal
+  sa.sa_flags = flags;  // no SA_RESTART: a wait returns to look at the signal
+  return sigaction(sig, &sa, nullptr) == 0;
+}
+
+void set_default(int sig) {
+  struct sigaction sa {};
+  sa.sa_handler = SIG_DFL;
+  sigemptyset(&sa.sa_mask);
   sigaction(sig, &sa, nullptr);
+}
+
+// While the settings change, the fault handler must not read them half
+// written.
+class FaultsHeld {
+ public:
+  FaultsHeld() {
+    sigset_t faults;
+    sigemptyset(&faults);
+    for (const int sig : kFaultSignals) sigaddset(&faults, sig);
+    sigprocmask(SIG_BLOCK, &faults, &before_);
+  }
+  ~FaultsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  FaultsHeld(const FaultsHeld&) = delete;
+  FaultsHeld& operator=(const FaultsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// A descriptor of the program's own, above the standard three: with one of
+// those closed at start, a new descriptor would otherwise take its place.
+int above_standard(int fd) {
+  if (fd > 2) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  return moved;
+}
+
+void make_wake_pipe() {
+  if (g_wake[0] >= 0) return;
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  for (int& fd : fds) {
+    fd = above_standard(fd);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+  }
+  if (fds[0] < 0 || fds[1] < 0) {
+    for (const int fd : fds)
+      if (fd >= 0) close(fd);
+    return;
+  }
+  g_wake[0] = fds[0];
+  g_wake[1] = fds[1];
 }
 
 bool same_terminal(int a, int b) {
@@ -91,59 +213,98 @@ bool same_terminal(int a, int b) {
 }
 
 // Raw keys: every byte as typed, nothing echoed, Return as 13; the terminal
-// still turns Ctrl-C into SIGINT and Ctrl-Z into SIGTSTP.
-void make_raw_input(termios& t) {
-  t.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP | INPCK);
-  t.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
-  t.c_lflag |= ISIG;
-  t.c_cflag |= CS8;
-  // A read never waits: the wait is a poll that a signal can wake. Ctrl-C
-  // flushes what was typed, so a key poll saw may be gone when read comes.
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
+// still turns Ctrl-C into SIGINT, Ctrl-\ into SIGQUIT and Ctrl-Z into
+// SIGTSTP. A read never waits: the wait is a poll that a signal can wake
+// (Ctrl-C flushes what was typed, so a key poll saw may be gone when read
+// comes). Output: bytes 13 and 10 go out as they are.
+termios make_raw(termios t, bool input, bool output) {
+  if (input) {
+    t.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP | INPCK);
+    t.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
+    t.c_lflag |= ISIG;
+    t.c_cflag |= CS8;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+  }
+  if (output) t.c_oflag &= ~OPOST;
+  return t;
 }
-
-// Bytes 13 and 10 go out as they are.
-void make_raw_output(termios& t) { t.c_oflag &= ~OPOST; }
 
 void configure(int fd, bool input, bool output) {
   Configured& c = g_configured[g_configured_count];
   if (tcgetattr(fd, &c.saved) != 0) return;
   c.fd = fd;
-  c.raw = c.saved;
-  if (input) make_raw_input(c.raw);
-  if (output) make_raw_output(c.raw);
-  ++g_configured_count;
-  tcsetattr(fd, TCSANOW, &c.raw);
+  c.input = input;
+  c.output = output;
+  c.raw = make_raw(c.saved, input, output);
+  g_configured_count = g_configured_count + 1;
+  set_attributes(fd, c.raw);
+}
+
+// Back from a suspend: the settings as they are now, which the user may
+// have changed meanwhile (stty erase ^H), are the ones to give back at the
+// end; raw again from them.
+void retake_settings() {
+  const FaultsHeld held;
+  for (int i = 0; i < g_configured_count; ++i) {
+    Configured& c = g_configured[i];
+    termios now{};
+    if (tcgetattr(c.fd, &now) == 0) {
+      c.saved = now;
+      c.raw = make_raw(now, c.input, c.output);
+    }
+    set_attributes(c.fd, c.raw);
+  }
+}
+
+timespec time_left(std::chrono::steady_clock::time_point end) {
+  using namespace std::chrono;
+  const auto left = std::max<nanoseconds::rep>(0, duration_cast<nanoseconds>(end - steady_clock::now()).count());
+  return {static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
 }
 
 }  // namespace
 
 PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, std::chrono::nanoseconds pause)
-    : in_fd_(in_fd), pause_(pause), out_(out_fd), terminal_(encoding, out_) {
-  g_stop_signal = 0;
-  g_resumed = 0;
-  g_utf8_host = terminal_.translates();
+    : in_fd_(in_fd),
+      out_fd_(out_fd),
+      pause_(pause),
+      out_(*this, out_fd),
+      terminal_(encoding, out_, isatty(out_fd) == 1) {
+  g_ending = 0;
+  g_suspend = 0;
+  g_continued = 0;
+  g_sent = 0;
+  g_half_done = 0;
   g_out_fd = out_fd;
   g_configured_count = 0;
-  if (g_wake[0] < 0 && pipe(g_wake) == 0) {
-    for (int fd : g_wake) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  }
+  const std::string_view way_out = terminal_.way_out();
+  g_way_out = way_out.data();
+  g_way_out_size = static_cast<sig_atomic_t>(way_out.size());
+  make_wake_pipe();
 
-  handle(SIGINT, on_stop_signal);
-  handle(SIGTERM, on_stop_signal);
-  handle(SIGHUP, on_stop_signal);
-  signal(SIGPIPE, SIG_IGN);
+  // A closed standard input is the end of input, at once.
+  input_open_ = fcntl(in_fd, F_GETFL) != -1;
+  in_tty_ = input_open_ && isatty(in_fd) == 1;
 
-  const bool in_tty = isatty(in_fd) == 1;
-  in_tty_ = in_tty;
+  for (const int sig : kEndingSignals) handle(sig, on_ending_signal);
+  const stack_t stack{g_fault_stack, 0, sizeof g_fault_stack};
+  sigaltstack(&stack, nullptr);
+  for (const int sig : kFaultSignals) handle(sig, on_fault, SA_RESETHAND | SA_ONSTACK);
+  // A reader gone away is a quiet end, seen as EPIPE.
+  struct sigaction pipe_ignored {};
+  pipe_ignored.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &pipe_ignored, nullptr);
+
   const bool out_tty = isatty(out_fd) == 1;
-  if (in_tty) configure(in_fd, true, out_tty && same_terminal(in_fd, out_fd));
-  if (out_tty && !(in_tty && same_terminal(in_fd, out_fd))) configure(out_fd, false, true);
+  const bool shared = in_tty_ && out_tty && same_terminal(in_fd, out_fd);
+  if (in_tty_) configure(in_fd, true, shared);
+  if (out_tty && !shared) configure(out_fd, false, true);
   if (g_configured_count > 0) {
-    handle(SIGTSTP, on_suspend);
+    suspend_handled_ = handle(SIGTSTP, on_suspend);
     handle(SIGCONT, on_continue);
   }
+  terminal_.start();
 }
 
 PosixTerminal::~PosixTerminal() { finish(); }
@@ -151,78 +312,167 @@ PosixTerminal::~PosixTerminal() { finish(); }
 void PosixTerminal::finish() {
   if (finished_) return;
   finished_ = true;
+  finishing_ = true;
   terminal_.finish();
-  // Signals that would touch the settings are no longer wanted.
-  signal(SIGTSTP, SIG_DFL);
-  signal(SIGCONT, SIG_DFL);
+  g_way_out_size = 0;  // sent, or never to be
+  if (suspend_handled_) set_default(SIGTSTP);
   restore_settings();
   g_configured_count = 0;
 }
 
 void PosixTerminal::raise_pending_signal() {
-  const int sig = g_stop_signal;
-  if (sig == SIGTERM || sig == SIGHUP) {
-    signal(sig, SIG_DFL);
-    raise(sig);
-  }
+  const int sig = g_ending;
+  if (sig == 0 || sig == SIGINT) return;
+  set_default(sig);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
 }
 
-bool PosixTerminal::Descriptor::write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) {
-      if (g_stop_signal) return false;
-      continue;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{fd_, POLLOUT, 0};
-      poll(&p, 1, -1);
-      continue;
-    }
-    if (!(n < 0 && errno == EPIPE)) failed = true;
-    return false;
-  }
-  return true;
-}
+bool PosixTerminal::ending() const { return g_ending != 0 || terminal_.interrupted(); }
 
-bool PosixTerminal::write(std::string_view bytes) {
-  if (g_stop_signal) return false;
-  if (g_resumed) {
-    g_resumed = 0;
+void PosixTerminal::between_writes() {
+  if (g_suspend) suspend(true);
+  if (g_continued) continued();
+  if (resume_pending_ && !ending()) {
+    resume_pending_ = false;
     terminal_.resumed();
   }
-  return terminal_.write(bytes);
+}
+
+void PosixTerminal::suspend(bool at_boundary) {
+  g_suspend = 0;
+  const std::string_view bytes = terminal_.suspend_bytes();
+  if (at_boundary && g_sent) send_without_waiting(out_fd_, bytes.data(), bytes.size());
+  restore_settings();
+  // Stop as the suspend key would have stopped the program, so that the
+  // shell sees the job stopped by it.
+  set_default(SIGTSTP);
+  kill(getpid(), SIGTSTP);
+  handle(SIGTSTP, on_suspend);
+  g_continued = 0;
+  retake_settings();
+  resume_pending_ = true;
+}
+
+void PosixTerminal::continued() {
+  g_continued = 0;
+  apply_raw();
+  resume_pending_ = true;
+}
+
+bool PosixTerminal::wait(bool for_output, std::optional<Clock::time_point> until) {
+  pollfd p[3] = {{g_wake[0], POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLOUT, 0}};
+  // A terminal's keys are taken however many come (beyond the queue's room
+  // they are dropped): its own buffer must never fill. A pipe's or a file's
+  // only as far as the queue has room, so that a script of keys loses none.
+  if (input_open_ && (in_tty_ || terminal_.key_room() > 0)) p[1].fd = in_fd_;
+  if (for_output) p[2].fd = out_fd_;
+  if (typing_until_ && (!until || *typing_until_ < *until)) until = typing_until_;
+  timespec timeout{};
+  if (until) timeout = time_left(*until);
+  const int ready = ppoll(p, 3, until ? &timeout : nullptr, nullptr);
+  if (ready < 0) return false;  // a signal: the caller looks at it
+  if (p[0].revents) {
+    char drained[64];
+    while (::read(g_wake[0], drained, sizeof drained) > 0) {
+    }
+  }
+  if (p[1].revents) take_typed(p[1].revents);
+  if (typing_until_ && Clock::now() >= *typing_until_) {
+    typing_until_.reset();
+    terminal_.typing_paused();
+  }
+  return p[2].revents != 0;
+}
+
+void PosixTerminal::take_typed(short revents) {
+  char bytes[4096];
+  const std::size_t room = in_tty_ ? sizeof bytes : std::min(sizeof bytes, terminal_.key_room());
+  const ssize_t n = ::read(in_fd_, bytes, room);
+  if (n > 0) {
+    terminal_.typed({bytes, static_cast<std::size_t>(n)});
+    if (terminal_.awaiting_more()) {
+      typing_until_ = Clock::now() + std::chrono::milliseconds(terminal::Terminal::kTypingWaitMilliseconds);
+    } else {
+      typing_until_.reset();
+    }
+    return;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  // Nothing on a terminal still there: Ctrl-C flushed what poll had seen.
+  if (n == 0 && in_tty_ && !(revents & (POLLHUP | POLLERR | POLLNVAL))) return;
+  input_open_ = false;  // the end of input, or a read error
 }
 
 std::optional<std::uint8_t> PosixTerminal::read() {
   while (true) {
-    if (g_stop_signal || terminal_.interrupted()) return std::nullopt;
+    if (ending()) return std::nullopt;
+    between_writes();
     if (const auto key = terminal_.take_key()) return key;
-    const short seen = wait_readable(in_fd_, nullptr);
-    if (seen == 0) continue;  // the loop checks the signal
-    unsigned char b;
-    const ssize_t n = ::read(in_fd_, &b, 1);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n == 0 && in_tty_ && !(seen & (POLLHUP | POLLERR | POLLNVAL))) continue;  // the key was flushed
-    if (n <= 0) return std::nullopt;  // end of input, or a read error
-    terminal_.typed({reinterpret_cast<const char*>(&b), 1});
+    if (!input_open_) {
+      terminal_.typing_paused();  // nothing more will come
+      return std::nullopt;
+    }
+    wait(false, std::nullopt);
   }
 }
 
 bool PosixTerminal::pause() {
-  using namespace std::chrono;
-  const auto end = steady_clock::now() + pause_;
-  while (!g_stop_signal) {
-    const auto left = duration_cast<nanoseconds>(end - steady_clock::now()).count();
-    if (left <= 0) return true;
-    const timespec ts{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
-    wait_readable(-1, &ts);
+  const auto end = Clock::now() + pause_;
+  while (true) {
+    if (ending()) return false;
+    between_writes();
+    if (Clock::now() >= end) return true;
+    wait(false, end);
   }
-  return false;
+}
+
+bool PosixTerminal::write(std::string_view bytes) {
+  if (ending()) return false;
+  between_writes();
+  if (ending()) return false;
+  return terminal_.write(bytes);
+}
+
+// Every write first waits for room with the rest of the program's waits, so
+// that a terminal that stopped reading neither keeps a signal waiting nor
+// stops the keys being taken in. A write the kernel takes only in part
+// (a signal came) goes on from where it stopped.
+bool PosixTerminal::Descriptor::write(std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    if (owner_.ending()) {
+      if (owner_.finishing_) {
+        // The way out after a signal: what the terminal takes at once.
+        send_without_waiting(fd_, bytes.data() + done, bytes.size() - done);
+        return true;
+      }
+      // Not begun: left out whole, and the end comes at the next step. Half
+      // done: the output ends here, with nothing after it.
+      return done == 0;
+    }
+    if (!owner_.finishing_) {
+      if (g_suspend) owner_.suspend(done == 0);
+      if (g_continued) owner_.continued();
+    }
+    // What the wait let in (a signal, typed keys, Ctrl-Z) comes first.
+    if (!owner_.wait(true, std::nullopt) || owner_.ending() || g_suspend || g_continued) continue;
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      g_sent = 1;
+      g_half_done = done < bytes.size();
+      continue;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (!(n < 0 && errno == EPIPE)) failed = true;
+    return false;
+  }
+  g_half_done = 0;
+  return true;
 }
 
 }  // namespace kettochi::posix

@@ -1,7 +1,15 @@
 // The console on a real POSIX terminal or pipe: the portable terminal's bytes
 // written to a descriptor, raw keys read from one, the typewriter's pause as
-// a sleep, and the terminal's settings put back on every way out. Only this
-// file touches termios, signals and the file descriptors.
+// a wait, and the terminal's settings and rendition put back on every way
+// out. Only this file touches termios, signals and the file descriptors.
+//
+// Every wait -- for a key, for the pause, for room to write -- is one poll
+// that also wakes for a signal and takes in whatever was typed meanwhile, so
+// that the terminal's own input buffer never fills (a Ctrl-C behind a long
+// paste would wait there) and no signal waits for a terminal that stopped
+// reading. Signal handlers only record and wake, except for the faults the
+// program cannot go on after; a suspend or an end happens between whole
+// writes.
 #pragma once
 
 #include <chrono>
@@ -19,8 +27,8 @@ using terminal::Encoding;
 
 class PosixTerminal final : public console::Output, public console::Keys, public console::Pause {
  public:
-  // Configures the terminal (when there is one) and installs the signal
-  // handlers. Only one may exist at a time.
+  // Installs the signal handlers, configures the terminal (when there is
+  // one) and starts the portable terminal. Only one may exist at a time.
   PosixTerminal(int in_fd, int out_fd, Encoding encoding, std::chrono::nanoseconds pause);
   ~PosixTerminal() override;  // same as finish()
   PosixTerminal(const PosixTerminal&) = delete;
@@ -30,34 +38,61 @@ class PosixTerminal final : public console::Output, public console::Keys, public
   std::optional<std::uint8_t> read() override;
   bool pause() override;
 
-  // Hands the host its default rendition back and restores the terminal's
-  // settings; safe to call more than once.
+  // Sends the way out (without waiting, when a signal is ending the
+  // program) and restores the terminal's settings; safe to call more than
+  // once.
   void finish();
   // The exit status the program ends with: 0, or 1 when the output failed
   // other than by its reader going away.
   [[nodiscard]] int exit_code() const { return out_.failed ? 1 : 0; }
-  // After SIGTERM or SIGHUP: ends the program by that signal, its default
-  // action, once finish() has restored the terminal.
+  // After a signal that ends the program other than SIGINT (the console's
+  // interrupt key, an end with 0): ends the program by that signal, its
+  // default action, once finish() has restored the terminal.
   void raise_pending_signal();
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   // The descriptor the portable terminal's bytes go to.
   class Descriptor final : public terminal::HostOutput {
    public:
-    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(PosixTerminal& owner, int fd) : owner_(owner), fd_(fd) {}
     bool write(std::string_view bytes) override;
     bool failed = false;  // by anything but the reader going away
 
    private:
+    PosixTerminal& owner_;
     int fd_;
   };
 
+  [[nodiscard]] bool ending() const;
+  // A suspend asked for, or a resume to tell the terminal of: done here,
+  // where no write is half done.
+  void between_writes();
+  // Ctrl-Z: hands the terminal back as it was found (the suspend's bytes
+  // only `at_boundary`), stops, and on fg takes its settings again.
+  void suspend(bool at_boundary);
+  // Continued without a suspend of ours (SIGSTOP, then SIGCONT): raw again.
+  void continued();
+  // One wait: until the output takes bytes (`for_output`), `until` passes,
+  // a signal comes or keys were typed; takes the typed bytes in and keeps
+  // the typing pause. True when the output is ready.
+  bool wait(bool for_output, std::optional<Clock::time_point> until);
+  void take_typed(short revents);
+
   int in_fd_;
+  int out_fd_;
   std::chrono::nanoseconds pause_;
   Descriptor out_;
   terminal::Terminal terminal_;
   bool in_tty_ = false;
+  bool input_open_ = true;
+  bool suspend_handled_ = false;
+  bool resume_pending_ = false;
+  bool finishing_ = false;
   bool finished_ = false;
+  // Set while the typed bytes end in what may be the start of a longer key.
+  std::optional<Clock::time_point> typing_until_;
 };
 
 }  // namespace kettochi::posix

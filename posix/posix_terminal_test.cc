@@ -1,10 +1,12 @@
-// The real binary under a pseudo-terminal: every way out leaves the
-// terminal's settings exactly as they were, and Ctrl-Z then fg reads keys
-// raw again.
+// The real binary under a pseudo-terminal or on pipes: every way out leaves
+// the terminal's settings and rendition as they were, no wait outlasts a
+// signal, typed escape sequences and wide characters are keys only where a
+// person means them, and the command line reads every option.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,13 +14,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
 bool same(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
@@ -45,49 +52,134 @@ termios user_settings() {
   return t;
 }
 
+constexpr const char* kUtf8 = "C.UTF-8";
+constexpr const char* kSjis = "ja_JP.SJIS";
+
+// What each mode writes last, whatever ended the program: the host's
+// default rendition, and bracketed paste switched off again (a translated
+// mode on a terminal) or the console's function-key row shown again (the
+// console's own bytes).
+std::string way_out(const char* lang) {
+  return std::strcmp(lang, kSjis) == 0 ? "\x1b[0m\x1b[>1l" : "\x1b[0m\x1b[?2004l";
+}
+
+// The menu's prompt has been written: its last characters.
+std::string menu_drawn(const char* lang) {
+  return std::strcmp(lang, kSjis) == 0 ? "\x89\xBA\x82\xB3\x82\xA2\x81\x42" : "下さい。";
+}
+
+std::size_t count(std::string_view haystack, std::string_view needle) {
+  std::size_t n = 0;
+  for (std::size_t at = haystack.find(needle); at != std::string_view::npos; at = haystack.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// In the child, before the program starts: no core files from the signals
+// the tests send, and the dispositions a parent might hand down.
+void prepare_child(const std::vector<int>& ignored) {
+  const rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+  for (const int sig : ignored) signal(sig, SIG_IGN);
+}
+
+struct Setup {
+  const char* lang = kUtf8;
+  bool pipe_input = false;  // standard input a pipe that the test closes for end of input
+  std::vector<int> ignored = {};
+};
+
+// The program as a shell with job control runs it: a job of its own in the
+// foreground of a new terminal, under a small stand-in for the shell that
+// reports each change of the job's state (stopped, continued, ended) to the
+// test. (Run directly as the terminal's session leader, its process group
+// would be orphaned, and the kernel would discard a stop by Ctrl-Z.)
 class Child {
  public:
-  // Starts the program on a new pseudo-terminal; with `pipe_input` its
-  // standard input is a pipe instead, which the test closes for end of input.
-  explicit Child(bool pipe_input = false, const char* lang = "C.UTF-8") {
+  explicit Child(const Setup& setup = {}) {
     int fds[2] = {-1, -1};
-    if (pipe_input) {
+    if (setup.pipe_input) {
       EXPECT_EQ(pipe(fds), 0);
     }
+    int report[2];
+    EXPECT_EQ(pipe(report), 0);
     termios t = user_settings();
     winsize ws{25, 80, 0, 0};
-    pid_ = forkpty(&master_, nullptr, &t, &ws);
-    if (pid_ == 0) {
-      if (pipe_input) {
-        dup2(fds[0], 0);
+    shell_ = forkpty(&master_, nullptr, &t, &ws);
+    if (shell_ == 0) {
+      close(report[0]);
+      signal(SIGTTOU, SIG_IGN);
+      const pid_t job = fork();
+      if (job == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(0, getpid());
+        signal(SIGTTOU, SIG_DFL);
+        close(report[1]);
+        if (setup.pipe_input) {
+          dup2(fds[0], 0);
+          close(fds[0]);
+          close(fds[1]);
+        }
+        prepare_child(setup.ignored);
+        setenv("LANG", setup.lang, 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_CTYPE");
+        execl(KETTOCHI_BINARY, KETTOCHI_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      setpgid(job, job);
+      if (fds[0] >= 0) {
         close(fds[0]);
         close(fds[1]);
       }
-      setenv("LANG", lang, 1);
-      unsetenv("LC_ALL");
-      unsetenv("LC_CTYPE");
-      execl(KETTOCHI_BINARY, KETTOCHI_BINARY, static_cast<char*>(nullptr));
-      _exit(127);
+      [[maybe_unused]] auto n = write(report[1], &job, sizeof job);
+      while (true) {
+        int status = 0;
+        const pid_t r = waitpid(job, &status, WUNTRACED | WCONTINUED);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) _exit(1);
+        n = write(report[1], &status, sizeof status);
+        if (WIFEXITED(status) || WIFSIGNALED(status)) _exit(0);
+      }
     }
-    if (pipe_input) {
+    close(report[1]);
+    report_ = report[0];
+    EXPECT_EQ(read(report_, &pid_, sizeof pid_), ssize_t(sizeof pid_));
+    if (setup.pipe_input) {
       close(fds[0]);
       input_ = fds[1];
     }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
     EXPECT_GE(slave_, 0);
     before_ = user_settings();
   }
   ~Child() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    if (pid_ > 0 && !ended_) kill(pid_, SIGKILL);
+    kill(shell_, SIGKILL);
+    waitpid(shell_, nullptr, 0);
+    close(report_);
     close(master_);
     close(slave_);
     if (input_ >= 0) close(input_);
   }
 
-  void send(std::string_view keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+  // Types `keys`, reading the program's output meanwhile so that neither
+  // side waits for the other; false when they could not all be typed in
+  // `ms`.
+  bool send(std::string_view keys, int ms = 5000) {
+    const auto end = Clock::now() + milliseconds(ms);
+    while (!keys.empty() && Clock::now() < end) {
+      const ssize_t n = write(master_, keys.data(), keys.size());
+      if (n > 0) {
+        keys.remove_prefix(static_cast<std::size_t>(n));
+        continue;
+      }
+      pollfd p[2] = {{master_, POLLOUT, 0}, {master_, POLLIN, 0}};
+      poll(p, 2, 20);
+      drain();
+    }
+    return keys.empty();
+  }
   void close_input() {
     close(input_);
     input_ = -1;
@@ -95,58 +187,97 @@ class Child {
   // Reads output until `needle` has appeared (at `from` or later), or for
   // `ms` when it is empty.
   bool read_until(std::string_view needle, int ms, std::size_t from = 0) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    const auto end = Clock::now() + milliseconds(ms);
     while (Clock::now() < end) {
       if (!needle.empty() && output_.find(needle, from) != std::string::npos) return true;
       pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 20) > 0) {
-        char buf[4096];
-        const ssize_t n = read(master_, buf, sizeof buf);
-        if (n > 0) output_.append(buf, n);
-      }
+      if (poll(&p, 1, 20) > 0) drain();
     }
     return needle.empty() || output_.find(needle, from) != std::string::npos;
   }
-  // Waits for the program to end or stop, reading its output meanwhile.
-  int wait(int ms, int flags = 0) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    int status = 0;
+  // Waits for the program to end, or with WUNTRACED to stop, reading its
+  // output meanwhile unless `reading` is false (a terminal that has stopped
+  // reading). Returns the status as waitpid gives it, or -1.
+  int wait(int ms, int flags = 0, bool reading = true) {
+    const auto end = Clock::now() + milliseconds(ms);
     while (Clock::now() < end) {
-      const pid_t r = waitpid(pid_, &status, WNOHANG | flags);
-      if (r == pid_) {
-        if (!WIFSTOPPED(status)) reaped_ = true;
-        return status;
+      int status = 0;
+      if (next_status(status)) {
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+          ended_ = true;
+          if (reading) read_until("", 50);
+          return status;
+        }
+        if (WIFSTOPPED(status) && (flags & WUNTRACED)) return status;
+        continue;
       }
+      if (reading) {
+        read_until("", 20);
+      } else {
+        std::this_thread::sleep_for(milliseconds(5));
+      }
+    }
+    ADD_FAILURE() << "the program did not end or stop in time";
+    return -1;
+  }
+  // True when the program neither ended nor stopped so far.
+  bool unchanged() {
+    int status = 0;
+    while (next_status(status))
+      if (!WIFCONTINUED(status)) return false;
+    return true;
+  }
+  bool running() { return !ended_ && unchanged(); }
+  // Waits until the program has put the terminal into raw mode again.
+  bool raw_again(int ms) {
+    const auto end = Clock::now() + milliseconds(ms);
+    while (Clock::now() < end) {
+      if (!(settings().c_lflag & ICANON)) return true;
       read_until("", 20);
     }
-    ADD_FAILURE() << "the program did not end in time";
-    return -1;
+    return false;
   }
   termios settings() const {
     termios t{};
     tcgetattr(slave_, &t);
     return t;
   }
+  // As `stty` would, on the same terminal, while the program is stopped.
+  void change_settings(const termios& t) {
+    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &t), 0);
+    before_ = t;
+  }
   const termios& before() const { return before_; }
   pid_t pid() const { return pid_; }
   const std::string& output() const { return output_; }
 
  private:
+  void drain() {
+    char buf[65536];
+    for (ssize_t n; (n = read(master_, buf, sizeof buf)) > 0;) output_.append(buf, n);
+  }
+  bool next_status(int& status) {
+    pollfd p{report_, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && read(report_, &status, sizeof status) == ssize_t(sizeof status);
+  }
+
+  pid_t shell_ = -1;
   pid_t pid_ = -1;
   int master_ = -1;
   int slave_ = -1;
   int input_ = -1;
-  bool reaped_ = false;
+  int report_ = -1;
+  bool ended_ = false;
   termios before_{};
   std::string output_;
 };
 
-// The menu's prompt has been written: its last characters, in UTF-8.
-constexpr const char* kMenuDrawn = "下さい。";
+bool exited_with(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+bool ended_by(int status, int sig) { return WIFSIGNALED(status) && WTERMSIG(status) == sig; }
 
 TEST(Terminal, RawWhileRunningAndRestoredAfterTheClosingScreen) {
   Child c;
-  ASSERT_TRUE(c.read_until(kMenuDrawn, 5000));
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8), 5000));
   const termios raw = c.settings();
   EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO));
   EXPECT_TRUE(raw.c_lflag & ISIG) << "Ctrl-C must still interrupt";
@@ -156,24 +287,26 @@ TEST(Terminal, RawWhileRunningAndRestoredAfterTheClosingScreen) {
   // flushed by Ctrl-C between the two must not leave the read blocked.
   EXPECT_EQ(raw.c_cc[VMIN], 0);
   EXPECT_EQ(raw.c_cc[VTIME], 0);
+  EXPECT_TRUE(c.output().starts_with("\x1b[?2004h")) << "bracketed paste on, before the first screen";
   c.send("4");
   const int status = c.wait(10000);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(exited_with(status, 0)) << status;
   EXPECT_TRUE(same(c.settings(), c.before()));
-  EXPECT_TRUE(c.output().ends_with("\x1b[0m")) << "the host's own rendition handed back";
+  EXPECT_TRUE(c.output().ends_with(way_out(kUtf8)));
 }
 
 TEST(Terminal, CtrlCDuringATypewriterPauseEndsAtOnceWithZero) {
-  for (const char* lang : {"C.UTF-8", "ja_JP.SJIS"}) {
+  for (const char* lang : {kUtf8, kSjis}) {
     SCOPED_TRACE(lang);
-    Child c(false, lang);
+    Child c({.lang = lang});
     ASSERT_TRUE(c.read_until("\x1b[20;30H", 5000));
     c.send("1");
     ASSERT_TRUE(c.read_until("\x07", 5000));  // the preface's bell: its typing begins
     c.send("\x03");
     const int status = c.wait(5000);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(exited_with(status, 0)) << status;
     EXPECT_TRUE(same(c.settings(), c.before()));
+    EXPECT_TRUE(c.output().ends_with(way_out(lang)));
   }
 }
 
@@ -187,176 +320,570 @@ TEST(Terminal, CtrlCRightAfterAKeyStillEnds) {
     c.send("1");
     c.send("\x03");
     const int status = c.wait(5000);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(exited_with(status, 0)) << status;
     EXPECT_TRUE(same(c.settings(), c.before()));
   }
 }
 
 TEST(Terminal, EndOfInputEndsWithZeroAndRestoresTheOutputTerminal) {
-  Child c(true);
-  ASSERT_TRUE(c.read_until(kMenuDrawn, 5000));
+  Child c({.pipe_input = true});
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8), 5000));
   EXPECT_FALSE(c.settings().c_oflag & OPOST);
   c.close_input();
   const int status = c.wait(5000);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(exited_with(status, 0)) << status;
   EXPECT_TRUE(same(c.settings(), c.before()));
+  EXPECT_TRUE(c.output().ends_with(way_out(kUtf8)));
 }
 
-TEST(Terminal, TermAndHangUpRestoreTheSettingsAndEndBySignal) {
-  for (int sig : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(sig);
-    Child c;
-    ASSERT_TRUE(c.read_until(kMenuDrawn, 5000));
-    kill(c.pid(), sig);
-    const int status = c.wait(5000);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-    EXPECT_TRUE(same(c.settings(), c.before()));
+// Every way out, in both modes: the terminal's settings as they were, the
+// mode's way out after the last screen byte, and the ending the parent
+// expects: 0 for the console's own ways (the closing screen, Ctrl-C), else
+// death by the very signal, so that a shell sees what happened.
+TEST(WaysOut, EverySignalThatEndsTheProgramRestoresTheTerminalAndEndsByItself) {
+  struct Case {
+    const char* name;
+    const char* keys;  // typed at the menu; none: `sig` is sent
+    int sig;           // the signal it ends by; 0: exits with 0
+  };
+  const Case cases[] = {
+      {"closing screen", "4", 0},
+      {"Ctrl-C", "\x03", 0},
+      {"Ctrl-\\", "\x1c", SIGQUIT},
+      {"SIGINT", nullptr, SIGINT},
+      {"SIGQUIT", nullptr, SIGQUIT},
+      {"SIGTERM", nullptr, SIGTERM},
+      {"SIGHUP", nullptr, SIGHUP},
+      {"SIGABRT", nullptr, SIGABRT},
+      {"SIGSEGV", nullptr, SIGSEGV},
+      {"SIGBUS", nullptr, SIGBUS},
+      {"SIGFPE", nullptr, SIGFPE},
+      {"SIGILL", nullptr, SIGILL},
+      {"SIGTRAP", nullptr, SIGTRAP},
+      {"SIGSYS", nullptr, SIGSYS},
+      {"SIGUSR1", nullptr, SIGUSR1},
+      {"SIGUSR2", nullptr, SIGUSR2},
+      {"SIGALRM", nullptr, SIGALRM},
+      {"SIGVTALRM", nullptr, SIGVTALRM},
+      {"SIGPROF", nullptr, SIGPROF},
+      {"SIGXCPU", nullptr, SIGXCPU},
+      {"SIGXFSZ", nullptr, SIGXFSZ},
+#ifdef SIGPWR
+      {"SIGPWR", nullptr, SIGPWR},
+#endif
+#ifdef SIGIO
+      {"SIGIO", nullptr, SIGIO},
+#endif
+  };
+  for (const char* lang : {kUtf8, kSjis}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(lang) + ", " + k.name);
+      Child c({.lang = lang});
+      ASSERT_TRUE(c.read_until(menu_drawn(lang), 5000));
+      if (k.keys) {
+        c.send(k.keys);
+      } else {
+        kill(c.pid(), k.sig);
+      }
+      const int status = c.wait(5000);
+      if (k.sig == 0 || k.sig == SIGINT) {
+        EXPECT_TRUE(exited_with(status, 0)) << status;
+      } else {
+        EXPECT_TRUE(ended_by(status, k.sig)) << status;
+      }
+      EXPECT_TRUE(same(c.settings(), c.before())) << "the terminal left as it was found";
+      EXPECT_TRUE(c.output().ends_with(way_out(lang))) << "the host's rendition handed back";
+    }
   }
+}
+
+// What a parent ignored stays ignored (nohup, a shell's background jobs):
+// the program goes on, and the closing screen still ends it.
+TEST(WaysOut, SignalsInheritedAsIgnoredStayIgnored) {
+  const std::vector<int> ignored = {SIGHUP, SIGQUIT, SIGTERM, SIGUSR1, SIGTSTP};
+  Child c({.ignored = ignored});
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8), 5000));
+  for (const int sig : ignored) kill(c.pid(), sig);
+  c.send("\x1c\x1a");  // Ctrl-\ and Ctrl-Z from the keyboard
+  c.read_until("", 300);
+  ASSERT_TRUE(c.unchanged()) << "ended or stopped";
+  c.send("4");
+  const int status = c.wait(10000);
+  EXPECT_TRUE(exited_with(status, 0)) << status;
+  EXPECT_TRUE(same(c.settings(), c.before()));
 }
 
 TEST(Terminal, CtrlZSuspendsWithTheShellsSettingsAndFgReadsRawAgain) {
   Child c;
-  ASSERT_TRUE(c.read_until(kMenuDrawn, 5000));
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8), 5000));
   c.send("\x1a");
   int status = c.wait(5000, WUNTRACED);
   ASSERT_TRUE(WIFSTOPPED(status)) << status;
   EXPECT_TRUE(same(c.settings(), c.before()));
-  EXPECT_TRUE(c.output().ends_with("\x1b[0m")) << "the shell gets its own rendition while stopped";
+  EXPECT_TRUE(c.output().ends_with("\x1b[0m\x1b[?2004l")) << "the shell gets its own rendition while stopped";
   const std::size_t stopped_at = c.output().size();
   kill(c.pid(), SIGCONT);
-  const auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (c.settings().c_lflag & ICANON && Clock::now() < deadline) c.read_until("", 20);
+  EXPECT_TRUE(c.raw_again(5000));
   EXPECT_FALSE(c.settings().c_lflag & (ICANON | ECHO));
   c.send("4");  // one key, no Return: read raw
-  // The first output after fg puts back the menu prompt's yellow and the
-  // cursor just after the prompt, then draws the closing screen.
+  // After fg: bracketed paste on again at once; the first output then puts
+  // back the menu prompt's yellow and the cursor just after the prompt,
+  // then draws the closing screen.
   ASSERT_TRUE(c.read_until("\x1b[2J", 5000, stopped_at));
-  EXPECT_EQ(c.output().substr(stopped_at, 18), "\x1b[0;33;40m\x1b[20;59H");
+  EXPECT_EQ(c.output().substr(stopped_at, 26), "\x1b[?2004h\x1b[0;33;40m\x1b[20;59H");
   status = c.wait(10000);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(exited_with(status, 0)) << status;
   EXPECT_TRUE(same(c.settings(), c.before()));
 }
 
+// `stty erase ^H` typed at the shell while the program is stopped: kept,
+// not undone by the way out.
+TEST(WaysOut, SettingsChangedWhileSuspendedAreKept) {
+  Child c;
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8), 5000));
+  c.send("\x1a");
+  int status = c.wait(5000, WUNTRACED);
+  ASSERT_TRUE(WIFSTOPPED(status)) << status;
+  termios changed = c.settings();
+  changed.c_cc[VERASE] = 8;
+  changed.c_lflag &= ~ECHOCTL;
+  c.change_settings(changed);
+  kill(c.pid(), SIGCONT);
+  ASSERT_TRUE(c.raw_again(5000));
+  EXPECT_EQ(c.settings().c_cc[VERASE], 8);
+  c.send("4");
+  status = c.wait(10000);
+  EXPECT_TRUE(exited_with(status, 0)) << status;
+  EXPECT_TRUE(same(c.settings(), changed)) << "the settings made while stopped";
+}
+
 TEST(Terminal, ShiftJisTerminalsGetTheConsoleBytesUnchanged) {
-  Child c(false, "ja_JP.SJIS");
+  Child c({.lang = kSjis});
   ASSERT_TRUE(c.read_until("\x81\x99\x86\xA2", 5000));
-  EXPECT_TRUE(c.read_until("\x1b[2J\x1b[>1h\x1b[2J\x1b[0m\x1b[2J\x1b[36m\x1b[1;1H", 2000));
+  EXPECT_TRUE(c.output().starts_with("\x1b[2J\x1b[>1h\x1b[2J\x1b[0m\x1b[2J\x1b[36m\x1b[1;1H")) << "nothing before";
   c.send("4");
   const int status = c.wait(10000);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_TRUE(c.output().ends_with("\r\n\r\n\r\n\x1b[0m"));
+  EXPECT_TRUE(exited_with(status, 0));
+  EXPECT_TRUE(c.output().ends_with("\r\n\r\n\r\n\x1b[0m" + way_out(kSjis)));
+}
+
+// A whole stream as the terminal received it: valid UTF-8, in which every
+// ESC begins a whole control sequence (ESC [, parameters, one final
+// letter). Returns what is wrong, or nothing.
+std::string malformed(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b == 0x1B) {
+      std::size_t j = i + 1;
+      if (j >= s.size() || s[j] != '[') return "ESC without [ at " + std::to_string(i);
+      for (++j; j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';' || s[j] == '?'); ++j) {
+      }
+      if (j >= s.size() || !std::isalpha(static_cast<unsigned char>(s[j])))
+        return "a control sequence broken at " + std::to_string(i) + ": " + std::string(s.substr(i, 12));
+      i = j + 1;
+      continue;
+    }
+    const std::size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+    if (len == 0 || i + len > s.size()) return "not UTF-8 at " + std::to_string(i);
+    for (std::size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return "a character broken at " + std::to_string(i);
+    i += len;
+  }
+  return {};
+}
+
+}  // namespace
+
+// Nothing hangs: every wait, for a key, for the pause or for room to write,
+// also wakes for a signal and for typed keys.
+namespace {
+
+// A terminal that has stopped reading: the program's writes fill its buffer
+// and then wait. Ctrl-Z must stop the program at once all the same, with
+// nothing of the suspend inside a half-written character or sequence: after
+// fg the write goes on where it stopped.
+TEST(Waits, CtrlZWhileAWriteWaitsStopsAtOnceAndTheStreamStaysWhole) {
+  Child c;
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8), 5000));
+  constexpr int kRounds = 4, kKeys = 100;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    // Wrong keys: each draws the whole menu again, far more than the
+    // terminal holds.
+    ASSERT_TRUE(c.send(std::string(kKeys, 'x')));
+    std::this_thread::sleep_for(milliseconds(200));
+    kill(c.pid(), SIGTSTP);
+    const int status = c.wait(2000, WUNTRACED, /*reading=*/false);
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+    EXPECT_TRUE(same(c.settings(), c.before()));
+    kill(c.pid(), SIGCONT);
+    ASSERT_TRUE(c.raw_again(5000));
+  }
+  c.send("4");
+  const int status = c.wait(20000);
+  EXPECT_TRUE(exited_with(status, 0)) << status;
+  EXPECT_EQ(count(c.output(), menu_drawn(kUtf8)), std::size_t{kRounds * kKeys + 1}) << "every key answered";
+  EXPECT_EQ(malformed(c.output()), "");
+}
+
+// More than the terminal's input buffer pasted into the preface, which
+// types itself again for each key (4 s a key): Ctrl-C after it ends the
+// program at once, in both modes.
+TEST(Waits, CtrlCAfterAPasteOfManyKilobytesEndsAtOnce) {
+  for (const char* lang : {kUtf8, kSjis}) {
+    SCOPED_TRACE(lang);
+    Child c({.lang = lang});
+    ASSERT_TRUE(c.read_until(menu_drawn(lang), 5000));
+    c.send("1");
+    ASSERT_TRUE(c.read_until("\x07", 5000));
+    ASSERT_TRUE(c.send(std::string(16 * 1024, 'x'), 3000)) << "the program takes what is typed as it comes";
+    ASSERT_TRUE(c.send("\x03", 1000));
+    const int status = c.wait(2000);
+    EXPECT_TRUE(exited_with(status, 0)) << status;
+    EXPECT_TRUE(same(c.settings(), c.before()));
+  }
+}
+
+// Runs the binary with the given descriptors as its standard input and
+// output (-1: closed), standard error into a pipe the test reads.
+struct Ran {
+  pid_t pid = -1;
+  int err = -1;
+};
+Ran start(int in_fd, int out_fd, bool close_err, const std::vector<const char*>& args = {},
+          const char* lang = kUtf8) {
+  int err[2];
+  EXPECT_EQ(pipe(err), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prepare_child({});
+    // Out of the way of 0, 1 and 2 first, so that each dup2 lands.
+    const int in = in_fd >= 0 ? fcntl(in_fd, F_DUPFD, 10) : -1;
+    const int out = out_fd >= 0 ? fcntl(out_fd, F_DUPFD, 10) : -1;
+    const int e = fcntl(err[1], F_DUPFD, 10);
+    for (int fd : {0, 1, 2}) close(fd);
+    if (in >= 0) dup2(in, 0);
+    if (out >= 0) dup2(out, 1);
+    if (!close_err) dup2(e, 2);
+    for (int fd = 3; fd < 64; ++fd) close(fd);
+    std::vector<char*> argv{const_cast<char*>(KETTOCHI_BINARY)};
+    for (const char* a : args) argv.push_back(const_cast<char*>(a));
+    argv.push_back(nullptr);
+    setenv("LANG", lang, 1);
+    execv(KETTOCHI_BINARY, argv.data());
+    _exit(127);
+  }
+  close(err[1]);
+  return {pid, err[0]};
+}
+
+// Waits up to `ms` for the program to end; kills it when it does not.
+int finish(const Ran& r, int ms, std::string* err = nullptr) {
+  const auto end = Clock::now() + milliseconds(ms);
+  int status = 0;
+  while (waitpid(r.pid, &status, WNOHANG) == 0) {
+    if (Clock::now() > end) {
+      ADD_FAILURE() << "the program did not end in time";
+      kill(r.pid, SIGKILL);
+      waitpid(r.pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  char buf[4096];
+  for (ssize_t n; (n = read(r.err, buf, sizeof buf)) > 0;)
+    if (err) err->append(buf, n);
+  close(r.err);
+  return status;
+}
+
+// A closed standard input is the end of input at once; the program's own
+// descriptors never take 0, 1 or 2, so it never reads its own output as keys.
+TEST(Descriptors, ClosedStandardDescriptorsEndTheProgramAtOnce) {
+  struct Case {
+    const char* name;
+    bool output_open, error_open;
+    int code;
+  };
+  const Case cases[] = {
+      {"standard input closed", true, true, 0},
+      {"standard input and output closed", false, true, 1},
+      {"all three closed", false, false, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const Ran r = start(-1, k.output_open ? out[1] : -1, !k.error_open);
+    close(out[1]);
+    const int status = finish(r, 3000);
+    EXPECT_TRUE(exited_with(status, k.code)) << status;
+    std::string output;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) output.append(buf, n);
+    close(out[0]);
+    if (k.output_open) {
+      EXPECT_EQ(count(output, menu_drawn(kUtf8)), 1u) << "the menu, then the end";
+      EXPECT_TRUE(output.ends_with("\x1b[0m")) << "a pipe: the rendition handed back, no bracketed paste";
+    }
+  }
+}
+
+// The terminal stopped reading, the output full: SIGINT, SIGTERM and SIGHUP
+// end the program within a moment, whether the output waits in the
+// kernel's write or, non-blocking, in the program's own wait for room.
+TEST(Waits, SignalsEndAProgramWhoseOutputIsFull) {
+  for (const bool nonblocking : {false, true}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(nonblocking ? "non-blocking" : "blocking") + " output, signal " + std::to_string(sig));
+      int in[2], out[2];
+      ASSERT_EQ(pipe(in), 0);
+      ASSERT_EQ(pipe(out), 0);
+      fcntl(out[1], F_SETFL, O_NONBLOCK);
+      for (char junk[4096]{}; write(out[1], junk, sizeof junk) > 0;) {
+      }
+      while (write(out[1], "", 1) > 0) {
+      }
+      if (!nonblocking) fcntl(out[1], F_SETFL, 0);
+      const Ran r = start(in[0], out[1], false);
+      close(in[0]);
+      close(out[1]);
+      std::this_thread::sleep_for(milliseconds(200));
+      kill(r.pid, sig);
+      const int status = finish(r, 2000);
+      if (sig == SIGINT) {
+        EXPECT_TRUE(exited_with(status, 0)) << status;
+      } else {
+        EXPECT_TRUE(ended_by(status, sig)) << status;
+      }
+      close(in[1]);
+      close(out[0]);
+    }
+  }
+}
+
+}  // namespace
+
+// No stray key answers a question.
+namespace {
+
+// Keys typed at the menu, perhaps more a moment later, then Ctrl-C: the
+// menus drawn and the bells rung tell what the keys were taken for. A key the menu does not know rings the bell
+// and draws the menu again; keys that terminals send as escape sequences,
+// a lone Esc, a paste and wide characters other than letters and digits
+// are no key at all; a full-width digit or letter is its ASCII key. The
+// console's own bytes pass every typed byte through as a key.
+TEST(Keys, WhatTheMenuTakesForAKey) {
+  struct Case {
+    const char* name;
+    const char* lang;
+    std::string keys;
+    std::size_t menus;   // drawings of the menu, each after the first with a bell
+    std::string then{};  // typed a moment after `keys`
+  };
+  const Case cases[] = {
+      {"a wrong key", kUtf8, "x", 2},
+      {"F5", kUtf8, "\x1b[15~", 1},
+      {"F6", kUtf8, "\x1b[17~", 1},
+      {"F9, F10, F12", kUtf8, "\x1b[20~\x1b[21~\x1b[24~", 1},
+      {"F1 to F4 as SS3", kUtf8, "\x1bOP\x1bOQ\x1bOR\x1bOS", 1},
+      {"F1 on the Linux console", kUtf8, "\x1b[[A", 1},
+      {"Shift-F11 on rxvt", kUtf8, "\x1b[23$", 1},
+      {"Shift-Up", kUtf8, "\x1b[1;2A", 1},
+      {"Ctrl-Right", kUtf8, "\x1b[1;5C", 1},
+      {"Insert, Delete", kUtf8, "\x1b[2~\x1b[3~", 1},
+      {"Alt-1", kUtf8, "\x1b" "1", 1},
+      {"Alt-あ", kUtf8, "\x1bあ", 1},
+      {"Alt-Up", kUtf8, "\x1b\x1b[A", 1},
+      {"a mouse click, SGR", kUtf8, "\x1b[<0;10;5M\x1b[<0;10;5m", 1},
+      {"a mouse click, X10", kUtf8, "\x1b[M !!\x1b[M#!!", 1},
+      {"focus in and out", kUtf8, "\x1b[I\x1b[O", 1},
+      {"a paste", kUtf8, "\x1b[200~1234\r\x1b[201~", 1},
+      {"a lone Esc, and a key a moment later", kUtf8, "\x1b", 2, "x"},
+      {"Esc with a key at once: Alt", kUtf8, "\x1bx", 1},
+      {"あ", kUtf8, "あ", 1},
+      {"full-width Ｂ is B", kUtf8, "Ｂ", 2},
+      {"Up, the console's own bytes", kSjis, "\x1b[A", 4},
+      {"Ｂ, the console's own bytes", kSjis, "\x82\x61", 3},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Child c({.lang = k.lang});
+    const std::string prompt = menu_drawn(k.lang);
+    ASSERT_TRUE(c.read_until(prompt, 5000));
+    c.send(k.keys);
+    c.read_until("", 200);
+    if (!k.then.empty()) {
+      c.send(k.then);
+      c.read_until("", 200);
+    }
+    c.send("\x03");
+    const int status = c.wait(5000);
+    EXPECT_TRUE(exited_with(status, 0)) << status;
+    EXPECT_EQ(count(c.output(), prompt), k.menus);
+    EXPECT_EQ(count(c.output(), "\x07"), k.menus - 1);
+  }
+  // A full-width digit is the digit: the closing screen, at once.
+  Child c;
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8), 5000));
+  c.send("４");
+  const int status = c.wait(5000);
+  EXPECT_TRUE(exited_with(status, 0)) << status;
+  EXPECT_EQ(count(c.output(), menu_drawn(kUtf8)), 1u);
+  EXPECT_EQ(count(c.output(), "\x07"), 1u) << "the closing screen's bell";
 }
 
 }  // namespace
 
 namespace {
 
-struct Ran {
+// Runs the binary with `args`, standard input closed, output to `out_fd`
+// (-1: a pipe, collected; -2: closed).
+struct Result {
   int status;
   std::string out, err;
 };
-
-// Runs the binary with `arg`, standard input closed, and collects its output.
-Ran run_with(const char* arg) {
-  int out[2], err[2];
+Result run_with(const std::vector<const char*>& args, int out_fd = -1) {
+  int out[2];
   EXPECT_EQ(pipe(out), 0);
-  EXPECT_EQ(pipe(err), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(0);
-    execl(KETTOCHI_BINARY, KETTOCHI_BINARY, arg, static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const Ran r = start(-1, out_fd == -1 ? out[1] : out_fd == -2 ? -1 : out_fd, false, args);
   close(out[1]);
-  close(err[1]);
-  Ran r{};
+  Result result{};
+  result.status = finish(r, 5000, &result.err);
   char buf[4096];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.out.append(buf, n);
-  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) r.err.append(buf, n);
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) result.out.append(buf, n);
   close(out[0]);
-  close(err[0]);
-  waitpid(pid, &r.status, 0);
-  return r;
+  return result;
 }
 
 TEST(CommandLine, HelpVersionAndUnknownArguments) {
-  const Ran help = run_with("--help");
-  EXPECT_TRUE(WIFEXITED(help.status) && WEXITSTATUS(help.status) == 0);
+  const Result help = run_with({"--help"});
+  EXPECT_TRUE(exited_with(help.status, 0));
   EXPECT_TRUE(help.out.starts_with("Usage: kettochi"));
   EXPECT_NE(help.out.find("Shift-JIS"), std::string::npos);
   EXPECT_NE(help.out.find("not medical advice"), std::string::npos);
   EXPECT_EQ(help.err, "");
 
-  const Ran version = run_with("--version");
-  EXPECT_TRUE(WIFEXITED(version.status) && WEXITSTATUS(version.status) == 0);
+  const Result version = run_with({"--version"});
+  EXPECT_TRUE(exited_with(version.status, 0));
   EXPECT_TRUE(version.out.starts_with("kettochi ")) << version.out;
   EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
 
-  for (const char* bad : {"-x", "--verbose", "menu"}) {
+  for (const char* bad : {"-x", "--verbose", "menu", "--help=yes", ""}) {
     SCOPED_TRACE(bad);
-    const Ran r = run_with(bad);
-    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 2);
+    const Result r = run_with({bad});
+    EXPECT_TRUE(exited_with(r.status, 2));
     EXPECT_EQ(r.out, "") << "no screen is drawn";
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
 }
 
-// Runs the binary with `arg` (or none) and `variable`=`value` in its
-// environment, `keys` written to a pipe that stays open until the program
-// has ended by itself, its output on a pipe.
-Ran run_on_pipes(std::string_view keys, const char* variable, const char* value, const char* arg = nullptr) {
-  int in[2], out[2];
-  EXPECT_EQ(pipe(in), 0);
-  EXPECT_EQ(pipe(out), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    close(in[1]);
-    close(out[0]);
-    setenv(variable, value, 1);
-    execl(KETTOCHI_BINARY, KETTOCHI_BINARY, arg, static_cast<char*>(nullptr));
-    _exit(127);
+// Every option is read: the usage wins over the version, and one unknown
+// argument anywhere is an error, with nothing printed on standard output.
+TEST(CommandLine, SeveralOptionsAreEachRead) {
+  const Result usage = run_with({"--help"});
+  const Result version = run_with({"--version"});
+  struct Case {
+    const char* name;
+    std::vector<const char*> args;
+    int code;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"--help --version", {"--help", "--version"}, 0, usage.out},
+      {"--version --help", {"--version", "--help"}, 0, usage.out},
+      {"--version twice", {"--version", "--version"}, 0, version.out},
+      {"--version then unknown", {"--version", "--bogus"}, 2, ""},
+      {"unknown then --help", {"--bogus", "--help"}, 2, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const Result r = run_with(k.args);
+    EXPECT_TRUE(exited_with(r.status, k.code)) << r.status;
+    EXPECT_EQ(r.out, k.out);
+    if (k.code == 2) {
+      EXPECT_NE(r.err.find("--bogus"), std::string::npos) << r.err;
+    }
   }
-  close(in[0]);
-  close(out[1]);
-  EXPECT_EQ(write(in[1], keys.data(), keys.size()), ssize_t(keys.size()));
-  Ran r{};
-  char buf[4096];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.out.append(buf, n);
-  waitpid(pid, &r.status, 0);
-  close(in[1]);
-  close(out[0]);
-  return r;
+}
+
+// What --help and --version print must arrive: a full device or a closed
+// output is a failure, said on standard error.
+TEST(CommandLine, HelpAndVersionThatCannotBeWrittenFail) {
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  for (const char* arg : {"--help", "--version"}) {
+    for (const int out : {full, -2}) {
+      SCOPED_TRACE(std::string(arg) + (out == full ? " to /dev/full" : " to a closed output"));
+      const Result r = run_with({arg}, out);
+      EXPECT_TRUE(exited_with(r.status, 1)) << r.status;
+      EXPECT_TRUE(r.err.starts_with("kettochi: ")) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+  }
+  close(full);
 }
 
 TEST(CommandLine, APipeIsNormalUseAndByteThreeInterrupts) {
-  // Keys from a pipe, output to a pipe: nothing is configured, nothing fails.
-  for (const char* keys : {"4", "1\x03"}) {
-    const Ran r = run_on_pipes(keys, "LANG", "ja_JP.SJIS");
-    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status;
-    if (keys[0] == '4') {
-      EXPECT_TRUE(r.out.ends_with("\x1b[0m")) << "the closing screen ran to its end";
+  // Keys from a pipe, output to a pipe: nothing is configured, nothing fails,
+  // and a pipe gets no bracketed paste.
+  struct Case {
+    const char* lang;
+    const char* keys;
+    std::string ending;
+  };
+  const Case cases[] = {
+      {kSjis, "4", "\r\n\r\n\r\n\x1b[0m\x1b[0m\x1b[>1l"},
+      {kUtf8, "4", "\r\n\r\n\r\n\x1b[0;37;40m\x1b[0m"},
+      // Byte 3 is Ctrl-C, and ends the program at once, whatever was typed
+      // before it: here before anything was drawn, so that only the way out
+      // is written.
+      {kSjis, "1\x03", "\x1b[0m\x1b[>1l"},
+      {kUtf8, "1\x03", "\x1b[0m"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.lang) + " " + k.keys);
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    // Typed ahead, all there from the start.
+    ASSERT_EQ(write(in[1], k.keys, std::strlen(k.keys)), ssize_t(std::strlen(k.keys)));
+    close(in[1]);
+    const Ran r = start(in[0], out[1], false, {}, k.lang);
+    close(in[0]);
+    close(out[1]);
+    std::string output;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) output.append(buf, n);
+    close(out[0]);
+    const int status = finish(r, 5000);
+    EXPECT_TRUE(exited_with(status, 0)) << status;
+    if (k.keys[0] == '4') {
+      EXPECT_TRUE(output.ends_with(k.ending));
+      EXPECT_EQ(output.find("\x1b[?2004"), std::string::npos);
     } else {
-      // Byte 3 ends the program in the middle of nothing: the preface was
-      // drawn to its prompt and read the 3 as its key.
-      EXPECT_TRUE(r.out.ends_with(" \x96\xDF\x82\xE8 ")) << "no output after the interrupt";
+      EXPECT_EQ(output, k.ending);
     }
   }
 }
 
 TEST(CommandLine, ShiftJisByOptionWhateverTheLocaleSays) {
-  const Ran r = run_on_pipes("4", "LC_ALL", "C.UTF-8", "--shift-jis");
-  EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status;
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(write(in[1], "4", 1), 1);
+  close(in[1]);
+  const Ran r = start(in[0], out[1], false, {"--shift-jis"}, kUtf8);
+  close(in[0]);
+  close(out[1]);
+  std::string output;
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) output.append(buf, n);
+  close(out[0]);
+  EXPECT_TRUE(exited_with(finish(r, 5000), 0));
   // The console's own bytes: a star beside a line piece.
-  EXPECT_NE(r.out.find("\x81\x99\x86\xA2"), std::string::npos);
+  EXPECT_NE(output.find("\x81\x99\x86\xA2"), std::string::npos);
 }
-
-}  // namespace
-
-namespace {
 
 // Runs the binary with keys from a pipe and its output on `out_fd`.
 int run_with_output(int out_fd) {
@@ -385,13 +912,13 @@ TEST(CommandLine, OutputThatFailsEndsTheProgramAndSaysSo) {
   close(p[0]);
   int status = run_with_output(p[1]);
   close(p[1]);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(exited_with(status, 0)) << status;
   // A device that refuses the bytes: a failure, not a success.
   const int full = open("/dev/full", O_WRONLY);
   ASSERT_GE(full, 0);
   status = run_with_output(full);
   close(full);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_TRUE(exited_with(status, 1)) << status;
 }
 
 }  // namespace

@@ -1,11 +1,51 @@
 #include "terminal/encoding.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
-#include <string>
+#include <cstddef>
+#include <string_view>
 
 namespace kettochi::terminal {
+namespace {
+
+struct Codeset {
+  std::string_view name;  // lower case, without '-' and '_'
+  Encoding encoding;
+};
+
+// The codesets that name an encoding other than UTF-8 (EUC-JP's names
+// join here when the terminal speaks it).
+constexpr std::array<Codeset, 7> kCodesets{{
+    {"sjis", Encoding::kShiftJis},
+    {"shiftjis", Encoding::kShiftJis},
+    {"cp932", Encoding::kShiftJis},
+    {"ms932", Encoding::kShiftJis},
+    {"windows31j", Encoding::kShiftJis},
+    {"pck", Encoding::kShiftJis},
+    {"mskanji", Encoding::kShiftJis},
+}};
+
+// Whether `codeset`, in any case and with any '-' and '_', is `name`.
+bool names(std::string_view codeset, std::string_view name) {
+  std::size_t at = 0;
+  for (const char c : codeset) {
+    if (c == '-' || c == '_') continue;
+    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (at == name.size() || name[at] != lower) return false;
+    ++at;
+  }
+  return at == name.size();
+}
+
+// The codeset part of a locale's name: after the dot, up to an '@'; empty
+// when there is none.
+std::string_view codeset_of(std::string_view locale) {
+  const std::size_t dot = locale.find('.');
+  if (dot == std::string_view::npos) return {};
+  const std::string_view rest = locale.substr(dot + 1);
+  return rest.substr(0, rest.find('@'));
+}
+
+}  // namespace
 
 Encoding encoding_from_locale(const char* lc_all, const char* lc_ctype, const char* lang) {
   const char* name = "";
@@ -15,12 +55,9 @@ Encoding encoding_from_locale(const char* lc_all, const char* lc_ctype, const ch
       break;
     }
   }
-  std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  constexpr std::array<std::string_view, 6> kNames{"sjis", "shift_jis", "shift-jis", "cp932", "ms932", "windows-31j"};
-  for (std::string_view n : kNames)
-    if (lower.find(n) != std::string::npos) return Encoding::kShiftJis;
+  const std::string_view codeset = codeset_of(name);
+  for (const Codeset& c : kCodesets)
+    if (names(codeset, c.name)) return c.encoding;
   return Encoding::kUtf8;
 }
 

@@ -30,5 +30,32 @@ TEST(Encoding, ShiftJisOnlyWhenTheFirstSetVariableNamesIt) {
   }
 }
 
+// The codeset is the part after the dot, up to an '@', and nothing else of
+// the name counts.
+TEST(Encoding, TheCodesetIsWhatNamesTheEncoding) {
+  struct Case {
+    const char* locale;
+    Encoding want;
+  };
+  const Case cases[] = {
+      {"en_US.UTF-8@nosjis", Encoding::kUtf8},
+      {"C.utf8@sjis", Encoding::kUtf8},
+      {"ja_JP.SJIS@cjknarrow", Encoding::kShiftJis},
+      {"ja_JP.shiftjis", Encoding::kShiftJis},
+      {"ja_JP.ShiftJIS", Encoding::kShiftJis},
+      {"ja_JP.PCK", Encoding::kShiftJis},
+      {"ja_JP.MS_Kanji", Encoding::kShiftJis},
+      {"ja_JP.SHIFT_JIS", Encoding::kShiftJis},
+      {"ja_JP.SJIS2", Encoding::kUtf8},
+      {"sjis_JP.UTF-8", Encoding::kUtf8},
+      {"SJIS", Encoding::kUtf8},  // no codeset at all
+      {"ja_JP.", Encoding::kUtf8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    EXPECT_EQ(encoding_from_locale(nullptr, nullptr, c.locale), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace kettochi::terminal

@@ -1,5 +1,9 @@
 #include "terminal/options.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace kettochi::terminal {
 
 Options read_options(int argc, const char* const* argv) {
@@ -19,9 +23,9 @@ Options read_options(int argc, const char* const* argv) {
   return options;
 }
 
-std::string usage(std::string_view encodings) {
+std::string usage(std::string_view host) {
   std::string text =
-      "Usage: kettochi [--shift-jis] [--help | --version]\n"
+      "Usage: kettochi [--shift-jis] [--help] [--version]\n"
       "\n"
       "A Japanese text-mode course on diabetes and blood-glucose care for older\n"
       "readers: a preface, a twenty-question self-assessment with short answers,\n"
@@ -30,10 +34,19 @@ std::string usage(std::string_view encodings) {
       "\n"
       "Keys: main menu 1-4; preface Return; quiz menu a, b, z; questions 1 (know)\n"
       "or 0 (don't know), Return for the next one; after the report t or w;\n"
-      "essay z. Ctrl-C ends the program at any time.\n"
-      "\n";
-  text += encodings;
+      "essay z. Full-width digits and letters count as their keys; function and\n"
+      "cursor keys, Esc, the mouse and pasted text are ignored.\n";
+  text += host;
   return text;
+}
+
+int print(std::string_view text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
+  const int error = errno;
+  std::fprintf(stderr, "kettochi: cannot write to standard output: %s\n",
+               error ? std::strerror(error) : "write error");
+  return 1;
 }
 
 }  // namespace kettochi::terminal

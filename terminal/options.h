@@ -17,7 +17,7 @@ struct Options {
   // --shift-jis names the encoding; without it each host chooses its own (the
   // locale's on POSIX, UTF-8 in a Windows console).
   std::optional<Encoding> encoding;
-  // The first argument not understood, or nullptr.
+  // The first argument that is no option, or nullptr.
   const char* unknown = nullptr;
 };
 
@@ -25,8 +25,13 @@ struct Options {
 Options read_options(int argc, const char* const* argv);
 
 // What --help prints: the options, the course and its keys, then what the
-// host says of the terminal's encoding.
-std::string usage(std::string_view encodings);
+// host adds (how it chooses the terminal's encoding, keys of its own).
+std::string usage(std::string_view host);
+
+// Prints `text` on standard output; returns the exit status: 0, or 1 with
+// the reason on standard error when it did not all arrive (a full device, a
+// closed output).
+int print(std::string_view text);
 
 // The typewriter's wait after each pair of bytes, on every host.
 inline constexpr std::chrono::milliseconds kTypewriterPause{10};

@@ -1,5 +1,7 @@
 #include "terminal/terminal.h"
 
+#include <algorithm>
+
 namespace kettochi::terminal {
 
 void KeyQueue::push(std::uint8_t key) {
@@ -16,8 +18,38 @@ std::optional<std::uint8_t> KeyQueue::pop() {
   return key;
 }
 
-Terminal::Terminal(Encoding encoding, HostOutput& host) : encoding_(encoding), host_(host) {
+namespace {
+
+constexpr std::string_view kPasteOn = "\x1b[?2004h";
+constexpr std::string_view kPasteOff = "\x1b[?2004l";
+
+}  // namespace
+
+void FixedBytes::append(std::string_view bytes) {
+  const std::size_t n = std::min(bytes.size(), kRoom - size_);
+  std::copy_n(bytes.data(), n, bytes_.data() + size_);
+  size_ += n;
+}
+
+Terminal::Terminal(Encoding encoding, HostOutput& host, bool host_is_terminal)
+    : encoding_(encoding), host_(host), paste_(translates() && host_is_terminal) {
   buffer_.reserve(8192);
+  // Every way out, in one place.
+  way_out_.append(Utf8Layer::kHostReset);
+  if (!translates()) {
+    way_out_.append("\x1b");
+    way_out_.append(console::kRestoreText);
+  } else {
+    suspend_.append(Utf8Layer::kHostReset);
+  }
+  if (paste_) {
+    way_out_.append(kPasteOff);
+    suspend_.append(kPasteOff);
+  }
+}
+
+void Terminal::start() {
+  if (paste_) send(kPasteOn);
 }
 
 bool Terminal::send(std::string_view bytes) {
@@ -41,24 +73,27 @@ bool Terminal::write(std::string_view bytes) {
 }
 
 void Terminal::typed(std::string_view bytes) {
-  std::array<std::uint8_t, 2> decoded;
   for (const char c : bytes) {
     const auto b = static_cast<std::uint8_t>(c);
     if (b == 3) interrupted_ = true;
     if (interrupted_) return;
     if (!translates()) {
       keys_.push(b);
-      continue;
+    } else if (const auto key = decoder_.feed(b)) {
+      keys_.push(*key);
     }
-    const std::size_t n = decoder_.feed(b, decoded);
-    for (std::size_t i = 0; i < n; ++i) keys_.push(decoded[i]);
   }
+}
+
+void Terminal::resumed() {
+  resync_ = true;
+  if (paste_) send(kPasteOn);
 }
 
 void Terminal::finish() {
   if (finished_) return;
   finished_ = true;
-  if (translates() && wrote_) send(Utf8Layer::kHostReset);
+  if (wrote_ || paste_) send(way_out());
 }
 
 }  // namespace kettochi::terminal

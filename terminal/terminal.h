@@ -15,7 +15,7 @@
 
 #include "console/console.h"
 #include "terminal/encoding.h"
-#include "terminal/utf8_keys.h"
+#include "terminal/typed_keys.h"
 #include "terminal/utf8_layer.h"
 
 namespace kettochi::terminal {
@@ -44,32 +44,68 @@ class KeyQueue {
   std::size_t count_ = 0;
 };
 
+// A few bytes the host sends as they are, kept in place (a signal handler
+// may read them).
+class FixedBytes {
+ public:
+  static constexpr std::size_t kRoom = 48;
+  void append(std::string_view bytes);
+  [[nodiscard]] std::string_view view() const { return {bytes_.data(), size_}; }
+
+ private:
+  std::array<char, kRoom> bytes_{};
+  std::size_t size_ = 0;
+};
+
 class Terminal final : public console::Output {
  public:
-  Terminal(Encoding encoding, HostOutput& host);
+  // `host_is_terminal`: the host's output is a terminal, not a pipe or a
+  // file, and may be asked for what a person at a terminal needs.
+  Terminal(Encoding encoding, HostOutput& host, bool host_is_terminal = false);
+
+  // Before the console's first byte: on a terminal in a translated mode,
+  // bracketed paste is switched on, so that a paste comes marked and is not
+  // taken for keystrokes. Sends nothing otherwise.
+  void start();
 
   // Console bytes, translated for the host (or not) and handed to it in one
   // write; nothing is allocated once the buffer has grown to a screen's worth.
   bool write(std::string_view bytes) override;
 
-  // Bytes typed on the host, in order. Ctrl-C (byte 3) ends the program.
+  // Bytes typed on the host, in order. Ctrl-C (byte 3) ends the program. In
+  // a translated mode they are read as the terminal's keys (TypedKeys);
+  // with the console's own bytes each byte is a key, as it was.
   void typed(std::string_view bytes);
   // True while what was typed ends in what may be the start of a key that
   // the host's terminal sends as several bytes: the host then waits up to
   // kTypingWaitMilliseconds for more, and calls typing_paused() when none
   // came.
-  [[nodiscard]] bool awaiting_more() const { return false; }
-  void typing_paused() {}
+  [[nodiscard]] bool awaiting_more() const { return decoder_.awaiting_more(); }
+  void typing_paused() { decoder_.paused(); }
   static constexpr int kTypingWaitMilliseconds = 50;
   // The oldest key typed and not yet read.
   std::optional<std::uint8_t> take_key() { return keys_.pop(); }
+  // How many more keys the queue takes before it drops them.
+  [[nodiscard]] std::size_t key_room() const { return KeyQueue::kRoom - keys_.size(); }
   [[nodiscard]] bool interrupted() const { return interrupted_; }
 
-  // The host had its terminal back for a while (the program was suspended):
-  // the next write sends the rendition and the cursor position again first.
-  void resumed() { resync_ = true; }
-  // Leaves the host as it was found: its own default rendition, once some
-  // translated output was written. Safe to call again.
+  // The host lends its terminal to another program for a while (Ctrl-Z):
+  // these bytes, sent between whole writes, give it the host's default
+  // rendition and switch bracketed paste off. None with the console's own
+  // bytes, which go on unchanged afterwards.
+  [[nodiscard]] std::string_view suspend_bytes() const { return suspend_.view(); }
+  // The host has its terminal back: bracketed paste is switched on again at
+  // once, and the next write sends the rendition and the cursor position
+  // first. Called between whole writes.
+  void resumed();
+
+  // What leaves the host as it was found, whatever ended the program: its
+  // default rendition; with the console's own bytes also the console's
+  // function-key row shown again (the restore text); bracketed paste
+  // switched off where it was on. Fixed from the construction on, so that a
+  // host's signal handler can send it as it is.
+  [[nodiscard]] std::string_view way_out() const { return way_out_.view(); }
+  // Sends the way out, once some output was written. Safe to call again.
   void finish();
 
   [[nodiscard]] Encoding encoding() const { return encoding_; }
@@ -82,8 +118,11 @@ class Terminal final : public console::Output {
 
   Encoding encoding_;
   HostOutput& host_;
+  bool paste_;  // bracketed paste is the host terminal's while the program runs
+  FixedBytes way_out_;
+  FixedBytes suspend_;
   Utf8Layer layer_;
-  Utf8Keys decoder_;
+  TypedKeys decoder_;
   KeyQueue keys_;
   std::string buffer_;
   bool resync_ = false;

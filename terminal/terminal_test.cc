@@ -44,7 +44,7 @@ TEST(Terminal, ShiftJisHostGetsTheConsolesBytesAndTypesThemBack) {
   term.typed("1\x93\x9C\xB1\x1b[A\r");
   EXPECT_EQ(keys_of(term), (std::vector<int>{'1', 0x93, 0x9C, 0xB1, 27, '[', 'A', 13}));
   term.finish();
-  EXPECT_EQ(host.all(), screen + "\x9C") << "a Shift-JIS host keeps its own rendition";
+  EXPECT_EQ(host.all(), screen + "\x9C" + "\x1b[0m\x1b[>1l") << "the console's bytes, then only the way out";
 }
 
 TEST(Terminal, Utf8HostGetsEachWriteTranslatedInOneWrite) {
@@ -55,8 +55,8 @@ TEST(Terminal, Utf8HostGetsEachWriteTranslatedInOneWrite) {
   ASSERT_EQ(host.writes.size(), 2u);
   EXPECT_EQ(host.writes[0], "\x1b[0;37;40m\x1b[2J");
   EXPECT_EQ(host.writes[1], "\x1b[0;36;40m\x1b[2;3H糖");
-  term.typed("糖1");
-  EXPECT_EQ(keys_of(term), (std::vector<int>{0x93, 0x9C, '1'}));
+  term.typed("ｱ１1\x1b[15~");
+  EXPECT_EQ(keys_of(term), (std::vector<int>{0xB1, '1', '1'}));
 }
 
 TEST(Terminal, AfterAResumeTheNextWriteSendsRenditionAndPositionFirst) {
@@ -70,7 +70,7 @@ TEST(Terminal, AfterAResumeTheNextWriteSendsRenditionAndPositionFirst) {
   EXPECT_EQ(host.writes.back(), "d") << "only once";
 }
 
-TEST(Terminal, FinishHandsBackTheHostsRenditionOnceAndOnlyAfterOutput) {
+TEST(Terminal, FinishSendsTheWayOutOnceAndOnlyAfterOutput) {
   Host quiet;
   Terminal unused(Encoding::kUtf8, quiet);
   unused.finish();
@@ -83,6 +83,61 @@ TEST(Terminal, FinishHandsBackTheHostsRenditionOnceAndOnlyAfterOutput) {
   term.finish();
   EXPECT_EQ(host.writes.back(), "\x1b[0m");
   EXPECT_EQ(host.writes.size(), 2u);
+}
+
+// What each mode sends around the console's bytes: at the start, when the
+// terminal is lent to the shell and given back, and on the way out.
+TEST(Terminal, EachModesBytesAtTheStartTheSuspendAndTheWayOut) {
+  struct Case {
+    const char* name;
+    Encoding encoding;
+    bool terminal;
+    std::string start, suspend, resume, way_out;
+  };
+  const Case cases[] = {
+      {"UTF-8 terminal", Encoding::kUtf8, true, "\x1b[?2004h", "\x1b[0m\x1b[?2004l", "\x1b[?2004h",
+       "\x1b[0m\x1b[?2004l"},
+      // A pipe or a file gets no bracketed paste: the same bytes on every host.
+      {"UTF-8 pipe", Encoding::kUtf8, false, "", "\x1b[0m", "", "\x1b[0m"},
+      {"Shift-JIS terminal", Encoding::kShiftJis, true, "", "", "", "\x1b[0m\x1b[>1l"},
+      {"Shift-JIS pipe", Encoding::kShiftJis, false, "", "", "", "\x1b[0m\x1b[>1l"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    Terminal term(c.encoding, host, c.terminal);
+    EXPECT_EQ(term.way_out(), c.way_out) << "fixed from the start";
+    term.start();
+    EXPECT_EQ(host.all(), c.start);
+    EXPECT_EQ(term.suspend_bytes(), c.suspend);
+    host.writes.clear();
+    term.write(CUP(3, 4));
+    const std::size_t written = host.all().size();
+    term.resumed();
+    EXPECT_EQ(host.all().substr(written), c.resume) << "sent at once";
+    host.writes.clear();
+    term.finish();
+    EXPECT_EQ(host.all(), c.way_out);
+  }
+}
+
+// The host's side of a lone Esc: it waits a moment for more, then says so.
+TEST(Terminal, ALoneEscIsToldFromASequenceByTheTypingPause) {
+  Host host;
+  Terminal term(Encoding::kUtf8, host);
+  term.typed("\x1b");
+  EXPECT_TRUE(term.awaiting_more());
+  term.typing_paused();
+  EXPECT_FALSE(term.awaiting_more());
+  term.typed("1\x1b[");
+  EXPECT_TRUE(term.awaiting_more());
+  term.typed("A2");
+  EXPECT_EQ(keys_of(term), (std::vector<int>{'1', '2'}));
+
+  Terminal console_bytes(Encoding::kShiftJis, host);
+  console_bytes.typed("\x1b");
+  EXPECT_FALSE(console_bytes.awaiting_more()) << "every byte is a key as it comes";
+  EXPECT_EQ(keys_of(console_bytes), std::vector<int>{27});
 }
 
 TEST(Terminal, ByteThreeInterruptsAndNothingTypedAfterItCounts) {

@@ -17,8 +17,9 @@ trap 'rm -rf "$work"' EXIT
 # A wrong key and the preface; the quiz with both answers, a wrong key at the
 # first question (asked again) and at others (the wait for Return again),
 # Return between the questions; the essay from the report's prompt and from
-# the menu; a typed "あ" (no character in Shift-JIS, one in UTF-8, the bell
-# either way); the closing screen.
+# the menu; a typed "あ" (three wrong keys as Shift-JIS bytes, no key at all
+# in UTF-8, where a double-byte character other than a letter or a digit is
+# none); the closing screen.
 {
   printf 'x1\r2a5'
   n=1

@@ -2,8 +2,9 @@
 // target, with nothing of a terminal. The keys are read from standard input
 // until it ends (or until a Ctrl-C byte, as from a pipe); the console's bytes
 // go to standard output as they are or, with --utf8, translated for a UTF-8
-// terminal, the typed keys then read as UTF-8. Nothing waits between the
-// typewriter's pairs.
+// terminal, the typed keys then read as a UTF-8 terminal's (a stream has no
+// pauses: an Esc is the start of whatever follows it). Nothing waits between
+// the typewriter's pairs.
 //
 //   session_stream [--utf8] < keys > stream
 //

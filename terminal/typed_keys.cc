@@ -1,0 +1,175 @@
+#include "terminal/typed_keys.h"
+
+#include <string_view>
+
+#include "console/charset.h"
+
+namespace kettochi::terminal {
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+// What character() gives besides a code.
+constexpr int kNone = -1;
+constexpr int kMore = -2;
+
+// The byte classes of ECMA-48's control sequences.
+constexpr bool is_parameter(std::uint8_t b) { return b >= 0x30 && b <= 0x3F; }
+constexpr bool is_intermediate(std::uint8_t b) { return b >= 0x20 && b <= 0x2F; }
+constexpr bool is_final(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+
+// The console's code page 932: full-width ０-９, Ａ-Ｚ and ａ-ｚ.
+constexpr int kFullWidthZero = 0x824F;
+constexpr int kFullWidthA = 0x8260;
+constexpr int kFullWidthSmallA = 0x8281;
+
+std::optional<std::uint8_t> key_of(int code) {
+  if (code < 0) return std::nullopt;
+  if (code <= 0xFF) return static_cast<std::uint8_t>(code);
+  if (code >= kFullWidthZero && code < kFullWidthZero + 10) return static_cast<std::uint8_t>('0' + code - kFullWidthZero);
+  if (code >= kFullWidthA && code < kFullWidthA + 26) return static_cast<std::uint8_t>('A' + code - kFullWidthA);
+  if (code >= kFullWidthSmallA && code < kFullWidthSmallA + 26)
+    return static_cast<std::uint8_t>('a' + code - kFullWidthSmallA);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> TypedKeys::feed(std::uint8_t byte) {
+  switch (state_) {
+    case State::kGround:
+      return ground(byte);
+    case State::kEscape:
+      escape(byte);
+      return std::nullopt;
+    case State::kCsi:
+      return csi(byte);
+    case State::kLinuxConsole:
+      if (byte < 0x20 || byte > 0x7E) return broken_off(byte);
+      state_ = State::kGround;
+      return std::nullopt;
+    case State::kSs3:
+      // ESC O, perhaps a modifier's digits (ESC O 2 P: Shift-F1), a letter.
+      if (is_parameter(byte)) return std::nullopt;
+      if (!is_final(byte)) return broken_off(byte);
+      state_ = State::kGround;
+      return std::nullopt;
+    case State::kMouse:
+      // Button and position, each 32 and more; a control byte means the
+      // report was something else.
+      if (byte < 0x20) return broken_off(byte);
+      if (--mouse_left_ == 0) state_ = State::kGround;
+      return std::nullopt;
+    case State::kAltCharacter:
+      if (byte < 0x80) return broken_off(byte);
+      if (character(byte) != kMore) state_ = State::kGround;
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint8_t> TypedKeys::ground(std::uint8_t byte) {
+  if (byte == kEsc) {
+    pending_count_ = 0;  // a character broken off by it
+    state_ = State::kEscape;
+    return std::nullopt;
+  }
+  const int code = character(byte);
+  if (code < 0 || in_paste_) return std::nullopt;
+  return key_of(code);
+}
+
+void TypedKeys::escape(std::uint8_t byte) {
+  switch (byte) {
+    case '[':
+      state_ = State::kCsi;
+      param_count_ = 0;
+      params_other_ = false;
+      return;
+    case 'O':
+      state_ = State::kSs3;
+      return;
+    case kEsc:
+      return;  // the first was Alt, or Esc alone: the second starts afresh
+    default:
+      break;
+  }
+  // Alt with a key: ESC and the key's character, whole.
+  if (byte < 0x80) {
+    state_ = State::kGround;
+    return;
+  }
+  pending_count_ = 0;
+  state_ = character(byte) == kMore ? State::kAltCharacter : State::kGround;
+}
+
+std::optional<std::uint8_t> TypedKeys::csi(std::uint8_t byte) {
+  const bool first = param_count_ == 0 && !params_other_;
+  if (first && byte == 'M') {
+    state_ = State::kMouse;  // X10: ESC [ M and three bytes
+    mouse_left_ = 3;
+    return std::nullopt;
+  }
+  if (first && byte == '[') {
+    state_ = State::kLinuxConsole;
+    return std::nullopt;
+  }
+  if (is_parameter(byte)) {
+    if (param_count_ < params_.size()) {
+      params_[param_count_++] = static_cast<char>(byte);
+    } else {
+      params_other_ = true;
+    }
+    return std::nullopt;
+  }
+  // rxvt ends its Shift-function keys with '$' (ESC [ 2 3 $: Shift-F11); no
+  // key a terminal sends has it as an intermediate.
+  if (is_final(byte) || byte == '$') {
+    sequence_ended(static_cast<char>(byte));
+    state_ = State::kGround;
+    return std::nullopt;
+  }
+  if (is_intermediate(byte)) {
+    params_other_ = true;
+    return std::nullopt;
+  }
+  return broken_off(byte);
+}
+
+// A byte that cannot go on the sequence ends it, and counts on its own: Esc
+// starts another, a control or a character is typed as usual.
+std::optional<std::uint8_t> TypedKeys::broken_off(std::uint8_t byte) {
+  state_ = State::kGround;
+  return ground(byte);
+}
+
+void TypedKeys::sequence_ended(char final) {
+  if (final != '~' || params_other_ || param_count_ != 3) return;
+  const std::string_view params(params_.data(), param_count_);
+  if (params == "200") {
+    in_paste_ = true;
+    pending_count_ = 0;
+  } else if (params == "201") {
+    in_paste_ = false;
+  }
+}
+
+// The terminal's encoding is UTF-8: the character's code in code page 932.
+// (A terminal in another of the console's encodings decodes here too.)
+int TypedKeys::character(std::uint8_t byte) {
+  pending_[pending_count_++] = static_cast<char8_t>(byte);
+  std::size_t len = 0;
+  const long u = console::charset::next_utf8({pending_.data(), pending_count_}, len);
+  if (u == -2) return kMore;
+  if (u == -1) {
+    // Not UTF-8: drop what was held; a byte that broke off a character
+    // starts afresh.
+    const bool restart = pending_count_ > 1 && (byte & 0xC0) != 0x80;
+    pending_count_ = 0;
+    return restart ? character(byte) : kNone;
+  }
+  pending_count_ = 0;
+  const int code = console::charset::encode(static_cast<char32_t>(u));
+  return code < 0 ? kNone : code;
+}
+
+}  // namespace kettochi::terminal

@@ -1,0 +1,122 @@
+#include "terminal/typed_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kettochi::terminal {
+namespace {
+
+// Types each chunk in turn; between two chunks the terminal fell silent for
+// a while, as a host reports it: paused() when the decoder awaits more.
+std::vector<int> keys_of(const std::vector<std::string>& chunks) {
+  TypedKeys decoder;
+  std::vector<int> out;
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    if (i > 0 && decoder.awaiting_more()) decoder.paused();
+    for (const char c : chunks[i])
+      if (const auto key = decoder.feed(static_cast<std::uint8_t>(c))) out.push_back(*key);
+  }
+  return out;
+}
+
+TEST(TypedKeys, CharactersAreOneKeyEachAndOnlyTheConsolesOwnKeysCount) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> typed;
+    std::vector<int> keys;
+  };
+  const Case cases[] = {
+      {"ascii", {"1z\r"}, {'1', 'z', 13}},
+      {"controls", {"\x7f\x08\t"}, {127, 8, 9}},
+      {"half-width katakana", {"ｱ"}, {0xB1}},
+      {"full-width digits", {"０１９"}, {'0', '1', '9'}},
+      {"full-width Latin letters", {"ＡＺａｚ"}, {'A', 'Z', 'a', 'z'}},
+      {"other double-byte characters", {"糖☆〜−ー　"}, {}},
+      {"none on the console", {"😀é"}, {}},
+      {"broken UTF-8 is dropped", {"\xE7\xB3" "a\xFF" "b"}, {'a', 'b'}},
+      {"a new lead byte after a broken one", {"\xE7\xEF\xBC\x91"}, {'1'}},
+      {"a character split between two reads", {"\xEF\xBC", "\x91"}, {'1'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(keys_of(c.typed), c.keys);
+  }
+}
+
+// Each row ends in "1", which must come through as the one key.
+TEST(TypedKeys, KeysSentAsSequencesAreRecognisedWholeAndGiveNoKey) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> typed;
+  };
+  const Case cases[] = {
+      {"cursor keys", {"\x1b[A\x1b[B\x1b[C\x1b[D1"}},
+      {"cursor keys in application mode", {"\x1bOA\x1bOD1"}},
+      {"F1 to F4", {"\x1bOP\x1bOQ\x1bOR\x1bOS1"}},
+      {"Shift-F1, old xterm", {"\x1bO2P1"}},
+      {"F5 to F12", {"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~1"}},
+      {"with modifiers", {"\x1b[1;2A\x1b[1;5C\x1b[15;3~\x1b[1;2P1"}},
+      {"editing keys", {"\x1b[H\x1b[F\x1b[1~\x1b[4~\x1b[2~\x1b[3~\x1b[5~\x1b[6~1"}},
+      {"Shift-Tab", {"\x1b[Z1"}},
+      {"F1 and F5 on the Linux console", {"\x1b[[A\x1b[[E1"}},
+      {"rxvt: Ctrl-F2, Ctrl-Shift-F1, Ctrl-Up, Shift-F11", {"\x1b[12^\x1b[11@\x1bOa\x1b[23$1"}},
+      {"Alt with a letter, a digit, Return", {"\x1b" "a\x1b" "1\x1b\r1"}},
+      {"Alt with a wide character", {"\x1bあ\x1b１1"}},
+      {"Alt with a cursor key", {"\x1b\x1b[A1"}},
+      {"mouse, SGR", {"\x1b[<0;10;5M\x1b[<0;10;5m\x1b[<64;200;50M1"}},
+      {"mouse, X10, far right too", {"\x1b[M !!\x1b[M#\xff\xff" "1"}},
+      {"mouse, urxvt", {"\x1b[32;10;5M1"}},
+      {"focus in and out", {"\x1b[I\x1b[O1"}},
+      {"a paste", {"\x1b[200~12\r糖\x1b[A\x1b[201~1"}},
+      {"a paste in several reads with pauses", {"\x1b[200~12", "34\x1b", "[B5", "\x1b[201~1"}},
+      {"a lone end marker", {"\x1b[201~1"}},
+      {"markers' look-alikes", {"\x1b[2000~\x1b[200;1~\x1b[20~1"}},
+      {"a lone Esc, then a pause", {"\x1b", "1"}},
+      {"Esc twice, then a pause", {"\x1b\x1b", "1"}},
+      {"a sequence broken off by a pause", {"\x1b[1;", "1"}},
+      {"a sequence broken off by another", {"\x1b[1\x1b[A1"}},
+      {"a sequence broken off by a wide digit", {"\x1b[1１"}},
+      {"endless parameters", {"\x1b[" + std::string(200, '9') + "~1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(keys_of(c.typed), std::vector<int>{'1'});
+  }
+  // A control byte breaks a sequence off and is a key of its own.
+  EXPECT_EQ(keys_of({"\x1b[1\r"}), std::vector<int>{13});
+  EXPECT_EQ(keys_of({"\x1b[M \r"}), std::vector<int>{13});
+  // Without the pause, Esc and the key after it are one Alt combination.
+  EXPECT_EQ(keys_of({"\x1b" "1"}), std::vector<int>{});
+}
+
+TEST(TypedKeys, AwaitsMoreOnlyInsideWhatMayBeASequence) {
+  struct Case {
+    const char* typed;
+    bool awaiting;
+  };
+  const Case cases[] = {
+      {"\x1b", true},
+      {"\x1b[", true},
+      {"\x1b[1;2", true},
+      {"\x1bO", true},
+      {"\x1b[M !", true},
+      {"\x1b\xE3\x81", true},
+      {"\x1b[A", false},
+      {"\x1b[M !!", false},
+      {"\x1b" "a", false},
+      {"\xE7\xB3", false},              // a character waits for its bytes, however long
+      {"\x1b[200~abc", false},          // a paste goes on however long it pauses
+      {"\x1b[200~abc\x1b[201", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TypedKeys decoder;
+    for (const char* p = c.typed; *p; ++p) decoder.feed(static_cast<std::uint8_t>(*p));
+    EXPECT_EQ(decoder.awaiting_more(), c.awaiting);
+  }
+}
+
+}  // namespace
+}  // namespace kettochi::terminal
