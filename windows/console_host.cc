@@ -56,13 +56,17 @@ bool ConsoleHost::start() {
   // Keys one at a time as they are pressed, nothing echoed, no mouse or
   // window events; Ctrl-C stays a control event.
   if (const auto mode = system_.input_mode()) {
+    console_input_ = true;
     constexpr std::uint32_t kOff =
         mode::kLineInput | mode::kEchoInput | mode::kWindowInput | mode::kMouseInput | mode::kVirtualTerminalInput;
     if (system_.set_input_mode((*mode & ~kOff) | mode::kProcessedInput)) saved_input_mode_ = mode;
   }
 
   const auto mode = system_.output_mode();
-  if (!mode) return true;  // a pipe or a file: the bytes as they are
+  if (!mode) {
+    terminal_.start();
+    return true;  // a pipe or a file: the bytes as they are
+  }
   const std::uint32_t code_page =
       terminal_.encoding() == terminal::Encoding::kUtf8 ? kUtf8CodePage : kShiftJisCodePage;
   const std::uint32_t found = system_.output_code_page();
@@ -86,6 +90,7 @@ bool ConsoleHost::start() {
   saved_title_ = system_.title();
   system_.set_title(to_utf16(kTitle));
   if (owns_console()) fit_window();
+  terminal_.start();
   return true;
 }
 
@@ -109,6 +114,13 @@ void ConsoleHost::on_control(Control) {
 }
 
 bool ConsoleHost::Out::write(std::string_view bytes) {
+  // What came from a pipe is taken in before each write, as the POSIX host
+  // does while it waits for room: a Ctrl-C byte among it leaves these bytes
+  // out whole, and the program ends at its next step.
+  if (!host_.finishing_) {
+    host_.take_bytes();
+    if (host_.ending()) return true;
+  }
   switch (host_.system_.write(bytes)) {
     case Written::kDone:
       return true;
@@ -122,62 +134,89 @@ bool ConsoleHost::Out::write(std::string_view bytes) {
 }
 
 bool ConsoleHost::write(std::string_view bytes) {
-  if (stopped()) return false;
+  if (ending()) return false;
   return terminal_.write(bytes);
+}
+
+int ConsoleHost::typing_wait_left() {
+  if (!typing_until_) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*typing_until_ - system_.now()).count();
+  return static_cast<int>(std::max<decltype(left)>(left, 0));
+}
+
+void ConsoleHost::take_bytes() {
+  if (console_input_ || input_ended_) return;
+  if (typing_until_ && typing_wait_left() == 0) {
+    typing_until_.reset();
+    terminal_.typing_paused();
+  }
+  // No more than the keys' queue takes: a pipe's keys are never dropped.
+  const std::size_t room = std::min(bytes_.size(), terminal_.key_room());
+  if (room == 0) return;
+  const std::size_t n = system_.read_bytes(std::span(bytes_).first(room));
+  if (n == 0) {
+    if (system_.input_ended()) input_ended_ = true;
+    return;
+  }
+  terminal_.typed({bytes_.data(), n});
+  if (terminal_.awaiting_more()) {
+    typing_until_ = system_.now() + std::chrono::milliseconds(terminal::Terminal::kTypingWaitMilliseconds);
+  } else {
+    typing_until_.reset();
+  }
+}
+
+void ConsoleHost::take_keys() {
+  std::array<KeyEvent, 32> events;
+  const std::size_t n = system_.read_keys(events);
+  for (const KeyEvent& e : std::span(events).first(n)) {
+    // Alt with a key is no key, as on a terminal, which sends it as Esc and
+    // the key.
+    if (!e.down || e.unit == 0 || e.alt) continue;
+    for (int i = 0; i < std::max<int>(e.repeat, 1); ++i) {
+      typed_.clear();
+      utf16_.feed(e.unit, typed_);
+      terminal_.typed(typed_);
+      // A key event is a whole key: an Esc is Esc alone, with no wait to
+      // tell it from the start of a sequence, which a console never sends.
+      if (terminal_.awaiting_more()) terminal_.typing_paused();
+    }
+  }
 }
 
 std::optional<std::uint8_t> ConsoleHost::read() {
   while (true) {
-    if (stopped() || terminal_.interrupted()) return std::nullopt;
+    if (ending()) return std::nullopt;
+    take_bytes();
+    if (ending()) return std::nullopt;
     if (const auto key = terminal_.take_key()) return key;
-    if (piped_next_ < piped_end_) {
-      terminal_.typed({&piped_[piped_next_++], 1});
-      continue;
+    if (input_ended_) {
+      terminal_.typing_paused();  // nothing more will come
+      return std::nullopt;
     }
-    if (input_ended_) return std::nullopt;
-    const bool more = terminal_.awaiting_more();
-    switch (system_.wait(true, more ? terminal::Terminal::kTypingWaitMilliseconds : -1)) {
-      case Woken::kInput:
-        take_input();
-        break;
-      case Woken::kTimeout:
-        if (more) terminal_.typing_paused();
-        break;
-      case Woken::kWake:
-        break;  // the loop sees the stop
-    }
+    if (system_.wait(true, typing_wait_left()) == Woken::kInput && console_input_) take_keys();
   }
-}
-
-void ConsoleHost::take_input() {
-  if (saved_input_mode_) {
-    std::array<KeyEvent, 32> events;
-    const std::size_t n = system_.read_keys(events);
-    for (const KeyEvent& e : std::span(events).first(n)) {
-      if (!e.down || e.unit == 0) continue;
-      for (int i = 0; i < std::max<int>(e.repeat, 1); ++i) {
-        typed_.clear();
-        utf16_.feed(e.unit, typed_);
-        terminal_.typed(typed_);
-      }
-    }
-    return;
-  }
-  const std::ptrdiff_t n = system_.read_bytes(piped_);
-  piped_next_ = 0;
-  piped_end_ = n > 0 ? static_cast<std::size_t>(n) : 0;
-  if (n <= 0) input_ended_ = true;  // the end of the input, or a read error
 }
 
 bool ConsoleHost::pause() {
-  if (stopped()) return false;
-  system_.wait(false, static_cast<int>(pause_.count()));
-  return !stopped();
+  const auto end = system_.now() + pause_;
+  while (true) {
+    if (ending()) return false;
+    take_bytes();
+    if (ending()) return false;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - system_.now()).count();
+    if (left <= 0) return true;
+    // Bytes from a pipe end the wait, to be taken in at once (while the
+    // keys' queue has room); a console's keys wait in the console.
+    int wait = static_cast<int>(left);
+    if (const int typing = typing_wait_left(); typing >= 0) wait = std::min(wait, typing);
+    system_.wait(!console_input_ && !input_ended_ && terminal_.key_room() > 0, wait);
+  }
 }
 
 void ConsoleHost::wait_for_key() {
   system_.flush_input();  // keys typed ahead are not the answer
-  while (!stopped()) {
+  while (!stop_.load()) {
     if (system_.wait(true, -1) != Woken::kInput) continue;
     std::array<KeyEvent, 32> events;
     const std::size_t n = system_.read_keys(events);
@@ -187,7 +226,7 @@ void ConsoleHost::wait_for_key() {
 }
 
 void ConsoleHost::hold_closing_note() {
-  if (stopped() || failed_ || terminal_.output_gone()) return;
+  if (ending() || failed_ || terminal_.output_gone()) return;
   if (!saved_output_mode_ || !saved_input_mode_ || !owns_console()) return;
   if (!terminal_.write(closing_prompt())) return;
   wait_for_key();
@@ -196,6 +235,7 @@ void ConsoleHost::hold_closing_note() {
 void ConsoleHost::finish() {
   if (finished_) return;
   finished_ = true;
+  finishing_ = true;
   terminal_.finish();
   // In the reverse order of start(); the control handler last, so that a
   // Ctrl-C meanwhile still ends the program by this way out.

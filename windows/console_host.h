@@ -4,6 +4,11 @@
 // terminal, the typewriter's pause as a wait that Ctrl-C wakes, and the
 // console's modes, code page and title put back on every way out.
 //
+// Bytes from a pipe or a file are taken in as they come, before the bytes of
+// every write go out, in every pause and at every read, as the POSIX host
+// takes them: a Ctrl-C byte among them ends the program at once, whatever
+// came before it.
+//
 // On a console the output code page is UTF-8 (932 with --shift-jis) and
 // virtual-terminal processing is on, so that the console reads the same
 // bytes as a terminal on Linux; a pipe or a file gets exactly those bytes.
@@ -74,8 +79,14 @@ class ConsoleHost final : public console::Output,
   };
 
   void on_control(Control event) override;
-  [[nodiscard]] bool stopped() const { return stop_.load(); }
-  void take_input();
+  // Told to end: a control event, or Ctrl-C among the bytes typed.
+  [[nodiscard]] bool ending() const { return stop_.load() || terminal_.interrupted(); }
+  // What a pipe or a file has brought, without waiting.
+  void take_bytes();
+  // The key events the console holds, after a wait saw them.
+  void take_keys();
+  // Milliseconds until the typing wait runs out, or -1 when none runs.
+  [[nodiscard]] int typing_wait_left();
   void fit_window();
   void wait_for_key();
   [[nodiscard]] bool owns_console();
@@ -86,15 +97,15 @@ class ConsoleHost final : public console::Output,
   terminal::Terminal terminal_;
   Utf16Decoder utf16_;
   std::string typed_;
-  // Bytes read from a pipe or a file, handed to the terminal one at a time
-  // as the keys before them are taken, as a terminal's keys come: a Ctrl-C
-  // byte in a script of keys ends the program where it stands.
-  std::array<char, 4096> piped_{};
-  std::size_t piped_next_ = 0;
-  std::size_t piped_end_ = 0;
+  std::array<char, 4096> bytes_{};
+  // Bytes that may begin a longer key came last: when this passes without
+  // more, they were what they were (a lone Esc).
+  std::optional<std::chrono::steady_clock::time_point> typing_until_;
   std::atomic<bool> stop_{false};
+  bool console_input_ = false;
   bool input_ended_ = false;
   bool failed_ = false;
+  bool finishing_ = false;  // the way out is being written
   bool finished_ = false;
 
   // What start() changed, to put back.

@@ -31,47 +31,60 @@ std::string whole_session() {
 }
 
 // What the portable terminal writes for `keys` typed on a terminal that
-// speaks `encoding`, with no host at all: the keys taken one at a time as
-// the screens read them, as the POSIX host takes them from a pipe. Every
-// host must give a pipe these bytes.
+// speaks `encoding`, with no host at all: the keys all there from the start,
+// taken in as the POSIX host takes a pipe's, before the bytes of each write
+// go out, in each pause and at each read, as much as the keys' queue has
+// room for. Every host must give a pipe these bytes.
 struct Portable {
   std::string bytes;
   std::size_t pauses = 0;
 };
 Portable portable_stream(std::string_view keys, Encoding encoding = Encoding::kUtf8) {
-  struct Host final : terminal::HostOutput, console::Keys, console::Pause {
-    Host(std::string_view k, Encoding e) : keys(k), term(e, *this) {}
+  struct Run final : terminal::HostOutput, console::Keys, console::Pause {
+    Run(std::string_view k, Encoding e) : keys(k), term(e, *this) {}
+    // As much as a read of 4096 bytes the keys' queue has room for.
+    void take() {
+      const std::size_t n = std::min({keys.size(), std::size_t{4096}, term.key_room()});
+      term.typed(keys.substr(0, n));
+      keys.remove_prefix(n);
+    }
+    // The terminal's bytes for the host.
     bool write(std::string_view b) override {
-      out.bytes += b;
+      if (!finishing) take();
+      if (!term.interrupted() || finishing) out.bytes += b;
       return true;
     }
+    // The console's.
+    bool write_console(std::string_view b) { return !term.interrupted() && term.write(b); }
     std::optional<std::uint8_t> read() override {
-      while (!term.interrupted()) {
-        if (const auto key = term.take_key()) return key;
-        if (next == keys.size()) return std::nullopt;
-        term.typed(keys.substr(next++, 1));
-      }
+      take();
+      if (term.interrupted()) return std::nullopt;
+      if (const auto key = term.take_key()) return key;
+      term.typing_paused();  // the end of the keys
       return std::nullopt;
     }
     bool pause() override {
+      take();
       ++out.pauses;
-      return true;
+      return !term.interrupted();
     }
     std::string_view keys;
-    std::size_t next = 0;
+    bool finishing = false;
     Portable out;
     terminal::Terminal term;
-  } host(keys, encoding);
-  struct Out final : console::Output {
-    explicit Out(terminal::Terminal& t) : term(t) {}
-    bool write(std::string_view b) override { return term.write(b); }
-    terminal::Terminal& term;
-  } out(host.term);
-  console::Console con(out, host, host);
+  } run(keys, encoding);
+  struct Console final : console::Output {
+    explicit Console(Run& r) : run(r) {}
+    bool write(std::string_view b) override { return run.write_console(b); }
+    Run& run;
+  } out(run);
+  run.term.start();
+  console::Console con(out, run, run);
   Session session(con);
   shell::run(session);
-  host.term.finish();
-  return host.out;
+  run.finishing = true;
+  run.term.finish();
+  return run.out;
 }
 
 std::u16string as_utf16(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
@@ -95,6 +108,8 @@ TEST(WindowsProgram, APipeGetsTheBytesOfThePortableTerminal) {
       {"the whole session, three bytes at a time", whole_session(), 3},
       {"wrong keys, then the end of the input", "9\x1b" "3qz2xb", 4096},
       {"byte 3 in the preface", "1\x03" "4", 4096},
+      // More than the keys' queue holds: none is dropped.
+      {"5000 wrong keys at the report's prompt", whole_session().substr(0, 43) + std::string(5000, 'x') + "w4", 4096},
       {"a typed character the console lacks, and one it has", "\xF0\x9F\x98\x80\xE2\x98\x86" "4", 2},
   };
   for (const Case& c : cases) {
@@ -104,12 +119,24 @@ TEST(WindowsProgram, APipeGetsTheBytesOfThePortableTerminal) {
     sys.end();
     const FakeSystem::Console found = sys.console;
     EXPECT_EQ(run_program(sys, Encoding::kUtf8), 0);
-    const Portable want = portable_stream(c.keys);
-    EXPECT_EQ(sys.output, want.bytes);
-    EXPECT_EQ(sys.pauses.size(), want.pauses);
+    EXPECT_EQ(sys.output, portable_stream(c.keys).bytes);
     EXPECT_TRUE(sys.console == found) << "nothing of a console is touched";
     EXPECT_TRUE(sys.reports.empty());
   }
+}
+
+TEST(WindowsProgram, ByteThreeFromAPipeEndsThePauseItComesIn) {
+  FakeSystem sys = pipes();
+  sys.bytes("1").after(4).bytes("\x03");  // 4 ms into the preface's first pause
+  EXPECT_EQ(run_program(sys, Encoding::kUtf8), 0);
+  std::size_t pauses = 0;
+  for (const FakeSystem::Wait& w : sys.waits) pauses += w.milliseconds == 10;
+  EXPECT_EQ(pauses, 1u) << "no pause after the one the 3 came in";
+  EXPECT_EQ(sys.now().time_since_epoch(), std::chrono::milliseconds(4)) << "the pause ended when the 3 came";
+  const std::string whole_preface = portable_stream("1").bytes;
+  EXPECT_TRUE(sys.output.ends_with(terminal::Utf8Layer::kHostReset));
+  EXPECT_LT(sys.output.size(), whole_preface.size()) << "the preface is not typed on";
+  EXPECT_TRUE(sys.script.empty());
 }
 
 TEST(WindowsProgram, AConsoleGetsTheSameBytesWithEscapesOnAndItsCodePage) {
@@ -122,8 +149,13 @@ TEST(WindowsProgram, AConsoleGetsTheSameBytesWithEscapesOnAndItsCodePage) {
     EXPECT_EQ(run_program(sys, e), 0);
     const Portable want = portable_stream(keys, e);
     EXPECT_EQ(sys.output, want.bytes);
-    ASSERT_EQ(sys.pauses.size(), want.pauses);
-    for (const int ms : sys.pauses) EXPECT_EQ(ms, 10) << "the typewriter's pause";
+    std::size_t pauses = 0;
+    for (const FakeSystem::Wait& w : sys.waits) {
+      if (w.for_input) continue;
+      ++pauses;
+      EXPECT_EQ(w.milliseconds, 10) << "the typewriter's pause";
+    }
+    EXPECT_EQ(pauses, want.pauses);
     const std::uint32_t code_page = e == Encoding::kUtf8 ? kUtf8CodePage : kShiftJisCodePage;
     for (const FakeSystem::Write& w : sys.writes) {
       EXPECT_EQ(w.code_page, code_page);
@@ -321,24 +353,25 @@ TEST(ConsoleHost, AWindowOfItsOwnIsMade80By25WhenTheScreenHasRoom) {
   }
 }
 
-// The keys read are those the portable terminal decodes from the UTF-8 of
-// the characters of the key-down events: no decoder of the host's own.
+// The keys read from key-down events, as a person at a terminal means them.
 TEST(ConsoleHost, KeysAreTheCharactersOfKeyDownEvents) {
   struct Case {
     const char* name;
     std::vector<KeyEvent> events;
-    std::string typed;  // the UTF-8 the terminal must be given
+    std::vector<int> keys;
   };
   const Case cases[] = {
-      {"a key pressed and let go", {{true, 0x31, u'1', 1}, {false, 0x31, u'1', 1}}, "1"},
-      {"Return", {{true, 0x0D, u'\r', 1}}, "\r"},
-      {"a key held: its repeat count", {{true, 0x41, u'a', 3}}, "aaa"},
-      {"keys with no character: arrows, F5, Shift", {{true, 0x25, 0, 1}, {true, 0x74, 0, 1}, {true, 0x10, 0, 1}}, ""},
-      {"a character only in a key-up event", {{false, 0x41, u'a', 1}}, ""},
-      {"kana from the input method", {{true, 0xE7, u'あ', 1}, {false, 0xE7, u'あ', 1}}, "\xe3\x81\x82"},
-      {"a full-width digit", {{true, 0xE7, u'１', 1}}, "\xef\xbc\x91"},
-      {"a surrogate pair in two events", {{true, 0xE7, u'\xD83D', 1}, {true, 0xE7, u'\xDE00', 1}}, "\xf0\x9f\x98\x80"},
-      {"a lone low surrogate, then a key", {{true, 0xE7, u'\xDE00', 1}, {true, 0x32, u'2', 1}}, "2"},
+      {"a key pressed and let go", {{true, 0x31, u'1', 1}, {false, 0x31, u'1', 1}}, {'1'}},
+      {"Return", {{true, 0x0D, u'\r', 1}}, {13}},
+      {"a key held: its repeat count", {{true, 0x41, u'a', 3}}, {'a', 'a', 'a'}},
+      {"keys with no character: arrows, F5, Shift", {{true, 0x25, 0, 1}, {true, 0x74, 0, 1}, {true, 0x10, 0, 1}}, {}},
+      {"a character only in a key-up event", {{false, 0x41, u'a', 1}}, {}},
+      {"Alt with a key", {{true, 0x31, u'1', 1, true}}, {}},
+      {"Esc alone, then a key at once", {{true, 0x1B, u'\x1b', 1}, {true, 0x32, u'2', 1}}, {'2'}},
+      {"a full-width digit from the input method", {{true, 0xE7, u'１', 1}, {false, 0xE7, u'１', 1}}, {'1'}},
+      {"kana from the input method", {{true, 0xE7, u'あ', 1}}, {}},
+      {"a surrogate pair in two events", {{true, 0xE7, u'\xD83D', 1}, {true, 0xE7, u'\xDE00', 1}}, {}},
+      {"a lone low surrogate, then a key", {{true, 0xE7, u'\xDE00', 1}, {true, 0x32, u'2', 1}}, {'2'}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -348,15 +381,7 @@ TEST(ConsoleHost, KeysAreTheCharactersOfKeyDownEvents) {
     ASSERT_TRUE(host.start());
     std::vector<int> got;
     while (const auto key = host.read()) got.push_back(*key);
-
-    struct Null final : terminal::HostOutput {
-      bool write(std::string_view) override { return true; }
-    } null;
-    terminal::Terminal oracle(Encoding::kUtf8, null);
-    oracle.typed(c.typed);
-    std::vector<int> want;
-    while (const auto key = oracle.take_key()) want.push_back(*key);
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(got, c.keys);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -43,11 +44,12 @@ class FakeSystem final : public System {
   }
 
   struct Step {
-    enum Kind { kKeys, kBytes, kEnd, kControl, kQuiet } kind;
+    enum Kind { kKeys, kBytes, kEnd, kControl, kQuiet, kAfter } kind;
     std::vector<KeyEvent> keys;
     std::string bytes;
     Control control = Control::kCtrlC;
     bool at_key = false;  // a control event that waits for a wait for a key
+    int milliseconds = 0;  // kAfter
   };
 
   explicit FakeSystem(Console found = command_prompt()) : console(found) {}
@@ -84,7 +86,15 @@ class FakeSystem final : public System {
     script.push_back({Step::kControl, {}, {}, c, true});
     return *this;
   }
-  // A timed wait for input runs out.
+  // What follows comes `ms` into the next timed wait for input, which it
+  // ends.
+  FakeSystem& after(int ms) {
+    Step s{Step::kAfter, {}, {}, {}};
+    s.milliseconds = ms;
+    script.push_back(s);
+    return *this;
+  }
+  // A timed wait runs out; bytes after it come only then.
   FakeSystem& quiet() {
     script.push_back({Step::kQuiet, {}, {}, {}});
     return *this;
@@ -151,13 +161,11 @@ class FakeSystem final : public System {
   void report(std::u16string_view message) override { reports.emplace_back(message); }
 
   Woken wait(bool for_input, int milliseconds) override {
-    if (!for_input) pauses.push_back(milliseconds);
-    else if (milliseconds >= 0) typing_waits.push_back(milliseconds);
+    waits.push_back({for_input, milliseconds});
     if (woken_) {
       ++waits_after_wake;
       return Woken::kWake;
     }
-    if (for_input && (!pending_keys_.empty() || !pending_bytes_.empty())) return Woken::kInput;
     if (!script.empty() && script.front().kind == Step::kControl && (for_input || !script.front().at_key)) {
       const Control c = script.front().control;
       script.pop_front();
@@ -165,49 +173,71 @@ class FakeSystem final : public System {
       if (console.handler) console.handler->on_control(c);
       return woken_ ? Woken::kWake : Woken::kTimeout;
     }
-    if (!for_input) return Woken::kTimeout;
-    if (script.empty()) {
-      if (milliseconds >= 0) return Woken::kTimeout;
-      ADD_FAILURE() << "the program waits for input the script does not have";
-      if (console.handler) console.handler->on_control(Control::kClose);
-      return Woken::kWake;
+    if (for_input && !pending_keys_.empty()) return ready();
+    const Step* next = script.empty() ? nullptr : &script.front();
+    if (for_input && next && (next->kind == Step::kBytes || next->kind == Step::kEnd)) return ready();
+    if (for_input && next && next->kind == Step::kKeys) {
+      pending_keys_.assign(next->keys.begin(), next->keys.end());
+      script.pop_front();
+      return Woken::kInput;
     }
-    Step s = script.front();
-    script.pop_front();
-    switch (s.kind) {
-      case Step::kQuiet:
-        return Woken::kTimeout;
-      case Step::kKeys:
-        pending_keys_.assign(s.keys.begin(), s.keys.end());
-        return Woken::kInput;
-      case Step::kBytes:
-        pending_bytes_ = s.bytes;
-        return Woken::kInput;
-      case Step::kEnd:
-        ended_ = true;
-        return Woken::kInput;
-      case Step::kControl:
-        break;
+    if (for_input && next && next->kind == Step::kAfter && milliseconds >= next->milliseconds) {
+      clock_ += std::chrono::milliseconds(next->milliseconds);
+      script.pop_front();
+      return Woken::kInput;
     }
+    if (next && next->kind == Step::kQuiet && milliseconds >= 0) script.pop_front();
+    if (milliseconds < 0) {
+      if (for_input && !next) ADD_FAILURE() << "the program waits for input the script does not have";
+      if (!for_input || !next) {
+        if (console.handler) console.handler->on_control(Control::kClose);
+        return Woken::kWake;
+      }
+    }
+    clock_ += std::chrono::milliseconds(std::max(milliseconds, 0));
     return Woken::kTimeout;
   }
+  // Input already there: a program that waits for it again and again
+  // without taking it would turn at full speed on a real system.
+  Woken ready() {
+    if (++ready_again_ > 1000) {
+      ADD_FAILURE() << "the program waits for input that is there and does not take it";
+      if (console.handler) console.handler->on_control(Control::kClose);
+    }
+    return Woken::kInput;
+  }
   void wake() override { woken_ = true; }
+  std::chrono::steady_clock::time_point now() override { return clock_; }
 
   std::size_t read_keys(std::span<KeyEvent> out) override {
     EXPECT_TRUE(console.input_mode) << "key events come only from a console";
+    ready_again_ = 0;
     const std::size_t n = std::min(out.size(), pending_keys_.size());
     std::copy_n(pending_keys_.begin(), n, out.begin());
     pending_keys_.erase(pending_keys_.begin(), pending_keys_.begin() + static_cast<std::ptrdiff_t>(n));
     return n;
   }
-  std::ptrdiff_t read_bytes(std::span<char> out) override {
+  // The bytes of the script's next step, as far as they fit: each step is
+  // what one read of a pipe gives.
+  std::size_t read_bytes(std::span<char> out) override {
     EXPECT_FALSE(console.input_mode) << "bytes come only from a pipe or a file";
-    if (pending_bytes_.empty()) return ended_ ? 0 : -1;
-    const std::size_t n = std::min(out.size(), pending_bytes_.size());
-    std::copy_n(pending_bytes_.begin(), n, out.begin());
-    pending_bytes_.erase(0, n);
-    return static_cast<std::ptrdiff_t>(n);
+    ready_again_ = 0;
+    if (script.empty() || script.front().kind != Step::kBytes) return 0;
+    std::string& b = script.front().bytes;
+    const std::size_t n = std::min(out.size(), b.size());
+    std::copy_n(b.begin(), n, out.begin());
+    b.erase(0, n);
+    if (b.empty()) script.pop_front();
+    return n;
   }
+  bool input_ended() override {
+    if (ended_) return true;
+    if (script.empty() || script.front().kind != Step::kEnd) return false;
+    script.pop_front();
+    ended_ = true;
+    return true;
+  }
+  [[nodiscard]] bool ended() const { return ended_; }
 
   // Each write with the console's output mode and code page at that moment.
   struct Write {
@@ -226,8 +256,11 @@ class FakeSystem final : public System {
   std::string output;               // every byte written
   std::vector<Write> writes;
   std::vector<std::u16string> reports;
-  std::vector<int> pauses;          // the time each pause waited for
-  std::vector<int> typing_waits;    // the time each timed wait for a key waited for
+  struct Wait {
+    bool for_input;
+    int milliseconds;
+  };
+  std::vector<Wait> waits;
   int flushes = 0;
   int size_calls = 0;
   int waits_after_wake = 0;         // waits begun once the program was told to end
@@ -235,9 +268,10 @@ class FakeSystem final : public System {
 
  private:
   std::vector<KeyEvent> pending_keys_;
-  std::string pending_bytes_;
   bool ended_ = false;
   bool woken_ = false;
+  int ready_again_ = 0;
+  std::chrono::steady_clock::time_point clock_{};
 };
 
 }  // namespace kettochi::windows::testing

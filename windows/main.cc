@@ -1,5 +1,6 @@
 // kettochi.exe: the program in a Windows console, or on its pipes.
 #include <cstdio>
+#include <string_view>
 
 #include "terminal/encoding.h"
 #include "terminal/options.h"
@@ -12,12 +13,17 @@
 
 namespace {
 
-// How this host chooses the terminal's encoding, for --help.
-constexpr const char* kEncodings =
+// What this host adds to the usage: its own way out, and how it chooses the
+// encoding.
+constexpr std::string_view kHost =
+    "Ctrl-C, or closing the window, ends the program at any time.\n"
+    "\n"
     "In a console the program sets the code page to UTF-8 (65001) while it\n"
     "runs, and puts it back when it ends; --shift-jis sets Shift-JIS (932)\n"
     "instead. Output to a pipe or a file is UTF-8 (Shift-JIS with --shift-jis),\n"
     "and keys from a pipe or a file are read in the same encoding.\n";
+
+constexpr std::string_view kVersion = "kettochi " KETTOCHI_VERSION "\n";
 
 }  // namespace
 
@@ -28,14 +34,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kettochi: unknown argument '%s' (try --help)\n", options.unknown);
     return 2;
   }
-  if (options.help) {
-    std::fputs(terminal::usage(kEncodings).c_str(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("kettochi %s\n", KETTOCHI_VERSION);
-    return 0;
-  }
+  if (options.help) return terminal::print(terminal::usage(kHost));
+  if (options.version) return terminal::print(kVersion);
   const auto system = windows::make_win32_system();
   return windows::run_program(*system, options.encoding.value_or(terminal::Encoding::kUtf8));
 }

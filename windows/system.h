@@ -5,6 +5,7 @@
 // fake in its place (fake_system.h), since only a real Windows has a console.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -51,6 +52,7 @@ struct KeyEvent {
   std::uint16_t virtual_key = 0;
   char16_t unit = 0;  // the UTF-16 code unit it types, 0 for none
   std::uint16_t repeat = 1;
+  bool alt = false;  // Alt held, and no Ctrl (Right Alt with Ctrl is AltGr, which types)
 };
 
 // Control events, as SetConsoleCtrlHandler reports them.
@@ -98,18 +100,23 @@ class System {
   // A message for the user on standard error.
   virtual void report(std::u16string_view message) = 0;
 
-  // Waits until there is input (only when `for_input`), wake() was called
-  // (before or during the wait), or `milliseconds` passed (-1: no limit).
+  // Waits until there is input (only when `for_input`): a key event, bytes,
+  // or the end of the input; until wake() was called (before or during the
+  // wait); or until `milliseconds` passed (-1: no limit).
   virtual Woken wait(bool for_input, int milliseconds) = 0;
   // From any thread; the wake stays set.
   virtual void wake() = 0;
+  virtual std::chrono::steady_clock::time_point now() = 0;
 
   // Console input: the key events waiting, at most keys.size() of them,
-  // without blocking; other events are taken and dropped.
+  // without waiting; other events are taken and dropped.
   virtual std::size_t read_keys(std::span<KeyEvent> keys) = 0;
-  // Other input: the bytes there are, without blocking once wait() saw input;
-  // 0 at the end of the input, -1 on an error.
-  virtual std::ptrdiff_t read_bytes(std::span<char> bytes) = 0;
+  // Other input (a pipe, a file): the bytes that have come, at most
+  // bytes.size(), without waiting; 0 when none has.
+  virtual std::size_t read_bytes(std::span<char> bytes) = 0;
+  // True once that input has ended (or failed) and every byte before the
+  // end was read.
+  virtual bool input_ended() = 0;
 };
 
 }  // namespace kettochi::windows

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -31,6 +32,8 @@ static_assert(mode::kDisableNewlineAutoReturn == DISABLE_NEWLINE_AUTO_RETURN);
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
 
 namespace {
+
+constexpr DWORD kFirstReadMilliseconds = 50;
 
 std::atomic<ControlHandler*> g_handler{nullptr};
 
@@ -60,21 +63,30 @@ bool is_console(HANDLE h) {
   return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode);
 }
 
-// Standard input when it is a pipe or a file: a thread reads it, so that a
-// wait for input can also wake for Ctrl-C. It keeps at most kRoom bytes
-// that the program has not taken. Shared with the thread, which may outlive
-// the system (it stays in ReadFile until the process ends).
+// Standard input when it is a pipe or a file: a thread reads it, so that
+// the program can take in what has come without waiting (neither Windows'
+// anonymous pipes nor wine's offer that), and a wait for input also wakes
+// for Ctrl-C. It keeps at most kRoom bytes that the program has not taken.
+// Shared with the thread, which may outlive the system (it stays in
+// ReadFile until the process ends).
 struct PipeReader {
   static constexpr std::size_t kRoom = 1 << 16;
   HANDLE in;
-  HANDLE ready;  // set while there are bytes or the input has ended
+  HANDLE ready;       // set while there are bytes or the input has ended
+  HANDLE first_read;  // set once the first ReadFile has returned
   std::mutex lock;
   std::condition_variable room;
   std::string bytes;
   bool ended = false;
 
-  explicit PipeReader(HANDLE h) : in(h), ready(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-  ~PipeReader() { CloseHandle(ready); }
+  explicit PipeReader(HANDLE h)
+      : in(h),
+        ready(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+        first_read(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~PipeReader() {
+    CloseHandle(ready);
+    CloseHandle(first_read);
+  }
 
   void run() {
     char buf[4096];
@@ -84,15 +96,13 @@ struct PipeReader {
         room.wait(l, [&] { return bytes.size() < kRoom; });
       }
       DWORD got = 0;
-      const bool ok = ReadFile(in, buf, sizeof buf, &got, nullptr);
+      const bool ok = in != nullptr && in != INVALID_HANDLE_VALUE && ReadFile(in, buf, sizeof buf, &got, nullptr);
       std::lock_guard<std::mutex> l(lock);
-      if (!ok || got == 0) {
-        ended = true;  // the end of the input, or a read error
-        SetEvent(ready);
-        return;
-      }
-      bytes.append(buf, got);
+      if (!ok || got == 0) ended = true;  // the end of the input, or a read error
+      else bytes.append(buf, got);
       SetEvent(ready);
+      SetEvent(first_read);
+      if (ended) return;
     }
   }
 };
@@ -107,6 +117,14 @@ class Win32System final : public System {
         console_in_(is_console(in_)),
         console_out_(is_console(out_)) {
     timeBeginPeriod(1);
+    if (!console_in_) {
+      reader_ = std::make_shared<PipeReader>(in_);
+      std::thread([r = reader_] { r->run(); }).detach();
+      // Keys already in the pipe or the file when the program starts are
+      // there before its first byte, as for the POSIX host, which reads
+      // them without waiting; an empty pipe delays the start this long.
+      WaitForSingleObject(reader_->first_read, kFirstReadMilliseconds);
+    }
   }
   ~Win32System() override {
     timeEndPeriod(1);
@@ -194,7 +212,7 @@ class Win32System final : public System {
   Woken wait(bool for_input, int milliseconds) override {
     HANDLE handles[2] = {wake_, nullptr};
     DWORD count = 1;
-    if (for_input) handles[count++] = console_in_ ? in_ : pipe().ready;
+    if (for_input) handles[count++] = console_in_ ? in_ : reader_->ready;
     const DWORD r = WaitForMultipleObjects(count, handles, FALSE, milliseconds < 0 ? INFINITE : DWORD(milliseconds));
     if (r == WAIT_OBJECT_0) return Woken::kWake;
     if (r == WAIT_OBJECT_0 + 1) return Woken::kInput;
@@ -202,6 +220,7 @@ class Win32System final : public System {
     return Woken::kTimeout;
   }
   void wake() override { SetEvent(wake_); }
+  std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
 
   std::size_t read_keys(std::span<KeyEvent> keys) override {
     DWORD waiting = 0;
@@ -219,15 +238,21 @@ class Win32System final : public System {
     return n;
   }
 
-  std::ptrdiff_t read_bytes(std::span<char> out) override {
-    PipeReader& r = pipe();
+  std::size_t read_bytes(std::span<char> out) override {
+    if (!reader_) return 0;
+    PipeReader& r = *reader_;
     std::lock_guard<std::mutex> l(r.lock);
     const std::size_t n = std::min(out.size(), r.bytes.size());
     std::copy_n(r.bytes.begin(), n, out.begin());
     r.bytes.erase(0, n);
     if (r.bytes.empty() && !r.ended) ResetEvent(r.ready);
     r.room.notify_one();
-    return static_cast<std::ptrdiff_t>(n);
+    return n;
+  }
+  bool input_ended() override {
+    if (!reader_) return false;
+    std::lock_guard<std::mutex> l(reader_->lock);
+    return reader_->ended && reader_->bytes.empty();
   }
 
  private:
@@ -235,19 +260,6 @@ class Win32System final : public System {
     DWORD m;
     if (!console || !GetConsoleMode(h, &m)) return std::nullopt;
     return m;
-  }
-
-  PipeReader& pipe() {
-    if (!reader_) {
-      reader_ = std::make_shared<PipeReader>(in_);
-      if (in_ == nullptr || in_ == INVALID_HANDLE_VALUE) {
-        reader_->ended = true;
-        SetEvent(reader_->ready);
-      } else {
-        std::thread([r = reader_] { r->run(); }).detach();
-      }
-    }
-    return *reader_;
   }
 
   HANDLE in_, out_, err_;

@@ -25,8 +25,8 @@ class StdPipe {
   }
   ~StdPipe() {
     SetStdHandle(which_, saved_);
+    close_write();  // a reader of the pipe sees its end first
     close_read();
-    close_write();
   }
   void put(std::string_view bytes) {
     DWORD n = 0;
@@ -72,21 +72,23 @@ TEST(Win32System, AWaitRunsOutWhenNothingCame) {
 
 TEST(Win32System, StandardInputAsAPipeIsBytesThenItsEnd) {
   StdPipe in(STD_INPUT_HANDLE);
+  in.put("1\r");
   const auto system = make_win32_system();
   EXPECT_FALSE(system->input_mode()) << "a pipe is no console";
-  in.put("1\r4");
-  std::string got;
+  // What was in the pipe at the start is there at once, without a wait.
   std::array<char, 2> buf;
-  while (got.size() < 3) {
-    ASSERT_EQ(system->wait(true, -1), Woken::kInput);
-    const std::ptrdiff_t n = system->read_bytes(buf);
-    ASSERT_GT(n, 0);
-    got.append(buf.data(), std::size_t(n));
-  }
-  EXPECT_EQ(got, "1\r4");
+  ASSERT_EQ(system->read_bytes(buf), 2u);
+  EXPECT_EQ(std::string(buf.data(), 2), "1\r");
+  EXPECT_EQ(system->read_bytes(buf), 0u) << "nothing more has come";
+  EXPECT_FALSE(system->input_ended());
+  in.put("4");
+  ASSERT_EQ(system->wait(true, -1), Woken::kInput);
+  ASSERT_EQ(system->read_bytes(buf), 1u);
+  EXPECT_EQ(buf[0], '4');
   in.close_write();
   ASSERT_EQ(system->wait(true, -1), Woken::kInput);
-  EXPECT_EQ(system->read_bytes(buf), 0);
+  EXPECT_EQ(system->read_bytes(buf), 0u);
+  EXPECT_TRUE(system->input_ended());
 }
 
 TEST(Win32System, StandardOutputAsAPipeTakesEveryByteUntilItsReaderGoes) {

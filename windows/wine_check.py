@@ -7,8 +7,10 @@ For every whole-session key script of the tests (the fuzzers' program seeds,
 and the whole session of the benchmarks), the exe with the keys piped in must
 write byte for byte what the Linux program writes for the same keys in a
 UTF-8 locale, and end with the same status, 0; with --shift-jis, what the
-Linux program writes in a Shift-JIS locale. Byte 3 and the end of the input
-end both with 0, and so does a reader that goes away. The command line ends
+Linux program writes in a Shift-JIS locale. The keys are all in the pipe
+from the start, as a script's are. Byte 3 and the end of the input end both
+with 0, byte 3 also when it comes in the middle of the typed preface, and so
+does a reader that goes away. The command line ends
 as on Linux, and the exe needs no DLL but Windows' own. The zip holds that
 exe, README.txt in Japanese and English and LICENSE.txt, as Notepad reads
 them.
@@ -17,6 +19,7 @@ import concurrent.futures
 import os
 import subprocess
 import sys
+import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -41,9 +44,16 @@ def scripts():
 
 
 def run(command, keys, env=None):
-    r = subprocess.run(command, input=keys, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                       env=env, timeout=300)
-    return r.returncode, r.stdout, r.stderr
+    """Runs `command` with `keys` typed ahead: in a pipe, all there from the
+    start (and its end too), as a script of keys is."""
+    r, w = os.pipe()
+    os.write(w, keys)
+    os.close(w)
+    try:
+        p = subprocess.run(command, stdin=r, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, timeout=300)
+    finally:
+        os.close(r)
+    return p.returncode, p.stdout, p.stderr
 
 
 def linux_env(locale):
@@ -78,6 +88,36 @@ def compare(name, keys, linux, exe, sjis):
     if exe_run[2]:
         faults.append(f"the exe wrote to its standard error: {exe_run[2][:200]!r}")
     return f"{name} ({mode}, {len(keys)} keys, {len(linux_run[1])} bytes)", faults
+
+
+def interrupted_later(command, menu, env=None):
+    """Types 1 (the preface), and byte 3 once the preface has begun to be
+    typed; returns the exit status and the output."""
+    p = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+    p.stdin.write(b"1")
+    p.stdin.flush()
+    out = b""
+    while len(out) <= len(menu):
+        chunk = os.read(p.stdout.fileno(), 4096)
+        if not chunk:
+            break
+        out += chunk
+    p.stdin.write(b"\x03")
+    p.stdin.close()
+    out += p.stdout.read()
+    return p.wait(timeout=300), out
+
+
+def interrupted_faults(who, ran, whole, menu):
+    code, out = ran
+    faults = []
+    if code != 0:
+        faults.append(f"{who} ended with {code}")
+    if not out.endswith(b"\x1b[0m"):
+        faults.append(f"{who}: no way out at the end: {out[-16:]!r}")
+    elif not (len(menu) < len(out) - 4 < len(whole) and whole.startswith(out[:-4])):
+        faults.append(f"{who}: not the menu and the start of the preface, then the way out ({len(out)} bytes)")
+    return faults
 
 
 def reader_gone(command, env=None):
@@ -144,13 +184,24 @@ def main():
     jobs = [(name, keys, False) for name, keys in scripts().items()]
     jobs += [(name, keys, True) for name, keys in scripts().items()
              if name in ("whole_session", "ctrl_c_in_the_preface", "wrong_keys_in_the_quiz")]
-    # The longest first, so that the slowest does not start last.
+    # The longest first, so that the slowest does not start last; the Ctrl-C
+    # in the preface, and the reader that goes away, beside them.
     jobs.sort(key=lambda j: -len(j[1]))
-    with concurrent.futures.ThreadPoolExecutor(SESSIONS_AT_ONCE) as pool:
-        for what, faults in pool.map(lambda j: compare(j[0], j[1], linux, exe, j[2]), jobs):
-            report(what, faults)
+    whole = run([linux], b"1\r4", linux_env("C.UTF-8"))[1]
+    menu = run([linux], b"", linux_env("C.UTF-8"))[1]
+    with concurrent.futures.ThreadPoolExecutor(4) as others:
+        linux_later = others.submit(interrupted_later, [linux], menu, linux_env("C.UTF-8"))
+        exe_later = others.submit(interrupted_later, WINE + [exe], menu)
+        linux_gone = others.submit(reader_gone, [linux], linux_env("C.UTF-8"))
+        exe_gone = others.submit(reader_gone, WINE + [exe])
+        with concurrent.futures.ThreadPoolExecutor(SESSIONS_AT_ONCE) as pool:
+            for what, faults in pool.map(lambda j: compare(j[0], j[1], linux, exe, j[2]), jobs):
+                report(what, faults)
+        faults = interrupted_faults("Linux", linux_later.result(), whole, menu)
+        faults += interrupted_faults("the exe", exe_later.result(), whole, menu)
+        report("byte 3 while the preface is typed ends it there, with 0", faults)
+        codes = (linux_gone.result(), exe_gone.result())
 
-    codes = (reader_gone([linux], linux_env("C.UTF-8")), reader_gone(WINE + [exe]))
     report("a reader that goes away after 100 bytes",
            [] if codes == (0, 0) else [f"Linux ended with {codes[0]}, the exe with {codes[1]}"])
 
