@@ -1,7 +1,6 @@
 // kettochi: the program on a real terminal.
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -33,12 +32,7 @@ constexpr std::string_view kVersion = "kettochi " KETTOCHI_VERSION "\n";
 int main(int argc, char** argv) {
   using namespace kettochi::terminal;
   const Options options = read_options(argc, argv);
-  if (options.unknown) {
-    std::fprintf(stderr, "kettochi: unknown argument '%s' (try --help)\n", options.unknown);
-    return 2;
-  }
-  if (options.help) return print(usage(kHost));
-  if (options.version) return print(kVersion);
+  if (const auto code = answer(options, kHost, kVersion)) return *code;
 
   const auto encoding = options.encoding.value_or(
       encoding_from_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")));

@@ -831,6 +831,7 @@ TEST(CommandLine, APipeIsNormalUseAndByteThreeInterrupts) {
     const char* lang;
     const char* keys;
     std::string ending;
+    std::vector<const char*> args = {};
   };
   const Case cases[] = {
       {kSjis, "4", "\r\n\r\n\r\n\x1b[0m\x1b[0m\x1b[>1l"},
@@ -840,16 +841,18 @@ TEST(CommandLine, APipeIsNormalUseAndByteThreeInterrupts) {
       // is written.
       {kSjis, "1\x03", "\x1b[0m\x1b[>1l"},
       {kUtf8, "1\x03", "\x1b[0m"},
+      // --shift-jis in a UTF-8 locale: the console's own bytes and their way out.
+      {kUtf8, "4", "\r\n\r\n\r\n\x1b[0m\x1b[0m\x1b[>1l", {"--shift-jis"}},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(std::string(k.lang) + " " + k.keys);
+    SCOPED_TRACE(std::string(k.lang) + " " + k.keys + (k.args.empty() ? "" : " --shift-jis"));
     int in[2], out[2];
     ASSERT_EQ(pipe(in), 0);
     ASSERT_EQ(pipe(out), 0);
     // Typed ahead, all there from the start.
     ASSERT_EQ(write(in[1], k.keys, std::strlen(k.keys)), ssize_t(std::strlen(k.keys)));
     close(in[1]);
-    const Ran r = start(in[0], out[1], false, {}, k.lang);
+    const Ran r = start(in[0], out[1], false, k.args, k.lang);
     close(in[0]);
     close(out[1]);
     std::string output;
@@ -865,24 +868,6 @@ TEST(CommandLine, APipeIsNormalUseAndByteThreeInterrupts) {
       EXPECT_EQ(output, k.ending);
     }
   }
-}
-
-TEST(CommandLine, ShiftJisByOptionWhateverTheLocaleSays) {
-  int in[2], out[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(out), 0);
-  ASSERT_EQ(write(in[1], "4", 1), 1);
-  close(in[1]);
-  const Ran r = start(in[0], out[1], false, {"--shift-jis"}, kUtf8);
-  close(in[0]);
-  close(out[1]);
-  std::string output;
-  char buf[4096];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) output.append(buf, n);
-  close(out[0]);
-  EXPECT_TRUE(exited_with(finish(r, 5000), 0));
-  // The console's own bytes: a star beside a line piece.
-  EXPECT_NE(output.find("\x81\x99\x86\xA2"), std::string::npos);
 }
 
 // Runs the binary with keys from a pipe and its output on `out_fd`.

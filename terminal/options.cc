@@ -49,4 +49,14 @@ int print(std::string_view text) {
   return 1;
 }
 
+std::optional<int> answer(const Options& options, std::string_view host, std::string_view version) {
+  if (options.unknown) {
+    std::fprintf(stderr, "kettochi: unknown argument '%s' (try --help)\n", options.unknown);
+    return 2;
+  }
+  if (options.help) return print(usage(host));
+  if (options.version) return print(version);
+  return std::nullopt;
+}
+
 }  // namespace kettochi::terminal

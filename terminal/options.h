@@ -33,6 +33,12 @@ std::string usage(std::string_view host);
 // closed output).
 int print(std::string_view text);
 
+// What the options answer without running the program, on standard output
+// or standard error: the usage (with `host`'s part), the version, or an
+// unknown argument (status 2). Returns that exit status, or nothing when
+// the program is to run.
+std::optional<int> answer(const Options& options, std::string_view host, std::string_view version);
+
 // The typewriter's wait after each pair of bytes, on every host.
 inline constexpr std::chrono::milliseconds kTypewriterPause{10};
 

@@ -1,5 +1,4 @@
 // kettochi.exe: the program in a Windows console, or on its pipes.
-#include <cstdio>
 #include <string_view>
 
 #include "terminal/encoding.h"
@@ -30,12 +29,7 @@ constexpr std::string_view kVersion = "kettochi " KETTOCHI_VERSION "\n";
 int main(int argc, char** argv) {
   using namespace kettochi;
   const terminal::Options options = terminal::read_options(argc, argv);
-  if (options.unknown) {
-    std::fprintf(stderr, "kettochi: unknown argument '%s' (try --help)\n", options.unknown);
-    return 2;
-  }
-  if (options.help) return terminal::print(terminal::usage(kHost));
-  if (options.version) return terminal::print(kVersion);
+  if (const auto code = terminal::answer(options, kHost, kVersion)) return *code;
   const auto system = windows::make_win32_system();
   return windows::run_program(*system, options.encoding.value_or(terminal::Encoding::kUtf8));
 }
