@@ -5,7 +5,7 @@
 
 namespace kettochi::terminal {
 
-enum class Encoding { kShiftJis, kUtf8 };
+enum class Encoding { kShiftJis, kUtf8, kEucJp };
 
 // From the first non-empty of LC_ALL, LC_CTYPE and LANG: Shift-JIS when it
 // names that character set (sjis, shift_jis, shift-jis, cp932, ms932 or

@@ -16,8 +16,9 @@ std::optional<std::uint8_t> KeyQueue::pop() {
   return key;
 }
 
-Terminal::Terminal(Encoding encoding, HostOutput& host) : encoding_(encoding), host_(host) {
-  buffer_.reserve(8192);
+Terminal::Terminal(Encoding encoding, HostOutput& host, Mode mode, Display display)
+    : encoding_(encoding), mode_(mode), host_(host), translation_(encoding, display) {
+  buffer_.reserve(kBufferRoom);
 }
 
 bool Terminal::send(std::string_view bytes) {
@@ -32,12 +33,15 @@ bool Terminal::write(std::string_view bytes) {
   wrote_ = true;
   if (!translates()) return send(bytes);
   buffer_.clear();
-  if (resync_) {
-    resync_ = false;
-    layer_.resync(buffer_);
-  }
-  layer_.feed(bytes, buffer_);
+  translation_.feed(bytes, buffer_);
   return send(buffer_);
+}
+
+void Terminal::resumed() {
+  if (!translates() || !wrote_ || gone_) return;
+  buffer_.clear();
+  translation_.repaint(buffer_);
+  send(buffer_);
 }
 
 void Terminal::typed(std::string_view bytes) {
@@ -46,7 +50,7 @@ void Terminal::typed(std::string_view bytes) {
     const auto b = static_cast<std::uint8_t>(c);
     if (b == 3) interrupted_ = true;
     if (interrupted_) return;
-    if (!translates()) {
+    if (!translates() || encoding_ != Encoding::kUtf8) {
       keys_.push(b);
       continue;
     }
@@ -58,7 +62,7 @@ void Terminal::typed(std::string_view bytes) {
 void Terminal::finish() {
   if (finished_) return;
   finished_ = true;
-  if (translates() && wrote_) send(Utf8Layer::kHostReset);
+  if (translates() && wrote_) send(Translation::kHostReset);
 }
 
 }  // namespace kettochi::terminal

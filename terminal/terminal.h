@@ -1,8 +1,8 @@
 // The console on a host, whatever the host is: a POSIX terminal, a web page,
 // a Windows console. The console's bytes go out through the translation for
-// the host's encoding, or unchanged to a host that speaks the console's own
-// Shift-JIS; the bytes the host's keyboard sends come back as the console's
-// key codes. A host adds only what is its own: moving bytes, waiting for
+// the host's encoding (UTF-8, Shift-JIS or EUC-JP), or, passed through,
+// unchanged to a host that is the console's own; the bytes the host's
+// keyboard sends come back as the console's key codes. A host adds only what is its own: moving bytes, waiting for
 // them, the pause, and giving its terminal back.
 #pragma once
 
@@ -16,7 +16,7 @@
 #include "console/console.h"
 #include "terminal/encoding.h"
 #include "terminal/utf8_keys.h"
-#include "terminal/utf8_layer.h"
+#include "terminal/translation.h"
 
 namespace kettochi::terminal {
 
@@ -44,12 +44,25 @@ class KeyQueue {
   std::size_t count_ = 0;
 };
 
+// Translated: the console's screen as a terminal of today shows it, in the
+// host's encoding. Passed through: console bytes out unchanged, typed bytes
+// in unchanged, for a host that behaves as the console does.
+enum class Mode { kTranslated, kPassThrough };
+
+// The mode a host of each encoding gets unless it asks for one: for now a
+// Shift-JIS host gets the console's own bytes.
+constexpr Mode default_mode(Encoding encoding) {
+  return encoding == Encoding::kShiftJis ? Mode::kPassThrough : Mode::kTranslated;
+}
+
 class Terminal final : public console::Output {
  public:
-  Terminal(Encoding encoding, HostOutput& host);
+  Terminal(Encoding encoding, HostOutput& host, Mode mode, Display display = {});
+  Terminal(Encoding encoding, HostOutput& host) : Terminal(encoding, host, default_mode(encoding)) {}
 
   // Console bytes, translated for the host (or not) and handed to it in one
-  // write; nothing is allocated once the buffer has grown to a screen's worth.
+  // write; nothing is allocated once the buffer has grown to a screen's
+  // worth, which a repaint needs at most.
   bool write(std::string_view bytes) override;
 
   // Bytes typed on the host, in order. Ctrl-C (byte 3) ends the program.
@@ -65,28 +78,33 @@ class Terminal final : public console::Output {
   std::optional<std::uint8_t> take_key() { return keys_.pop(); }
   [[nodiscard]] bool interrupted() const { return interrupted_; }
 
-  // The host had its terminal back for a while (the program was suspended):
-  // the next write sends the rendition and the cursor position again first.
-  void resumed() { resync_ = true; }
+  // The host had its terminal back for a while (the program was suspended)
+  // or its window changed size: the whole screen is painted again at once
+  // from the translation's copy, the cursor and the rendition put back.
+  // Nothing before the first output, nor when passing through.
+  void resumed();
   // Leaves the host as it was found: its own default rendition, once some
   // translated output was written. Safe to call again.
   void finish();
 
   [[nodiscard]] Encoding encoding() const { return encoding_; }
-  [[nodiscard]] bool translates() const { return encoding_ != Encoding::kShiftJis; }
+  [[nodiscard]] bool translates() const { return mode_ == Mode::kTranslated; }
   [[nodiscard]] bool output_gone() const { return gone_; }
-  [[nodiscard]] console::Cursor cursor() const { return layer_.cursor(); }
+  [[nodiscard]] console::Cursor cursor() const { return translation_.cursor(); }
 
  private:
   bool send(std::string_view bytes);
 
   Encoding encoding_;
+  Mode mode_;
   HostOutput& host_;
-  Utf8Layer layer_;
+  Translation translation_;
   Utf8Keys decoder_;
   KeyQueue keys_;
+  // Room for the longest write's translation (2 kB) and for a repaint of
+  // the fullest screen (4 kB), in any encoding.
+  static constexpr std::size_t kBufferRoom = 8192;
   std::string buffer_;
-  bool resync_ = false;
   bool wrote_ = false;
   bool gone_ = false;
   bool finished_ = false;

@@ -23,7 +23,7 @@
 #include "console/console.h"
 #include "shell/program.h"
 #include "terminal/utf8_keys.h"
-#include "terminal/utf8_layer.h"
+#include "terminal/translation.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -49,7 +49,7 @@ class StdoutOutput final : public console::Output {
     return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
   }
   bool utf8_;
-  terminal::Utf8Layer layer_;
+  terminal::Translation layer_{terminal::Encoding::kUtf8};
   std::string host_;
 };
 
