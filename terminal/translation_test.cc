@@ -70,9 +70,64 @@ void expect_same_cells(const ConsoleScreen& console, const HostScreen& host, int
   }
 }
 
+// A host whose screen another program filled meanwhile: text in every cell
+// in renditions of its own, its cursor and rendition left elsewhere.
+HostScreen used_host(Encoding e, int amb) {
+  HostScreen host(e, amb);
+  const std::string wide = e == Encoding::kUtf8 ? "日" : e == Encoding::kShiftJis ? "\x93\xfa" : "\xc6\xfc";
+  std::string fill = "\x1b[1;5;7;35;46m";
+  for (int r = 1; r <= 25; ++r) {
+    fill += CUP(r, 1);
+    for (int i = 0; i < 26; ++i) fill += "z" + wide;
+    fill += "zz";
+  }
+  host.feed(fill + "\x1b[12;40H\x1b[4;33;41m");
+  return host;
+}
+
+void expect_repainted(const std::vector<std::string>& writes, Display display = {}) {
+  for (const Encoding e : kEncodings) {
+    for (const int amb : {1, 2}) {
+      SCOPED_TRACE(std::string(name_of(e)) + ", ambiguous width " + std::to_string(amb));
+      ConsoleScreen console;
+      Translation layer(e, display);
+      std::string out;
+      for (const std::string& w : writes) {
+        console.feed(w);
+        out.clear();
+        layer.feed(w, out);
+      }
+      HostScreen host = used_host(e, amb);
+      out.clear();
+      layer.repaint(out);
+      host.feed(out);
+      EXPECT_EQ(host.unknown, 0);
+      EXPECT_EQ(host.invalid, 0);
+      EXPECT_EQ(host.bells, 0);
+      expect_same_cells(console, host, amb, display.blink);
+      const console::Cursor c = console.cursor();
+      EXPECT_EQ(host.row(), c.row);
+      EXPECT_EQ(host.col(), std::min(c.col, 80));
+      const console::Rendition r = console.rendition();
+      EXPECT_TRUE(host.rendition.fg == r.fg && host.rendition.bg == r.bg && host.rendition.bold == r.bold &&
+                  host.rendition.underline == r.underline && host.rendition.blink == (r.blink && display.blink) &&
+                  host.rendition.reverse == r.reverse)
+          << "the rendition in force is put back";
+      // The program goes on where it was.
+      const std::string more = "x" + console::charset::to_sjis(u8"糖") + STAR;
+      console.feed(more);
+      out.clear();
+      layer.feed(more, out);
+      host.feed(out);
+      expect_same_cells(console, host, amb, display.blink);
+    }
+  }
+}
+
 // What a person sees on the console and on an xterm fed through the layer
 // must be the same, cell for cell, in every encoding and whatever width the
-// xterm gives East Asian Ambiguous characters.
+// xterm gives East Asian Ambiguous characters; and the same again when the
+// screen is painted anew on a host that held something else.
 void expect_same_screen(const std::vector<std::string>& writes) {
   for (const Encoding e : kEncodings) {
     for (const int amb : {1, 2}) {
@@ -94,6 +149,7 @@ void expect_same_screen(const std::vector<std::string>& writes) {
       EXPECT_EQ(layer.cursor(), console.cursor());
     }
   }
+  expect_repainted(writes);
 }
 
 TEST(Translation, EveryScreenLooksAsOnTheConsole) {
@@ -138,6 +194,7 @@ TEST(Translation, EdgesOfTheScreenAndSplitWrites) {
       {"box drawing of the character set itself", {CUP(4, 4), "\x84\x9f\x84\xa0" + HLINE}},
       {"half-width katakana", {CUP(5, 5), "\xb1\xb2\xdf", CUP(5, 79), "\xb3\xb4"}},
       {"the last row scrolls", {CUP(25, 1), "bottom", "\r\n", "next"}},
+      {"the last row scrolls by a wrap", {CUP(1, 1), "top", CUP(25, 78), "abc" + kanji}},
       {"cursor moves clamp", {CUP(30, 99), "x", "\x1b[99A", "y", "\x1b[99D", "z", "\x1b[9B\x1b[C", "w"}},
       {"erase homes", {CUP(5, 5), "x", CLS, "y"}},
       {"erase below and above", {CUP(1, 1), "abc", CUP(2, 1), "def", CUP(1, 2), "\x1b[J", CUP(2, 2), "\x1b[1J"}},
@@ -270,76 +327,20 @@ TEST(Translation, HostCharactersAgreeWithIconv) {
   EXPECT_LT(lacking, characters / 2);
 }
 
-// A host whose screen another program filled meanwhile: text in every cell
-// in renditions of its own, its cursor and rendition left elsewhere.
-HostScreen used_host(Encoding e, int amb) {
-  HostScreen host(e, amb);
-  const std::string wide = e == Encoding::kUtf8 ? "日" : e == Encoding::kShiftJis ? "\x93\xfa" : "\xc6\xfc";
-  std::string fill = "\x1b[1;5;7;35;46m";
-  for (int r = 1; r <= 25; ++r) {
-    fill += CUP(r, 1);
-    for (int i = 0; i < 26; ++i) fill += "z" + wide;
-    fill += "zz";
-  }
-  host.feed(fill + "\x1b[12;40H\x1b[4;33;41m");
-  return host;
-}
-
-void expect_repainted(const std::vector<std::string>& writes, Display display = {}) {
-  for (const Encoding e : kEncodings) {
-    for (const int amb : {1, 2}) {
-      SCOPED_TRACE(std::string(name_of(e)) + ", ambiguous width " + std::to_string(amb));
-      ConsoleScreen console;
-      Translation layer(e, display);
-      std::string out;
-      for (const std::string& w : writes) {
-        console.feed(w);
-        out.clear();
-        layer.feed(w, out);
-      }
-      HostScreen host = used_host(e, amb);
-      out.clear();
-      layer.repaint(out);
-      host.feed(out);
-      EXPECT_EQ(host.unknown, 0);
-      EXPECT_EQ(host.invalid, 0);
-      EXPECT_EQ(host.bells, 0);
-      expect_same_cells(console, host, amb, display.blink);
-      const console::Cursor c = console.cursor();
-      EXPECT_EQ(host.row(), c.row);
-      EXPECT_EQ(host.col(), std::min(c.col, 80));
-      const console::Rendition r = console.rendition();
-      EXPECT_TRUE(host.rendition.fg == r.fg && host.rendition.bg == r.bg && host.rendition.bold == r.bold &&
-                  host.rendition.underline == r.underline && host.rendition.blink == (r.blink && display.blink) &&
-                  host.rendition.reverse == r.reverse)
-          << "the rendition in force is put back";
-      // The program goes on where it was.
-      const std::string more = "x" + console::charset::to_sjis(u8"糖") + STAR;
-      console.feed(more);
-      out.clear();
-      layer.feed(more, out);
-      host.feed(out);
-      expect_same_cells(console, host, amb, display.blink);
-    }
-  }
-}
-
 TEST(Translation, RepaintReproducesTheScreenOnAHostThatHeldSomethingElse) {
   struct Case {
     const char* name;
     std::vector<std::string> writes;
   };
+  // Every screen and the edge cases above are painted again too; here what
+  // only a repaint meets: a screen caught half drawn, the cursor waiting to
+  // wrap after column 80 in a blinking rendition.
   std::vector<Case> cases = {
-      {"main menu", screen_writes({ScreenId::kMainMenu}, "")},
       {"preface half typed", {}},
-      {"question 7 with its echo", screen_writes({ScreenId::kQuestion, 7}, "x")},
-      {"report full score, the bar blinking", screen_writes({ScreenId::kReport}, "", 40)},
-      {"essay", screen_writes({ScreenId::kEssay}, "")},
-      {"closing", screen_writes({ScreenId::kClosing}, "")},
       {"the cursor past column 80 in blinking red", {CLS, CUP(24, 1), SGR("5;41"), std::string(80, ' ')}},
   };
   const std::vector<std::string> preface = screen_writes({ScreenId::kPreface}, "");
-  cases[1].writes.assign(preface.begin(), preface.begin() + static_cast<std::ptrdiff_t>(preface.size() / 2));
+  cases[0].writes.assign(preface.begin(), preface.begin() + static_cast<std::ptrdiff_t>(preface.size() / 2));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     expect_repainted(c.writes);
