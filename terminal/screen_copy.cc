@@ -18,35 +18,54 @@ std::uint16_t ScreenCopy::pack(const Rendition& r) {
                                     r.reverse << 9);
 }
 
-void ScreenCopy::cut(int row, int col) {
-  Cell& c = cell(row, col);
+void ScreenCopy::cut(int row, int col, Cuts& cuts) {
+  const Cell& c = cell(row, col);
+  int other = 0;
   if (c.width == 0 && col > 1) {
-    Cell& left = cell(row, col - 1);
-    left.code = ' ';
-    left.width = 1;
+    other = col - 1;
   } else if (c.width == 2 && col < kColumns) {
-    Cell& right = cell(row, col + 1);
-    right.code = ' ';
-    right.width = 1;
+    other = col + 1;
+  } else {
+    return;
   }
+  Cell& half = cell(row, other);
+  half.code = ' ';
+  half.width = 1;
+  cuts.cells[static_cast<std::size_t>(cuts.count++)] = {row, other};
 }
 
-void ScreenCopy::put(int row, int col, int code, int width, const Rendition& r) {
-  cut(row, col);
-  if (width == 2) cut(row, col + 1);
+ScreenCopy::Cuts ScreenCopy::put(int row, int col, int code, int width, const Rendition& r) {
+  Cuts cuts;
+  cut(row, col, cuts);
+  if (width == 2) cut(row, col + 1, cuts);
   const std::uint16_t look = pack(r);
   cell(row, col) = {static_cast<std::uint16_t>(code), look, static_cast<std::uint8_t>(width)};
   if (width == 2) cell(row, col + 1) = {0, look, 0};
+  return outside(cuts, {row, col}, {row, col + width - 1});
 }
 
-void ScreenCopy::erase(int from_row, int from_col, int to_row, int to_col) {
-  cut(from_row, from_col);
-  cut(to_row, to_col);
+ScreenCopy::Cuts ScreenCopy::erase(int from_row, int from_col, int to_row, int to_col) {
+  Cuts cuts;
+  cut(from_row, from_col, cuts);
+  cut(to_row, to_col, cuts);
   for (int row = from_row; row <= to_row; ++row) {
     const int a = row == from_row ? from_col : 1;
     const int b = row == to_row ? to_col : kColumns;
     std::fill(&cell(row, a), &cell(row, b) + 1, Cell{});
   }
+  return outside(cuts, {from_row, from_col}, {to_row, to_col});
+}
+
+// The cuts that lie outside the cells from `first` to `last` in reading
+// order, which the write or the erase covered anyway.
+ScreenCopy::Cuts ScreenCopy::outside(const Cuts& cuts, console::Pos first, console::Pos last) {
+  auto order = [](console::Pos p) { return p.row * (kColumns + 1) + p.col; };
+  Cuts kept;
+  for (int i = 0; i < cuts.count; ++i) {
+    const console::Pos p = cuts.cells[static_cast<std::size_t>(i)];
+    if (order(p) < order(first) || order(p) > order(last)) kept.cells[static_cast<std::size_t>(kept.count++)] = p;
+  }
+  return kept;
 }
 
 void ScreenCopy::scroll() {

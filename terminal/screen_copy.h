@@ -30,13 +30,20 @@ class ScreenCopy {
 
   [[nodiscard]] const Cell& at(int row, int col) const { return cells_[row - 1][col - 1]; }
 
+  // The halves of wide characters that a write or an erase cut off and left
+  // blank outside the cells it covered: at most two, each (row, col).
+  struct Cuts {
+    std::array<console::Pos, 2> cells;
+    int count = 0;
+  };
+
   // A character of `width` columns at (row, col); half of a wide character
   // written over leaves its other half blank. A wide character never starts
   // in the last column (the console wraps first).
-  void put(int row, int col, int code, int width, const console::Rendition& r);
+  Cuts put(int row, int col, int code, int width, const console::Rendition& r);
   // Blanks the cells from (from_row, from_col) to (to_row, to_col) in
   // reading order, with the halves of wide characters cut at either end.
-  void erase(int from_row, int from_col, int to_row, int to_col);
+  Cuts erase(int from_row, int from_col, int to_row, int to_col);
   // Every row up one, a blank row at the bottom.
   void scroll();
 
@@ -44,7 +51,9 @@ class ScreenCopy {
   static constexpr std::uint16_t kNormal = 7;  // white on black
   static std::uint16_t pack(const console::Rendition& r);
   Cell& cell(int row, int col) { return cells_[row - 1][col - 1]; }
-  void cut(int row, int col);  // blanks the other half of a wide character at (row, col)
+  static Cuts outside(const Cuts& cuts, console::Pos first, console::Pos last);
+  // Blanks the other half of a wide character at (row, col), noted in `cuts`.
+  void cut(int row, int col, Cuts& cuts);
 
   std::array<std::array<Cell, console::kColumns>, console::kRows> cells_{};
 };

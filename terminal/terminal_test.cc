@@ -67,12 +67,15 @@ TEST(Terminal, EachModeSpeaksItsHostsEncoding) {
     std::string out;
   };
   const std::string screen = CLS + SGR("36") + CUP(2, 3) + "\x93\x9C" + HLINE + ESC + "[>1h";
+  // The blank after the line, written again where a wide fill reached it.
+  const std::string again = "\x1b[0;37;40m\x1b[2;7H \x1b[0;36;40m";
   const Case cases[] = {
-      {"UTF-8", Encoding::kUtf8, Mode::kTranslated, "\x1b[0;37;40m\x1b[2J\x1b[0;36;40m\x1b[2;3H糖\x1b[2;6H─\x1b[2;5H─"},
+      {"UTF-8", Encoding::kUtf8, Mode::kTranslated,
+       "\x1b[0;37;40m\x1b[2J\x1b[0;36;40m\x1b[2;3H糖\x1b[2;6H─\x1b[2;5H─" + again},
       {"Shift-JIS", Encoding::kShiftJis, Mode::kTranslated,
-       "\x1b[0;37;40m\x1b[2J\x1b[0;36;40m\x1b[2;3H\x93\x9C\x1b[2;6H\x84\x9F\x1b[2;5H\x84\x9F"},
+       "\x1b[0;37;40m\x1b[2J\x1b[0;36;40m\x1b[2;3H\x93\x9C\x1b[2;6H\x84\x9F\x1b[2;5H\x84\x9F" + again},
       {"EUC-JP", Encoding::kEucJp, Mode::kTranslated,
-       "\x1b[0;37;40m\x1b[2J\x1b[0;36;40m\x1b[2;3H\xC5\xFC\x1b[2;6H\xA8\xA1\x1b[2;5H\xA8\xA1"},
+       "\x1b[0;37;40m\x1b[2J\x1b[0;36;40m\x1b[2;3H\xC5\xFC\x1b[2;6H\xA8\xA1\x1b[2;5H\xA8\xA1" + again},
       {"passed through", Encoding::kUtf8, Mode::kPassThrough, screen},
   };
   for (const Case& c : cases) {

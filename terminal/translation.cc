@@ -146,7 +146,6 @@ void Translation::repaint(std::string& host) {
   const console::Cursor cursor = cursor_;
   send_rendition(Rendition{});
   host += "\x1b[2J";
-  Rendition sent{};
   for (int row = 1; row <= console::kRows; ++row) {
     placed_ = false;
     for (int col = 1; col <= console::kColumns; ++col) {
@@ -156,10 +155,7 @@ void Translation::repaint(std::string& host) {
         placed_ = false;
         continue;
       }
-      if (const Rendition r = cell.rendition(); !(r == sent)) {
-        send_rendition(r);
-        sent = r;
-      }
+      if (const Rendition r = cell.rendition(); !(r == on_host_)) send_rendition(r);
       cursor_ = {row, col};
       show(cell.code, cell.width);
     }
@@ -181,6 +177,7 @@ void Translation::send_position() {
 
 // Reset, the console's white on black, then what the rendition adds.
 void Translation::send_rendition(const Rendition& r) {
+  on_host_ = r;
   *host_ += "\x1b[0;3";
   append_number(*host_, r.fg);
   *host_ += ";4";
@@ -197,14 +194,35 @@ void Translation::place() {
   placed_ = true;
 }
 
+// On the last row the host scrolls, and the row it opens must be blank as
+// on the console: white on black, whatever the rendition in force.
+void Translation::send_line_feed(std::string_view bytes) {
+  const bool scrolls = cursor_.row == console::kRows && !(rendition_ == Rendition{});
+  if (scrolls) send_rendition(Rendition{});
+  *host_ += bytes;
+  if (scrolls) send_rendition(rendition_);
+}
+
 void Translation::on_char(int code, int width) {
   if (cursor_.must_wrap(width)) {
     place();
-    *host_ += "\r\n";
+    send_line_feed("\r\n");
     if (cursor_.wrap()) screen_.scroll();
   }
-  screen_.put(cursor_.row, cursor_.col, code, width, rendition_);
+  blank(screen_.put(cursor_.row, cursor_.col, code, width, rendition_));
   show(code, width);
+}
+
+// The console blanks the other half of a wide character written or erased
+// over in part. A host that shows the character one column wide keeps it,
+// or the line that fills its right half, so the blank is written there too,
+// in the cell's own rendition.
+void Translation::blank(const ScreenCopy::Cuts& cuts) {
+  if (cuts.count == 0) return;
+  for (int i = 0; i < cuts.count; ++i) {
+    const console::Pos p = cuts.cells[static_cast<std::size_t>(i)];
+    restore(p.row, p.col);
+  }
 }
 
 void Translation::show(int code, int width) {
@@ -219,19 +237,34 @@ void Translation::show(int code, int width) {
   // half first, then write it at its own column; where the host's cursor
   // ends is not known, so the next output positions it again. A horizontal
   // line is filled with line so that it stays unbroken on a host that shows
-  // it narrow.
+  // it narrow; on a host that shows it wide that fill reaches one column
+  // further, which is then written again from the copy.
   const int col = cursor_.col;
+  const bool line_fill = c.line && col + 1 < console::kColumns;
   cursor_.col = col + 1;
   send_position();
-  if (c.line && col + 1 < console::kColumns) {
-    host_->append(c.view());
-  } else {
-    *host_ += ' ';
-  }
+  host_->append(line_fill ? c.view() : " ");
   cursor_.col = col;
   send_position();
   host_->append(c.view());
   cursor_.advance(2);
+  placed_ = false;
+  if (line_fill) restore(cursor_.row, col + 2);
+}
+
+// Writes the cell at (row, col) again from the copy, in its rendition: its
+// bytes alone, as its right half (when it has one) already holds what the
+// host needs there. The host's cursor is then to be placed again.
+void Translation::restore(int row, int col) {
+  const ScreenCopy::Cell& cell = screen_.at(row, col);
+  const console::Cursor cursor = cursor_;
+  const Rendition before = on_host_, r = cell.rendition();
+  if (!(r == before)) send_rendition(r);
+  cursor_ = {row, col};
+  send_position();
+  host_->append(encode_(cell.code, cell.width).view());
+  if (!(r == before)) send_rendition(before.fg < 0 ? rendition_ : before);
+  cursor_ = cursor;
   placed_ = false;
 }
 
@@ -241,9 +274,13 @@ void Translation::on_control(unsigned char byte) {
     return;
   }
   place();
-  *host_ += static_cast<char>(byte);
-  if (byte == 13) cursor_.carriage_return();
-  if (byte == 10 && cursor_.line_feed()) screen_.scroll();
+  if (byte == 13) {
+    *host_ += '\r';
+    cursor_.carriage_return();
+    return;
+  }
+  send_line_feed("\n");
+  if (cursor_.line_feed()) screen_.scroll();
 }
 
 void Translation::erase(int mode) {
@@ -252,16 +289,16 @@ void Translation::erase(int mode) {
   send_rendition(Rendition{});
   *host_ += mode == 2 ? "\x1b[2J" : mode == 1 ? "\x1b[1J" : "\x1b[0J";
   const int col = std::min(cursor_.col, console::kColumns);
+  if (!normal) send_rendition(rendition_);
   if (mode == 2) {
     screen_.erase(1, 1, console::kRows, console::kColumns);
     cursor_ = console::Cursor{};
     placed_ = false;
   } else if (mode == 1) {
-    screen_.erase(1, 1, cursor_.row, col);
+    blank(screen_.erase(1, 1, cursor_.row, col));
   } else {
-    screen_.erase(cursor_.row, col, console::kRows, console::kColumns);
+    blank(screen_.erase(cursor_.row, col, console::kRows, console::kColumns));
   }
-  if (!normal) send_rendition(rendition_);
 }
 
 void Translation::on_csi(const Sequence& seq) {

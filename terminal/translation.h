@@ -76,9 +76,12 @@ class Translation : private console::StreamHandler {
   void on_csi(const console::Sequence& seq) override;
 
   void show(int code, int width);  // the host's part of a character
+  void blank(const ScreenCopy::Cuts& cuts);
+  void restore(int row, int col);
   void send_position();
   void place();  // positions the host's cursor when it may be elsewhere
   void send_rendition(const console::Rendition& r);
+  void send_line_feed(std::string_view bytes);
   void erase(int mode);
 
   HostChar (*encode_)(int code, int width);
@@ -87,6 +90,7 @@ class Translation : private console::StreamHandler {
   std::string* host_ = nullptr;
   console::Cursor cursor_;
   console::Rendition rendition_;
+  console::Rendition on_host_{-1, -1};  // the rendition last sent; -1: the host's own
   ScreenCopy screen_;
   bool placed_ = false;  // the host's cursor stands where the console's does
 };

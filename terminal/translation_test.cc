@@ -38,38 +38,6 @@ std::vector<std::string> screen_writes(Next from, const std::string& keys, int c
   return rig.rec.writes;
 }
 
-// The host's screen against the console's, cell for cell: character, width,
-// colours, underline, blink. A character the host shows one column wide
-// (ambiguous width 1) has its right half filled by the layer: with another
-// horizontal line for "─" (but in the last column), else with a space.
-void expect_same_cells(const ConsoleScreen& console, const HostScreen& host, int ambiguous_width,
-                       bool blink = true) {
-  for (int r = 1; r <= 25; ++r) {
-    for (int c = 1; c <= 80; ++c) {
-      SCOPED_TRACE("row " + std::to_string(r) + " column " + std::to_string(c));
-      const Cell& want = console.at(r, c);
-      const Cell& got = host.grid().at(r, c);
-      if (want.continuation()) {
-        const std::string& left = console.at(r, c - 1).text;
-        std::size_t len;
-        const long u = console::charset::next_utf8(std::u8string_view(reinterpret_cast<const char8_t*>(left.data()), left.size()), len);
-        if (xterm_width(static_cast<char32_t>(u), ambiguous_width) == 1) {
-          ASSERT_EQ(got.text, left == "─" && c < 80 ? "─" : " ");
-        } else {
-          ASSERT_TRUE(got.continuation()) << "host shows " << got.text;
-        }
-      } else {
-        ASSERT_EQ(got.text, want.text) << "host row: " << host.grid().row(r);
-      }
-      console::Rendition expected = want.rendition;
-      expected.blink = expected.blink && blink;
-      const console::Rendition shown = got.rendition;
-      ASSERT_TRUE(expected == shown) << "fg " << shown.fg << " bg " << shown.bg << " blink " << shown.blink
-                                     << " underline " << shown.underline;
-    }
-  }
-}
-
 // A host whose screen another program filled meanwhile: text in every cell
 // in renditions of its own, its cursor and rendition left elsewhere.
 HostScreen used_host(Encoding e, int amb) {
@@ -104,7 +72,7 @@ void expect_repainted(const std::vector<std::string>& writes, Display display = 
       EXPECT_EQ(host.unknown, 0);
       EXPECT_EQ(host.invalid, 0);
       EXPECT_EQ(host.bells, 0);
-      expect_same_cells(console, host, amb, display.blink);
+      EXPECT_EQ(difference(console, host, display.blink), "");
       const console::Cursor c = console.cursor();
       EXPECT_EQ(host.row(), c.row);
       EXPECT_EQ(host.col(), std::min(c.col, 80));
@@ -119,7 +87,7 @@ void expect_repainted(const std::vector<std::string>& writes, Display display = 
       out.clear();
       layer.feed(more, out);
       host.feed(out);
-      expect_same_cells(console, host, amb, display.blink);
+      EXPECT_EQ(difference(console, host, display.blink), "");
     }
   }
 }
@@ -145,7 +113,7 @@ void expect_same_screen(const std::vector<std::string>& writes) {
       EXPECT_EQ(host.unknown, 0);
       EXPECT_EQ(host.invalid, 0);
       EXPECT_EQ(host.bells, console.bells);
-      expect_same_cells(console, host, amb);
+      EXPECT_EQ(difference(console, host), "");
       EXPECT_EQ(layer.cursor(), console.cursor());
     }
   }
@@ -195,6 +163,8 @@ TEST(Translation, EdgesOfTheScreenAndSplitWrites) {
       {"half-width katakana", {CUP(5, 5), "\xb1\xb2\xdf", CUP(5, 79), "\xb3\xb4"}},
       {"the last row scrolls", {CUP(25, 1), "bottom", "\r\n", "next"}},
       {"the last row scrolls by a wrap", {CUP(1, 1), "top", CUP(25, 78), "abc" + kanji}},
+      {"the last row scrolls in colour", {CUP(1, 1), "top", SGR("5;44"), CUP(25, 79), "abc", "\r\n", "d"}},
+      {"characters EUC-JP lacks", {CUP(7, 1), "\x87\x40\x87\x9c\xed\x40\xfa\x40\xf0\x40", CUP(7, 2), "x"}},
       {"cursor moves clamp", {CUP(30, 99), "x", "\x1b[99A", "y", "\x1b[99D", "z", "\x1b[9B\x1b[C", "w"}},
       {"erase homes", {CUP(5, 5), "x", CLS, "y"}},
       {"erase below and above", {CUP(1, 1), "abc", CUP(2, 1), "def", CUP(1, 2), "\x1b[J", CUP(2, 2), "\x1b[1J"}},
@@ -205,6 +175,10 @@ TEST(Translation, EdgesOfTheScreenAndSplitWrites) {
       {"an escape key echoed before a bell", {"\x1b", BEL, "x"}},
       {"stars over a frame already there", {CUP(1, 1), HLINE + HLINE + HLINE, CUP(1, 3), STAR, CUP(1, 1), STAR}},
       {"a wide character over half of another", {CUP(6, 1), kanji + kanji, CUP(6, 2), kanji}},
+      {"over half of a star and of a line", {CUP(8, 1), SGR("33"), STAR + HLINE + STAR, SGR("0"), CUP(8, 2), "x", CUP(8, 3), "y"}},
+      {"a wide character over halves of two lines", {CUP(11, 1), SGR("36"), HLINE + HLINE, SGR("0"), CUP(11, 2), kanji}},
+      {"erase from the right half of a star", {CUP(9, 1), STAR + STAR, CUP(9, 4), "\x1b[0J"}},
+      {"erase up to the left half of a star", {CUP(10, 1), STAR + STAR, CUP(10, 3), "\x1b[1J"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,16 +215,21 @@ TEST(Translation, WritesEachCharacterInTheHostsEncoding) {
     std::string in;
     std::string out;
   };
-  const std::string home = "\x1b[1;1H", right = "\x1b[1;2H";
+  const std::string home = "\x1b[1;1H", right = "\x1b[1;2H", normal = "\x1b[0;37;40m";
   const Case cases[] = {
       {"text", Encoding::kUtf8, console::charset::to_sjis(u8"糖ｱ"), home + "糖ｱ"},
       {"text", Encoding::kShiftJis, console::charset::to_sjis(u8"糖ｱ"), home + "\x93\x9c\xb1"},
       {"text", Encoding::kEucJp, console::charset::to_sjis(u8"糖ｱ亜"), home + "\xc5\xfc\x8e\xb1\xb0\xa1"},
-      {"line pieces", Encoding::kUtf8, HLINE + VLINE, right + "─" + home + "─" + "\x1b[1;4H \x1b[1;3H│"},
-      {"line pieces", Encoding::kShiftJis, HLINE + VLINE,
-       right + "\x84\x9f" + home + "\x84\x9f" + "\x1b[1;4H \x1b[1;3H\x84\xa0"},
-      {"line pieces", Encoding::kEucJp, HLINE + VLINE,
-       right + "\xa8\xa1" + home + "\xa8\xa1" + "\x1b[1;4H \x1b[1;3H\xa8\xa2"},
+      // The line filling a horizontal piece's right half reaches one column
+      // further on a host that shows it wide: that column is written again.
+      {"line pieces", Encoding::kUtf8, SGR("0") + HLINE + VLINE,
+       normal + right + "─" + home + "─" + "\x1b[1;3H " + "\x1b[1;4H \x1b[1;3H│"},
+      {"line pieces", Encoding::kShiftJis, SGR("0") + HLINE + VLINE,
+       normal + right + "\x84\x9f" + home + "\x84\x9f" + "\x1b[1;3H " + "\x1b[1;4H \x1b[1;3H\x84\xa0"},
+      {"line pieces", Encoding::kEucJp, SGR("0") + HLINE + VLINE,
+       normal + right + "\xa8\xa1" + home + "\xa8\xa1" + "\x1b[1;3H " + "\x1b[1;4H \x1b[1;3H\xa8\xa2"},
+      {"a line piece in colour before a blank", Encoding::kUtf8, SGR("36") + HLINE,
+       "\x1b[0;36;40m" + right + "─" + home + "─" + normal + "\x1b[1;3H \x1b[0;36;40m"},
       {"a star, then the cursor placed again", Encoding::kEucJp, STAR + "x", right + " " + home + "\xa1\xf9\x1b[1;3Hx"},
       {"a pair that stands for nothing", Encoding::kUtf8, "\x85\x40", home + "〓"},
       {"a pair that stands for nothing", Encoding::kShiftJis, "\x85\x40", home + "\x81\xac"},
@@ -364,7 +343,7 @@ TEST(Translation, QuietAndSteadyDisplays) {
     }
     EXPECT_GT(console.bells, 0);
     EXPECT_EQ(quiet.bells, 0);
-    expect_same_cells(console, quiet, 2);
+    EXPECT_EQ(difference(console, quiet), "");
 
     ConsoleScreen blinking;
     for (const std::string& w : report) {
@@ -377,7 +356,7 @@ TEST(Translation, QuietAndSteadyDisplays) {
     for (int r = 1; r <= 25; ++r)
       for (int c = 1; c <= 80; ++c) blinks = blinks || blinking.at(r, c).rendition.blink;
     EXPECT_TRUE(blinks) << "the report's bar blinks on the console";
-    expect_same_cells(blinking, steady, 2, false);
+    EXPECT_EQ(difference(blinking, steady, false), "");
   }
   expect_repainted(report, {.blink = false});
 }

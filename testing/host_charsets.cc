@@ -39,13 +39,16 @@ char32_t one_char(iconv_t cd, const unsigned char* bytes, std::size_t n) {
 struct Tables {
   std::array<char32_t, 0x10000> cp932{};
   std::array<bool, 0x10000> euc_jp{};
+  std::array<bool, 0x10000> jis{};
   std::array<signed char, 0x10000> width{};
 
   Tables() {
     const iconv_t sjis = iconv_open("UTF-32LE", "CP932");
     const iconv_t euc = iconv_open("UTF-32LE", "EUC-JP");
-    if (sjis == reinterpret_cast<iconv_t>(-1) || euc == reinterpret_cast<iconv_t>(-1))
-      unavailable("iconv for CP932 and EUC-JP");
+    const iconv_t jis_sjis = iconv_open("UTF-32LE", "SHIFT_JIS");
+    if (sjis == reinterpret_cast<iconv_t>(-1) || euc == reinterpret_cast<iconv_t>(-1) ||
+        jis_sjis == reinterpret_cast<iconv_t>(-1))
+      unavailable("iconv for CP932, SHIFT_JIS and EUC-JP");
     for (int b = 0xA1; b <= 0xDF; ++b) {
       const unsigned char one = static_cast<unsigned char>(b);
       cp932[b] = one_char(sjis, &one, 1);
@@ -54,6 +57,7 @@ struct Tables {
       for (int trail = 0x40; trail <= 0xFC; ++trail) {
         const unsigned char pair[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
         cp932[lead << 8 | trail] = one_char(sjis, pair, 2);
+        jis[lead << 8 | trail] = one_char(jis_sjis, pair, 2) != 0;
       }
     }
     for (int first = 0xA1; first <= 0xFE; ++first) {
@@ -64,6 +68,7 @@ struct Tables {
     }
     iconv_close(sjis);
     iconv_close(euc);
+    iconv_close(jis_sjis);
 
     const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     if (!utf8) unavailable("the C.UTF-8 locale");
@@ -84,6 +89,8 @@ const Tables& tables() {
 char32_t cp932_char(int code) { return code >= 0 && code < 0x10000 ? tables().cp932[code] : 0; }
 
 bool euc_jp_has(int code) { return code >= 0 && code < 0x10000 && tables().euc_jp[code]; }
+
+bool jis_x0208_has(int sjis_code) { return sjis_code >= 0 && sjis_code < 0x10000 && tables().jis[sjis_code]; }
 
 int xterm_width(char32_t u, int ambiguous) {
   if (u < 0x80) return 1;

@@ -12,6 +12,9 @@ namespace kettochi::testing {
 char32_t cp932_char(int code);
 // True when EUC-JP has the two-byte character (first << 8 | second).
 bool euc_jp_has(int code);
+// True when JIS X 0208, the character set of EUC-JP's pairs, has the
+// character of a Shift-JIS pair (lead << 8 | trail).
+bool jis_x0208_has(int sjis_code);
 // Columns an xterm gives `u`: 2 when wide everywhere (East Asian Wide or
 // Fullwidth), 1 for ASCII and half-width forms, `ambiguous` for the rest.
 int xterm_width(char32_t u, int ambiguous);

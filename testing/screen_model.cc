@@ -37,6 +37,7 @@ void Grid::split(int row, int c) {
   Cell& cell = at(row, c);
   if (cell.continuation() && c > 1) {
     at(row, c - 1).text = " ";
+    at(row, c - 1).code = ' ';
   } else if (c < kColumns && at(row, c + 1).continuation()) {
     at(row, c + 1).text = " ";
   }
@@ -75,6 +76,7 @@ void ConsoleScreen::on_char(int code, int width) {
   std::string text;
   charset::append_utf8(text, u);
   grid_.put(cursor_.row, cursor_.col, std::move(text), width, rendition_);
+  grid_.at(cursor_.row, cursor_.col).code = code;
   cursor_.advance(width);
 }
 
@@ -299,6 +301,48 @@ void HostScreen::csi(std::string_view params, char final) {
     default:
       ++unknown;  // the layer sends no other sequence
   }
+}
+
+}  // namespace kettochi::testing
+
+namespace kettochi::testing {
+
+std::string difference(const ConsoleScreen& console, const HostScreen& host, bool blink) {
+  const bool euc_jp = host.encoding() == terminal::Encoding::kEucJp;
+  // What the host shows for the console's character in a cell.
+  auto shown = [&](const Cell& cell) -> std::string {
+    if (euc_jp && cell.code > 0xFF && cell.code != charset::kHorizontalPiece &&
+        cell.code != charset::kVerticalPiece && !jis_x0208_has(cell.code))
+      return "〓";
+    return cell.text;
+  };
+  auto where = [](int r, int c) { return "row " + std::to_string(r) + " column " + std::to_string(c) + ": "; };
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kColumns; ++c) {
+      const Cell& want = console.at(r, c);
+      const Cell& got = host.grid().at(r, c);
+      std::string text = shown(want);
+      if (want.continuation()) {
+        const std::string left = shown(console.at(r, c - 1));
+        std::size_t len;
+        const long u = charset::next_utf8(std::u8string(left.begin(), left.end()), len);
+        const bool narrow = xterm_width(static_cast<char32_t>(u), host.ambiguous_width()) == 1;
+        if (narrow) text = left == "─" && c < kColumns ? "─" : " ";
+      }
+      if (got.text != text)
+        return where(r, c) + "host shows \"" + got.text + "\", console \"" + text + "\"; host row: " +
+               host.grid().row(r);
+      console::Rendition expected = want.rendition;
+      expected.blink = expected.blink && blink;
+      const console::Rendition& shown = got.rendition;
+      if (!(expected == shown))
+        return where(r, c) + "host fg " + std::to_string(shown.fg) + " bg " + std::to_string(shown.bg) +
+               (shown.blink ? " blink" : "") + (shown.underline ? " underline" : "") + ", console fg " +
+               std::to_string(expected.fg) + " bg " + std::to_string(expected.bg) + (expected.blink ? " blink" : "") +
+               (expected.underline ? " underline" : "");
+    }
+  }
+  return {};
 }
 
 }  // namespace kettochi::testing

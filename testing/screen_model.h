@@ -22,6 +22,7 @@ namespace kettochi::testing {
 struct Cell {
   std::string text = " ";  // UTF-8; empty for the right half of a wide character
   console::Rendition rendition;
+  int code = ' ';  // on the console: the byte, or lead << 8 | trail, it was written with
   [[nodiscard]] bool continuation() const { return text.empty(); }
 };
 
@@ -77,6 +78,8 @@ class HostScreen {
       : encoding_(encoding), ambiguous_width_(ambiguous_width), grid_(console::Rendition{-1, -1}) {}
   void feed(std::string_view bytes);
   const Grid& grid() const { return grid_; }
+  [[nodiscard]] terminal::Encoding encoding() const { return encoding_; }
+  [[nodiscard]] int ambiguous_width() const { return ambiguous_width_; }
   [[nodiscard]] int row() const { return row_; }
   [[nodiscard]] int col() const { return col_; }
   int bells = 0;
@@ -106,5 +109,13 @@ class HostScreen {
   std::u8string utf8_;
   unsigned char first_ = 0;  // the first byte of a Shift-JIS or EUC-JP pair
 };
+
+// Where the host's screen differs from the console's, cell for cell:
+// character, width, colours, underline, blink (none with `blink` false, for
+// a host told to show blinking text steady). Empty when they are the same.
+// A character the host shows one column wide has its right half filled by
+// the translation: with another horizontal line for "─" (but in the last
+// column), else with a space; a character EUC-JP lacks is "〓" there.
+std::string difference(const ConsoleScreen& console, const HostScreen& host, bool blink = true);
 
 }  // namespace kettochi::testing
