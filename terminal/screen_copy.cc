@@ -48,10 +48,15 @@ ScreenCopy::Cuts ScreenCopy::erase(int from_row, int from_col, int to_row, int t
   Cuts cuts;
   cut(from_row, from_col, cuts);
   cut(to_row, to_col, cuts);
+  static constexpr std::array<Cell, kColumns> kBlankRow = [] {
+    std::array<Cell, kColumns> row{};
+    row.fill(Cell{});
+    return row;
+  }();
   for (int row = from_row; row <= to_row; ++row) {
     const int a = row == from_row ? from_col : 1;
     const int b = row == to_row ? to_col : kColumns;
-    std::fill(&cell(row, a), &cell(row, b) + 1, Cell{});
+    std::copy(kBlankRow.begin() + (a - 1), kBlankRow.begin() + b, &cell(row, a));
   }
   return outside(cuts, {from_row, from_col}, {to_row, to_col});
 }
@@ -70,7 +75,7 @@ ScreenCopy::Cuts ScreenCopy::outside(const Cuts& cuts, console::Pos first, conso
 
 void ScreenCopy::scroll() {
   std::move(cells_.begin() + 1, cells_.end(), cells_.begin());
-  cells_.back().fill(Cell{});
+  erase(kRows, 1, kRows, kColumns);
 }
 
 }  // namespace kettochi::terminal

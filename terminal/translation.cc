@@ -78,8 +78,8 @@ HostChar shift_jis_char(int code, int width) {
   if (width == 1) return one_byte(u == U'?' ? '?' : code);
   if (code == charset::kHorizontalPiece) return two_bytes(kSjisHorizontal, false, true);
   if (code == charset::kVerticalPiece) return two_bytes(kSjisVertical, false, false);
-  const bool none = charset::decode_pair(static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code)) == 0;
-  return two_bytes(none ? kSjisGeta : code, surely_wide(u) && !narrow_as_jis(code), u == U'─');
+  // "〓" stands also for a pair that stands for nothing.
+  return two_bytes(u == U'〓' ? kSjisGeta : code, surely_wide(u) && !narrow_as_jis(code), u == U'─');
 }
 
 // A Shift-JIS pair as its JIS X 0208 row and cell, each 1 to 94 where the
@@ -106,21 +106,21 @@ HostChar euc_jp_char(int code, int width) {
   // JIS X 0208 has rows 1 to 84; row 13 (the NEC specials) and what code
   // page 932 adds beyond row 84 are not EUC-JP's.
   const RowCell jis = jis_of(code);
-  const bool none = charset::decode_pair(static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code)) == 0;
-  if (none || jis.row > 84 || jis.row == 13) return two_bytes(kEucGeta, true, false);
+  if (u == U'〓' || jis.row > 84 || jis.row == 13) return two_bytes(kEucGeta, true, false);
   return two_bytes((jis.row + 0xA0) << 8 | (jis.cell + 0xA0), surely_wide(u) && !narrow_as_jis(code), u == U'─');
 }
 
-auto encoder_for(Encoding host) {
+// The encoder for the host's encoding, one per encoding.
+inline HostChar encode(Encoding host, int code, int width) {
   switch (host) {
     case Encoding::kShiftJis:
-      return &shift_jis_char;
+      return shift_jis_char(code, width);
     case Encoding::kEucJp:
-      return &euc_jp_char;
+      return euc_jp_char(code, width);
     case Encoding::kUtf8:
       break;
   }
-  return &utf8_char;
+  return utf8_char(code, width);
 }
 
 void append_number(std::string& out, int n) {
@@ -130,10 +130,10 @@ void append_number(std::string& out, int n) {
 
 }  // namespace
 
-HostChar host_char(Encoding host, int code, int width) { return encoder_for(host)(code, width); }
+HostChar host_char(Encoding host, int code, int width) { return encode(host, code, width); }
 
 Translation::Translation(Encoding host, Display display)
-    : encode_(encoder_for(host)), display_(display), parser_(*this) {}
+    : encoding_(host), display_(display), parser_(*this) {}
 
 void Translation::feed(std::string_view bytes, std::string& host) {
   host_ = &host;
@@ -226,7 +226,7 @@ void Translation::blank(const ScreenCopy::Cuts& cuts) {
 }
 
 void Translation::show(int code, int width) {
-  const HostChar c = encode_(code, width);
+  const HostChar c = encode(encoding_, code, width);
   if (width == 1 || c.wide) {
     place();
     host_->append(c.view());
@@ -262,7 +262,7 @@ void Translation::restore(int row, int col) {
   if (!(r == before)) send_rendition(r);
   cursor_ = {row, col};
   send_position();
-  host_->append(encode_(cell.code, cell.width).view());
+  host_->append(encode(encoding_, cell.code, cell.width).view());
   if (!(r == before)) send_rendition(before.fg < 0 ? rendition_ : before);
   cursor_ = cursor;
   placed_ = false;

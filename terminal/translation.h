@@ -42,7 +42,7 @@ struct Display {
 // encoding: its bytes, and whether every terminal of that encoding shows it
 // two columns wide. A character the host's encoding lacks is "〓", a byte
 // the console shows nothing for "?".
-struct HostChar {
+struct alignas(8) HostChar {
   std::array<char, 4> bytes;
   std::uint8_t size;
   bool wide;
@@ -84,7 +84,7 @@ class Translation : private console::StreamHandler {
   void send_line_feed(std::string_view bytes);
   void erase(int mode);
 
-  HostChar (*encode_)(int code, int width);
+  Encoding encoding_;
   Display display_;
   console::StreamParser parser_;
   std::string* host_ = nullptr;
