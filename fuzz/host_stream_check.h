@@ -138,7 +138,8 @@ class HostStreamCheck {
   }
 
   void euc_jp(unsigned char b) {
-    if (b != 0x8E && (b < 0xA1 || b > 0xFE)) fail("a byte that starts no EUC-JP character", std::string(1, static_cast<char>(b)));
+    if (b != 0x8E && (b < 0xA1 || b > 0xFE))
+      fail("a byte that starts no EUC-JP character", std::string(1, static_cast<char>(b)));
     first_ = b;
     state_ = State::kSecond;
   }
@@ -154,7 +155,9 @@ class HostStreamCheck {
     } else {
       known = testing::euc_jp_has(code);
     }
-    if (!known) fail("a pair of bytes that is no character of the terminal's encoding", std::string{static_cast<char>(first_), static_cast<char>(b)});
+    if (!known)
+      fail("a pair of bytes that is no character of the terminal's encoding",
+           std::string{static_cast<char>(first_), static_cast<char>(b)});
     ++characters;
   }
 

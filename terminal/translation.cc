@@ -218,7 +218,6 @@ void Translation::on_char(int code, int width) {
 // or the line that fills its right half, so the blank is written there too,
 // in the cell's own rendition.
 void Translation::blank(const ScreenCopy::Cuts& cuts) {
-  if (cuts.count == 0) return;
   for (int i = 0; i < cuts.count; ++i) {
     const console::Pos p = cuts.cells[static_cast<std::size_t>(i)];
     restore(p.row, p.col);

@@ -175,8 +175,10 @@ TEST(Translation, EdgesOfTheScreenAndSplitWrites) {
       {"an escape key echoed before a bell", {"\x1b", BEL, "x"}},
       {"stars over a frame already there", {CUP(1, 1), HLINE + HLINE + HLINE, CUP(1, 3), STAR, CUP(1, 1), STAR}},
       {"a wide character over half of another", {CUP(6, 1), kanji + kanji, CUP(6, 2), kanji}},
-      {"over half of a star and of a line", {CUP(8, 1), SGR("33"), STAR + HLINE + STAR, SGR("0"), CUP(8, 2), "x", CUP(8, 3), "y"}},
-      {"a wide character over halves of two lines", {CUP(11, 1), SGR("36"), HLINE + HLINE, SGR("0"), CUP(11, 2), kanji}},
+      {"over half of a star and of a line",
+       {CUP(8, 1), SGR("33"), STAR + HLINE + STAR, SGR("0"), CUP(8, 2), "x", CUP(8, 3), "y"}},
+      {"a wide character over halves of two lines",
+       {CUP(11, 1), SGR("36"), HLINE + HLINE, SGR("0"), CUP(11, 2), kanji}},
       {"erase from the right half of a star", {CUP(9, 1), STAR + STAR, CUP(9, 4), "\x1b[0J"}},
       {"erase up to the left half of a star", {CUP(10, 1), STAR + STAR, CUP(10, 3), "\x1b[1J"}},
   };
