@@ -157,8 +157,8 @@ screenshots: build
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WASM_BUILD) $(MINGW_BUILD)
 
-# Fuzzing with libFuzzer (clang++): the UTF-8 layer over any byte stream and
-# the whole program over any keys. `fuzz` runs each fuzzer FUZZ_SECONDS,
+# Fuzzing with libFuzzer (clang++): the translation for every host encoding
+# over any byte stream and the whole program over any keys. `fuzz` runs each fuzzer FUZZ_SECONDS,
 # `fuzz-short` (run by `test`) FUZZ_SHORT_SECONDS, from the seeds in
 # fuzz/corpus; see fuzz/run.sh.
 FUZZ_SECONDS       ?= 600
@@ -169,7 +169,7 @@ $(FUZZ_BUILD)/build.ninja: | $(TEST_DEPS_STAMP)
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETTOCHI_FUZZ=ON -DKETTOCHI_TESTS=OFF $(CMAKE_FLAGS)
 
 fuzz-build: $(FUZZ_BUILD)/build.ninja
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_utf8_layer fuzz_program
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_translation fuzz_program
 
 fuzz: fuzz-build
 	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)

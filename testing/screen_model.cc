@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "console/charset.h"
-#include "terminal/utf8_layer.h"
+#include "testing/host_charsets.h"
 
 namespace kettochi::testing {
 
@@ -31,24 +31,28 @@ std::string Grid::dump() const {
   return out;
 }
 
+// Writing over half of a wide character leaves its other half blank.
+void Grid::split(int row, int c) {
+  if (c < 1 || c > kColumns) return;
+  Cell& cell = at(row, c);
+  if (cell.continuation() && c > 1) {
+    at(row, c - 1).text = " ";
+    at(row, c - 1).code = ' ';
+  } else if (c < kColumns && at(row, c + 1).continuation()) {
+    at(row, c + 1).text = " ";
+  }
+}
+
 void Grid::put(int row, int col, std::string text, int width, const console::Rendition& r) {
-  // Writing over half of a wide character leaves its other half blank.
-  auto split = [&](int c) {
-    if (c < 1 || c > kColumns) return;
-    Cell& cell = at(row, c);
-    if (cell.continuation() && c > 1) {
-      at(row, c - 1).text = " ";
-    } else if (c < kColumns && at(row, c + 1).continuation()) {
-      at(row, c + 1).text = " ";
-    }
-  };
-  split(col);
-  if (width == 2) split(col + 1);
+  split(row, col);
+  if (width == 2) split(row, col + 1);
   at(row, col) = {std::move(text), r};
   if (width == 2 && col < kColumns) at(row, col + 1) = {"", r};
 }
 
 void Grid::clear(int from_row, int from_col, int to_row, int to_col, const console::Rendition& r) {
+  split(from_row, from_col);
+  split(to_row, to_col);
   for (int row = from_row; row <= to_row; ++row) {
     const int a = row == from_row ? from_col : 1;
     const int b = row == to_row ? to_col : kColumns;
@@ -72,6 +76,7 @@ void ConsoleScreen::on_char(int code, int width) {
   std::string text;
   charset::append_utf8(text, u);
   grid_.put(cursor_.row, cursor_.col, std::move(text), width, rendition_);
+  grid_.at(cursor_.row, cursor_.col).code = code;
   cursor_.advance(width);
 }
 
@@ -109,17 +114,8 @@ void HostScreen::feed(std::string_view bytes) {
     const auto b = static_cast<unsigned char>(ch);
     switch (state_) {
       case State::kGround:
-        if (!utf8_.empty() || b >= 0x80) {
-          utf8_ += static_cast<char8_t>(b);
-          std::size_t len;
-          const long u = charset::next_utf8(utf8_, len);
-          if (u == -2) break;
-          if (u == -1) {
-            ++invalid_utf8;
-          } else {
-            print(static_cast<char32_t>(u));
-          }
-          utf8_.clear();
+        if (!utf8_.empty() || first_ != 0 || b >= 0x80) {
+          multibyte(b);
         } else if (b == 27) {
           state_ = State::kEscape;
         } else if (b == 7) {
@@ -164,15 +160,61 @@ void HostScreen::feed(std::string_view bytes) {
   }
 }
 
-void HostScreen::print(char32_t u) {
-  int width = 1;
-  if (u >= 0xFF61 && u <= 0xFF9F) {
-    width = 1;
-  } else if (terminal::surely_wide(u)) {
-    width = 2;
-  } else if (u >= 0x80) {
-    width = ambiguous_width_;
+// A JIS X 0208 row and cell (1 to 94 each) as the Shift-JIS pair that
+// stands for the same character.
+int shift_jis_of(int row, int cell) {
+  const int lead = (row + 1) / 2 + (row <= 62 ? 0x80 : 0xC0);
+  const int trail = row % 2 == 1 ? cell + 0x3F + (cell >= 64 ? 1 : 0) : cell + 0x9E;
+  return lead << 8 | trail;
+}
+
+void HostScreen::multibyte(unsigned char b) {
+  using terminal::Encoding;
+  auto show = [&](char32_t u) {
+    if (u == 0) {
+      ++invalid;
+    } else {
+      print(u);
+    }
+  };
+  if (encoding_ == Encoding::kUtf8) {
+    utf8_ += static_cast<char8_t>(b);
+    std::size_t len;
+    const long u = charset::next_utf8(utf8_, len);
+    if (u == -2) return;
+    show(u == -1 ? 0 : static_cast<char32_t>(u));
+    utf8_.clear();
+    return;
   }
+  const unsigned char first = first_;
+  first_ = 0;
+  if (encoding_ == Encoding::kShiftJis) {
+    if (first != 0) {
+      const bool trail = b >= 0x40 && b <= 0xFC && b != 0x7F;
+      return show(trail ? cp932_char(first << 8 | b) : 0);
+    }
+    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
+      first_ = b;
+      return;
+    }
+    return show(b >= 0xA1 && b <= 0xDF ? cp932_char(b) : 0);
+  }
+  // EUC-JP: a JIS X 0208 pair of bytes 0xA1-0xFE, or half-width katakana
+  // after SS2 (0x8E).
+  if (first == 0x8E) return show(b >= 0xA1 && b <= 0xDF ? cp932_char(b) : 0);
+  if (first != 0) {
+    if (b < 0xA1 || b > 0xFE || !euc_jp_has(first << 8 | b)) return show(0);
+    return show(cp932_char(shift_jis_of(first - 0xA0, b - 0xA0)));
+  }
+  if (b == 0x8E || (b >= 0xA1 && b <= 0xFE)) {
+    first_ = b;
+    return;
+  }
+  show(0);
+}
+
+void HostScreen::print(char32_t u) {
+  const int width = xterm_width(u, ambiguous_width_);
   if (pending_wrap_ || col_ + width - 1 > kColumns) {
     pending_wrap_ = false;
     col_ = 1;
@@ -259,6 +301,48 @@ void HostScreen::csi(std::string_view params, char final) {
     default:
       ++unknown;  // the layer sends no other sequence
   }
+}
+
+}  // namespace kettochi::testing
+
+namespace kettochi::testing {
+
+std::string difference(const ConsoleScreen& console, const HostScreen& host, bool blink) {
+  const bool euc_jp = host.encoding() == terminal::Encoding::kEucJp;
+  // What the host shows for the console's character in a cell.
+  auto shown = [&](const Cell& cell) -> std::string {
+    if (euc_jp && cell.code > 0xFF && cell.code != charset::kHorizontalPiece &&
+        cell.code != charset::kVerticalPiece && !jis_x0208_has(cell.code))
+      return "〓";
+    return cell.text;
+  };
+  auto where = [](int r, int c) { return "row " + std::to_string(r) + " column " + std::to_string(c) + ": "; };
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kColumns; ++c) {
+      const Cell& want = console.at(r, c);
+      const Cell& got = host.grid().at(r, c);
+      std::string text = shown(want);
+      if (want.continuation()) {
+        const std::string left = shown(console.at(r, c - 1));
+        std::size_t len;
+        const long u = charset::next_utf8(std::u8string(left.begin(), left.end()), len);
+        const bool narrow = xterm_width(static_cast<char32_t>(u), host.ambiguous_width()) == 1;
+        if (narrow) text = left == "─" && c < kColumns ? "─" : " ";
+      }
+      if (got.text != text)
+        return where(r, c) + "host shows \"" + got.text + "\", console \"" + text + "\"; host row: " +
+               host.grid().row(r);
+      console::Rendition expected = want.rendition;
+      expected.blink = expected.blink && blink;
+      const console::Rendition& shown = got.rendition;
+      if (!(expected == shown))
+        return where(r, c) + "host fg " + std::to_string(shown.fg) + " bg " + std::to_string(shown.bg) +
+               (shown.blink ? " blink" : "") + (shown.underline ? " underline" : "") + ", console fg " +
+               std::to_string(expected.fg) + " bg " + std::to_string(expected.bg) + (expected.blink ? " blink" : "") +
+               (expected.underline ? " underline" : "");
+    }
+  }
+  return {};
 }
 
 }  // namespace kettochi::testing
