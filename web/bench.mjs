@@ -106,7 +106,7 @@ figures.firstCell = { served: await firstCell(served), file: await firstCell(fil
 }
 
 // ---- While the program waits for a key: the renderer's main thread.
-async function idleCost(keys, url = served) {
+async function idleCost(keys, url = served, blurred = false) {
   const { context, page } = await fresh();
   await page.goto(url);
   if (url === served) await waitingForKey(page);
@@ -114,7 +114,9 @@ async function idleCost(keys, url = served) {
     await page.keyboard.type(keys);
     await page.evaluate(() => window.kettochiPage.idle(window.kettochiPage.typed));
   }
-  await page.waitForTimeout(1000);
+  if (blurred) await page.evaluate(() => window.kettochiTerminal.blur());
+  // The bell's flash and tone are over.
+  await page.waitForTimeout(2500);
   const cdp = await context.newCDPSession(page);
   await cdp.send('Performance.enable');
   const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
@@ -134,6 +136,7 @@ async function idleCost(keys, url = served) {
 figures.idle = {
   menu: await idleCost(''),
   report: await idleCost('2a' + '1\r'.repeat(19) + '1'),
+  'menu, the screen not focused': await idleCost('', served, true),
   'for comparison, a page of one paragraph': await idleCost('', 'data:text/html,<p>kettochi</p>'),
   'for comparison, a page with a focused text field': await idleCost('', 'data:text/html,<textarea autofocus></textarea>'),
 };
