@@ -1,5 +1,6 @@
 # kettochi: `make run` builds and starts the program, `make test` builds and
-# runs every test. The first run installs what the build needs (Debian).
+# runs every test. What they need is installed the first time (on Debian) and
+# checked again only when tools/install-deps.sh changes.
 
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
@@ -16,31 +17,54 @@ else
 CMAKE_FLAGS ?=
 endif
 
-.PHONY: all build run test deps test-deps clean install package bench
+.PHONY: all build program run test deps test-deps clean install uninstall package package-check bench
 
 all: build
 
+# What the build needs, and what the tests need, each checked once: the stamp
+# files say the check passed, and are older than the script once it changes.
+DEPS_STAMP      = $(BUILD)/.deps-build
+TEST_DEPS_STAMP = $(BUILD)/.deps-test
+
+$(DEPS_STAMP): tools/install-deps.sh
+	@sh tools/install-deps.sh
+	@mkdir -p $(@D) && touch $@
+
+$(TEST_DEPS_STAMP): tools/install-deps.sh
+	@sh tools/install-deps.sh --test
+	@mkdir -p $(@D) && touch $@
+
+# The same checks, now.
 deps:
 	@sh tools/install-deps.sh
 
 test-deps:
 	@sh tools/install-deps.sh --test
 
-$(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+# The program's build. A fresh one has no tests (nor needs GoogleTest);
+# `make test` turns them on.
+$(BUILD)/build.ninja: | $(DEPS_STAMP)
+	cmake -S . -B $(BUILD) -G Ninja -DKETTOCHI_TESTS=OFF $(CMAKE_FLAGS)
 
 build: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program alone.
+program: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target kettochi
+
+run: program
 	./$(BUILD)/kettochi
 
-$(ASAN_BUILD)/build.ninja: | deps
+$(ASAN_BUILD)/build.ninja: | $(TEST_DEPS_STAMP)
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKETTOCHI_SANITIZE=ON $(CMAKE_FLAGS)
 
 # The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# optimised build's tests, then the real binary in tmux.
-test: test-deps build $(ASAN_BUILD)/build.ninja
+# optimised build's tests, the cross builds, the Debian package, a short
+# fuzzing run, then the real binary in tmux.
+test: $(TEST_DEPS_STAMP) $(BUILD)/build.ninja $(ASAN_BUILD)/build.ninja
+	@grep -q '^KETTOCHI_TESTS:BOOL=ON$$' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DKETTOCHI_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -50,6 +74,7 @@ ifeq ($(CI),true)
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 endif
 	$(MAKE) cross
+	$(MAKE) package-check
 	$(MAKE) fuzz-short
 	$(MAKE) web-test
 	sh e2e/run.sh $(BUILD)/kettochi
@@ -61,13 +86,14 @@ endif
 # built: the core and session_stream.
 .PHONY: cross
 WASM_CONFIGURE = cmake -S . -B $(WASM_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/wasm32-wasi.cmake $(CMAKE_FLAGS)
-$(WASM_BUILD)/build.ninja: | test-deps
+$(WASM_BUILD)/build.ninja: | $(TEST_DEPS_STAMP)
 	$(WASM_CONFIGURE)
 
-$(MINGW_BUILD)/build.ninja: | test-deps
+$(MINGW_BUILD)/build.ninja: | $(TEST_DEPS_STAMP)
 	cmake -S . -B $(MINGW_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/x86_64-w64-mingw32.cmake $(CMAKE_FLAGS)
 
-cross: build $(WASM_BUILD)/build.ninja $(MINGW_BUILD)/build.ninja
+cross: $(BUILD)/build.ninja $(WASM_BUILD)/build.ninja $(MINGW_BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target session_stream
 	cmake --build $(WASM_BUILD) -j $(JOBS) --target session_stream
 	cmake --build $(MINGW_BUILD) -j $(JOBS) --target session_stream
 	sh tools/cross-check.sh $(BUILD)/session_stream $(WASM_BUILD)/session_stream.wasm
@@ -83,13 +109,19 @@ WEB_TEST_JOBS ?= 4
 SERVE_PORT    ?= 8080
 .PHONY: web web-deps serve web-test web-bench web-screenshots
 
+WEB_DEPS_STAMP = $(BUILD)/.deps-web
+
+$(WEB_DEPS_STAMP): tools/install-deps.sh
+	@sh tools/install-deps.sh --web
+	@mkdir -p $(@D) && touch $@
+
 web-deps:
 	@sh tools/install-deps.sh --web
 
-web/node_modules/.package-lock.json: web/package.json web/package-lock.json
+web/node_modules/.package-lock.json: web/package.json web/package-lock.json | $(WEB_DEPS_STAMP)
 	cd web && npm ci --no-audit --no-fund
 
-web: web-deps $(BUILD)/build.ninja web/node_modules/.package-lock.json
+web: $(WEB_DEPS_STAMP) $(BUILD)/build.ninja web/node_modules/.package-lock.json
 	@[ -f $(WASM_BUILD)/build.ninja ] || $(WASM_CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS) --target page_facts
 	cmake --build $(WASM_BUILD) -j $(JOBS) --target web-module
@@ -98,7 +130,9 @@ web: web-deps $(BUILD)/build.ninja web/node_modules/.package-lock.json
 serve: web
 	node web/serve.mjs $(WEB_OUT) $(SERVE_PORT)
 
-web-test: test-deps web
+# The tests' native tool needs the build with its tests.
+web-test: $(TEST_DEPS_STAMP) web
+	@grep -q '^KETTOCHI_TESTS:BOOL=ON$$' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DKETTOCHI_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS) --target session_screens
 	KETTOCHI_BUILD=$(BUILD) node --test --test-concurrency=$(WEB_TEST_JOBS) web/test/*.test.mjs
 
@@ -115,14 +149,43 @@ PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# Removes what `make install` with the same PREFIX and DESTDIR put there: the
+# files that an install into a scratch directory writes, then the program's
+# documentation directory.
+UNINSTALL_SCRATCH = $(abspath $(BUILD))/uninstall-scratch
+uninstall: build
+	@rm -rf $(UNINSTALL_SCRATCH)
+	@DESTDIR=$(UNINSTALL_SCRATCH) cmake --install $(BUILD) --prefix $(PREFIX) >/dev/null
+	@cd $(UNINSTALL_SCRATCH) && find . ! -type d | sed 's|^\.||' | while IFS= read -r f; do \
+	  if [ -e "$(DESTDIR)$$f" ]; then echo "rm $(DESTDIR)$$f"; rm -f "$(DESTDIR)$$f"; fi; \
+	done
+	@rmdir "$(DESTDIR)$(PREFIX)/share/doc/kettochi" 2>/dev/null || :
+	@rm -rf $(UNINSTALL_SCRATCH)
+
 # A Debian package of the optimised build, in build/.
 package: build
+	rm -f $(BUILD)/kettochi_*.deb
 	cd $(BUILD) && cpack -G DEB
+
+# The package as lintian sees it: no error and no warning (skipped, and said
+# so, where lintian is not installed); and `make uninstall` removes every file
+# that `make install` wrote.
+package-check: package
+	@if command -v lintian >/dev/null; then \
+	  lintian --fail-on error,warning $(BUILD)/kettochi_*.deb && echo "lintian: no error or warning in the package"; \
+	else \
+	  echo "lintian is not installed: the Debian package is not checked"; \
+	fi
+	@scratch=$$(mktemp -d) && \
+	  $(MAKE) -s install uninstall DESTDIR=$$scratch PREFIX=/usr >/dev/null && \
+	  left=$$(cd $$scratch && find . ! -type d) && rm -rf $$scratch && \
+	  if [ -n "$$left" ]; then echo "make uninstall left:" $$left; exit 1; fi && \
+	  echo "make uninstall removed what make install wrote"
 
 # Benchmarks: figures, never pass or fail (see BENCHMARKS.md). They need
 # Google Benchmark, which the other targets do not.
 bench:
-	@sh tools/install-deps.sh libbenchmark-dev
+	@sh tools/install-deps.sh --bench
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKETTOCHI_BENCH=ON -DKETTOCHI_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	python3 bench/run.py $(BENCH_BUILD)
@@ -150,7 +213,7 @@ FUZZ_SECONDS       ?= 600
 FUZZ_SHORT_SECONDS ?= 20
 .PHONY: fuzz fuzz-short fuzz-build
 
-$(FUZZ_BUILD)/build.ninja: | test-deps
+$(FUZZ_BUILD)/build.ninja: | $(TEST_DEPS_STAMP)
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETTOCHI_FUZZ=ON -DKETTOCHI_TESTS=OFF $(CMAKE_FLAGS)
 
 fuzz-build: $(FUZZ_BUILD)/build.ninja

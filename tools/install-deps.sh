@@ -1,43 +1,119 @@
 #!/bin/sh
-# Installs the Debian packages that building needs, when missing; with
-# --web also those the web page's build needs, with --test those the tests
-# need (the web page's among them). Further packages may be named as arguments.
+# Installs the Debian packages that building needs, when something is missing;
+# with --web also what the web page's build needs, with --test what the tests
+# need (the web page's among them), with --bench what the benchmarks need.
+# Further Debian packages may be named as arguments.
+#
+# Each group is checked by what it provides (a command, a header that
+# compiles, a program that links), not by dpkg: on a machine without apt or
+# dpkg where the tools are present, this does nothing and succeeds; where
+# something is missing there, it names it and fails.
 set -e
 need=""
-# The web page: clang's WebAssembly build with binaryen's wasm-opt, the font
-# and the tools that cut it, Node and npm for xterm.js and the page's build.
-web="clang lld wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32 binaryen fonts-noto-cjk python3-fonttools python3-brotli"
-# Node may come from elsewhere than Debian (with its own npm): only a missing
-# command is installed.
-node_packages() {
-  command -v node >/dev/null 2>&1 || printf ' nodejs'
-  command -v npm >/dev/null 2>&1 || printf ' npm'
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# want PACKAGES CHECK...: PACKAGES are needed unless CHECK succeeds.
+want() {
+  pkgs=$1
+  shift
+  "$@" >/dev/null 2>&1 || need="$need $pkgs"
 }
-if [ "$1" = "--web" ]; then
+has() { command -v "$1"; }
+# compiles COMPILER SOURCE FLAGS...: SOURCE builds into a program.
+compiles() {
+  cc=$1 source=$2
+  shift 2
+  printf '%b\n' "$source" > "$work/probe.cc"
+  "$cc" "$@" "$work/probe.cc" -o "$work/probe"
+}
+clangxx=$(command -v clang++-14 || command -v clang++ || echo clang++)
+
+tests=false bench=false web=false
+while [ $# -gt 0 ]; do
+  case $1 in
+    --test) tests=true web=true ;;
+    --web) web=true ;;
+    --bench) bench=true ;;
+    *) break ;;
+  esac
   shift
-  set -- $web $(node_packages) "$@"
-elif [ "$1" = "--test" ]; then
-  shift
-  # The web page's tests: its build, and Chromium, which they drive.
-  set -- $web $(node_packages) chromium "$@"
+done
+
+want g++ has g++
+want make has make
+want cmake has cmake
+want ninja-build has ninja
+
+if $tests; then
+  want libgtest-dev compiles c++ '#include <gtest/gtest.h>\nint main() {}' -fsyntax-only
+  # tmux and python3 for the end-to-end tests.
+  want tmux has tmux
+  want python3 has python3
   # luit, for the end-to-end comparison. Debian 12 also carries an older luit
   # in x11-utils, which the luit package would remove; that one needs the X
   # encoding tables (without them it crashes on Shift-JIS).
   case "$(dpkg -S /usr/bin/luit 2>/dev/null)" in
-    x11-utils:*) luit=xfonts-encodings ;;
-    *) luit=luit ;;
+    x11-utils:*) want xfonts-encodings test -d /usr/share/fonts/X11/encodings ;;
+    *) want luit has luit ;;
   esac
-  # tmux and python3 for the end-to-end tests; clang and its libFuzzer runtime
-  # for the fuzzers, which make test runs briefly.
-  set -- tmux python3 "$luit" clang libclang-rt-14-dev "$@"
+  # clang and its libFuzzer runtime, for the fuzzers, which make test runs briefly.
+  want clang has clang++
+  want libclang-rt-dev compiles clang++ \
+    'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' \
+    -fsanitize=fuzzer,address,undefined
   # The cross builds: clang's WebAssembly linker and libraries, Node to run
   # the result, MinGW-w64 for Windows.
-  set -- lld wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32 nodejs g++-mingw-w64-x86-64-posix "$@"
+  want "lld wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32" compiles "$clangxx" \
+    '#include <string>\nint main() { return static_cast<int>(std::string("k").size()); }' \
+    --target=wasm32-wasi -fno-exceptions
+  want nodejs has node
+  want g++-mingw-w64-x86-64-posix has x86_64-w64-mingw32-g++-posix
+  # The Debian package's check: dpkg-shlibdeps for its dependencies, lintian.
+  if has dpkg >/dev/null; then
+    want dpkg-dev has dpkg-shlibdeps
+    want lintian has lintian
+  fi
 fi
-for pkg in g++ make cmake ninja-build libgtest-dev "$@"; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need="$need $pkg"
+
+if $web; then
+  # The web page: the module by clang for wasm32-wasi, made resumable by
+  # binaryen's wasm-opt; the font cut from Debian's Noto CJK by fontTools
+  # (Debian's own python3, whatever python3 comes first on PATH); Node and
+  # npm for xterm.js and the page's build.
+  want clang has clang++
+  want "lld wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32" compiles "$clangxx" \
+    '#include <string>\nint main() { return static_cast<int>(std::string("k").size()); }' \
+    --target=wasm32-wasi -fno-exceptions
+  want binaryen has wasm-opt
+  want fonts-noto-cjk test -f /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc
+  want "python3-fonttools python3-brotli" /usr/bin/python3 -c 'import fontTools.subset, brotli'
+  want nodejs has node
+  want npm has npm
+  # Its tests drive Chromium.
+  if $tests; then
+    want chromium has chromium
+  fi
+fi
+
+if $bench; then
+  want libbenchmark-dev compiles c++ '#include <benchmark/benchmark.h>\nint main() {}' -fsyntax-only
+fi
+
+for pkg in "$@"; do
+  if has dpkg-query >/dev/null; then
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need="$need $pkg"
+  else
+    echo "install-deps: no dpkg here to check the Debian package $pkg; install it your own way" >&2
+  fi
 done
+
 [ -z "$need" ] && exit 0
+if ! has apt-get >/dev/null; then
+  echo "install-deps: missing, by their Debian names:$need" >&2
+  echo "install-deps: there is no apt-get here; install them your own way (see README.md)" >&2
+  exit 1
+fi
 echo "Installing:$need"
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 $SUDO apt-get update

@@ -12,7 +12,6 @@
 //
 // The cross builds run it (the WebAssembly one under Node) and compare its
 // output byte for byte with the native build's: tools/cross-check.sh.
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,8 +21,7 @@
 
 #include "console/console.h"
 #include "shell/program.h"
-#include "terminal/utf8_keys.h"
-#include "terminal/utf8_layer.h"
+#include "terminal/terminal.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -34,45 +32,31 @@ namespace {
 
 using namespace kettochi;
 
-class StdoutOutput final : public console::Output {
+// Standard output, as the host's output.
+class Stdout final : public terminal::HostOutput {
  public:
-  explicit StdoutOutput(bool utf8) : utf8_(utf8) {}
   bool write(std::string_view bytes) override {
-    if (!utf8_) return put(bytes);
-    host_.clear();
-    layer_.feed(bytes, host_);
-    return put(host_);
-  }
-
- private:
-  static bool put(std::string_view bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
   }
-  bool utf8_;
-  terminal::Utf8Layer layer_;
-  std::string host_;
 };
 
+// Standard input, one byte at a time, as typed keys.
 class StdinKeys final : public console::Keys {
  public:
-  explicit StdinKeys(bool utf8) : utf8_(utf8) {}
+  explicit StdinKeys(terminal::Terminal& term) : term_(term) {}
   std::optional<std::uint8_t> read() override {
-    while (next_ == count_) {
+    while (true) {
+      if (term_.interrupted()) return std::nullopt;
+      if (const auto key = term_.take_key()) return key;
       const int c = std::getchar();
-      if (c == EOF || c == 3) return std::nullopt;
-      const auto b = static_cast<std::uint8_t>(c);
-      if (!utf8_) return b;
-      count_ = keys_.feed(b, queued_);
-      next_ = 0;
+      if (c == EOF) return std::nullopt;
+      const char b = static_cast<char>(c);
+      term_.typed({&b, 1});
     }
-    return queued_[next_++];
   }
 
  private:
-  bool utf8_;
-  terminal::Utf8Keys keys_;
-  std::array<std::uint8_t, 2> queued_{};
-  std::size_t count_ = 0, next_ = 0;
+  terminal::Terminal& term_;
 };
 
 class NoPause final : public console::Pause {
@@ -93,12 +77,14 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
-  StdoutOutput out(utf8);
-  StdinKeys keys(utf8);
+  Stdout out;
+  terminal::Terminal term(utf8 ? terminal::Encoding::kUtf8 : terminal::Encoding::kShiftJis, out);
+  StdinKeys keys(term);
   NoPause pause;
-  console::Console con(out, keys, pause);
+  console::Console con(term, keys, pause);
   Session session(con);
   shell::run(session);
+  term.finish();
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) return 1;
   return con.stopped() ? 3 : 0;
 }
