@@ -20,7 +20,13 @@ const TYPES = {
 
 export function serve(root, port = 0, host = '127.0.0.1') {
   const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    let path;
+    try {
+      path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    } catch {
+      response.writeHead(400).end();
+      return;
+    }
     const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
     if (file !== normalize(root) && !file.startsWith(normalize(root) + sep)) {
       response.writeHead(403).end();
