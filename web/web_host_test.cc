@@ -113,8 +113,10 @@ TEST(WebHost, KeysArriveAsThePageSendsThem) {
          return s;
        }(),
        false},
-      {"a character typed in UTF-8 is one key: the bell, the menu again", {{0, "あ"}, {1, "4"}},
-       {S::kMainMenu, S::kMainMenu, S::kMainMenu, S::kClosing}, false},
+      {"a character typed in UTF-8 that is no key gives none", {{0, "あ"}, {1, "4"}},
+       {S::kMainMenu, S::kClosing}, false},
+      {"a full-width digit typed in UTF-8 is its digit", {{0, "１"}, {1, "\r"}, {2, "4"}},
+       {S::kMainMenu, S::kPreface, S::kMainMenu, S::kClosing}, false},
       {"the page gone while the menu waits", {}, {S::kMainMenu}, true},
   };
   for (const auto& c : cases) {
