@@ -78,6 +78,7 @@ endif
 	$(MAKE) windows-test
 	$(MAKE) package-check
 	$(MAKE) fuzz-short
+	$(MAKE) web-test
 	sh e2e/run.sh $(BUILD)/kettochi
 
 # The portable core for WebAssembly (wasm32-wasi) and for Windows
@@ -86,8 +87,9 @@ endif
 # the native build's bytes (tools/cross-check.sh). Only what that needs is
 # built: the core and session_stream.
 .PHONY: cross
+WASM_CONFIGURE = cmake -S . -B $(WASM_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/wasm32-wasi.cmake $(CMAKE_FLAGS)
 $(WASM_BUILD)/build.ninja: | $(TEST_DEPS_STAMP)
-	cmake -S . -B $(WASM_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/wasm32-wasi.cmake $(CMAKE_FLAGS)
+	$(WASM_CONFIGURE)
 
 # The Windows console edition, cross-built with MinGW-w64 into $(MINGW_BUILD):
 # kettochi.exe (static: no DLL beside it) and the zip a Windows user
@@ -113,17 +115,64 @@ windows: $(MINGW_BUILD)/build.ninja
 # run of wine makes its prefix, $(MINGW_BUILD)/wineprefix.
 windows-test: $(TEST_DEPS_STAMP) $(BUILD)/build.ninja $(MINGW_BUILD)/build.ninja
 	@grep -q '^KETTOCHI_TESTS:BOOL=ON$$' $(MINGW_BUILD)/CMakeCache.txt || cmake -S . -B $(MINGW_BUILD) -DKETTOCHI_TESTS=ON
-	cmake --build $(BUILD) -j $(JOBS) --target kettochi
+	cmake --build $(BUILD) -j $(JOBS) --target kettochi session_stream
 	cmake --build $(MINGW_BUILD) -j $(JOBS)
 	@sh windows/wine.sh $(MINGW_BUILD)/kettochi.exe --version >/dev/null 2>&1
 	cd $(MINGW_BUILD) && ctest --output-on-failure -j $(JOBS)
-	python3 windows/wine_check.py $(BUILD)/kettochi $(MINGW_BUILD)/kettochi.exe $(MINGW_BUILD)/kettochi-$(VERSION)-windows-x64.zip
+	python3 windows/wine_check.py $(BUILD)/kettochi $(BUILD)/session_stream $(MINGW_BUILD)/kettochi.exe \
+	  $(MINGW_BUILD)/kettochi-$(VERSION)-windows-x64.zip
 
 cross: $(BUILD)/build.ninja $(WASM_BUILD)/build.ninja $(MINGW_BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target session_stream
 	cmake --build $(WASM_BUILD) -j $(JOBS) --target session_stream
 	cmake --build $(MINGW_BUILD) -j $(JOBS) --target session_stream
 	sh tools/cross-check.sh $(BUILD)/session_stream $(WASM_BUILD)/session_stream.wasm
+
+# The web page (web/): `web` builds $(WEB_OUT)/, the page for any static file
+# host, and $(WEB_OUT)/kettochi.html, the same page in one file to open from
+# disk; `serve` serves $(WEB_OUT)/ on this machine and prints the address;
+# `web-test` (run by `test`) tries both editions in Chromium, and the module
+# under Node against the native program. xterm.js and playwright-core come
+# from web/package-lock.json (npm ci).
+WEB_OUT       ?= $(BUILD)/web
+WEB_TEST_JOBS ?= 4
+SERVE_PORT    ?= 8080
+.PHONY: web web-deps serve web-test web-bench web-screenshots
+
+WEB_DEPS_STAMP = $(BUILD)/.deps-web
+
+$(WEB_DEPS_STAMP): tools/install-deps.sh
+	@sh tools/install-deps.sh --web
+	@mkdir -p $(@D) && touch $@
+
+web-deps:
+	@sh tools/install-deps.sh --web
+
+web/node_modules/.package-lock.json: web/package.json web/package-lock.json | $(WEB_DEPS_STAMP)
+	cd web && npm ci --no-audit --no-fund
+
+web: $(WEB_DEPS_STAMP) $(BUILD)/build.ninja web/node_modules/.package-lock.json
+	@[ -f $(WASM_BUILD)/build.ninja ] || $(WASM_CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS) --target page_facts
+	cmake --build $(WASM_BUILD) -j $(JOBS) --target web-module
+	node web/build.mjs --module $(WASM_BUILD)/web-host/kettochi.wasm --facts $(BUILD)/web-host/page_facts --out $(WEB_OUT)
+
+serve: web
+	node web/serve.mjs $(WEB_OUT) $(SERVE_PORT)
+
+# The tests' native tool needs the build with its tests.
+web-test: $(TEST_DEPS_STAMP) web
+	@grep -q '^KETTOCHI_TESTS:BOOL=ON$$' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DKETTOCHI_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS) --target session_screens
+	KETTOCHI_BUILD=$(BUILD) node --test --test-concurrency=$(WEB_TEST_JOBS) web/test/*.test.mjs
+
+# The page's figures in BENCHMARKS.md, and its pictures in docs/screenshots/;
+# neither is part of `test`.
+web-bench: web
+	node web/bench.mjs $(WEB_OUT)
+
+web-screenshots: web
+	node web/screenshots.mjs $(WEB_OUT) docs/screenshots
 
 # PREFIX=/usr/local by default; DESTDIR for staging.
 PREFIX ?= /usr/local
@@ -190,10 +239,10 @@ screenshots: build
 	sh tools/screenshots.sh $(BUILD)/kettochi
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WASM_BUILD) $(MINGW_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WASM_BUILD) $(MINGW_BUILD) web/node_modules
 
-# Fuzzing with libFuzzer (clang++): the UTF-8 layer over any byte stream and
-# the whole program over any keys. `fuzz` runs each fuzzer FUZZ_SECONDS,
+# Fuzzing with libFuzzer (clang++): the translation for every host encoding
+# over any byte stream and the whole program over any keys. `fuzz` runs each fuzzer FUZZ_SECONDS,
 # `fuzz-short` (run by `test`) FUZZ_SHORT_SECONDS, from the seeds in
 # fuzz/corpus; see fuzz/run.sh.
 FUZZ_SECONDS       ?= 600
@@ -204,7 +253,7 @@ $(FUZZ_BUILD)/build.ninja: | $(TEST_DEPS_STAMP)
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETTOCHI_FUZZ=ON -DKETTOCHI_TESTS=OFF $(CMAKE_FLAGS)
 
 fuzz-build: $(FUZZ_BUILD)/build.ninja
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_utf8_layer fuzz_program
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_translation fuzz_program
 
 fuzz: fuzz-build
 	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)

@@ -1,5 +1,6 @@
 // In-process figures: drawing a whole session, and translating its console
-// stream for a UTF-8 terminal with the program's own layer and with iconv(3).
+// stream for a UTF-8, a Shift-JIS and an EUC-JP terminal with the program's
+// own translation and with iconv(3).
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <poll.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,16 +35,31 @@ bool script_is_whole(benchmark::State& state) {
   return false;
 }
 
+// The terminals the figures are taken for: each host encoding, with the
+// name iconv(3) knows it by.
+struct Host {
+  const char* name;
+  terminal::Encoding encoding;
+  const char* iconv_name;
+};
+constexpr Host kHosts[] = {
+    {"utf8", terminal::Encoding::kUtf8, "UTF-8"},
+    {"sjis", terminal::Encoding::kShiftJis, "CP932"},
+    {"eucjp", terminal::Encoding::kEucJp, "EUC-JP"},
+};
+
 // Heap allocations per screen entered, counted over one session after a
-// warm-up session on the same output.
-template <typename Out>
-double allocations_per_screen(std::uint64_t screens) {
-  Out warm;
+// warm-up session on the same kind of output, each made by `make`.
+template <typename Make>
+double allocations_per_screen(std::uint64_t screens, Make make) {
   CountingPause pause;
-  draw_session(session_keys(), warm, pause);
-  Out out;
+  {
+    auto warm = make();
+    draw_session(session_keys(), *warm, pause);
+  }
+  auto out = make();
   const std::uint64_t before = allocations();
-  draw_session(session_keys(), out, pause);
+  draw_session(session_keys(), *out, pause);
   return static_cast<double>(allocations() - before) / static_cast<double>(screens);
 }
 
@@ -51,7 +68,7 @@ void BM_Session(benchmark::State& state) {
   if (!script_is_whole(state)) return;
   NullOutput null;
   const SessionCount count = count_session(session_keys(), null);
-  const double per_screen = allocations_per_screen<NullOutput>(count.screens);
+  const double per_screen = allocations_per_screen(count.screens, [] { return std::make_unique<NullOutput>(); });
   for (auto _ : state) {
     NullOutput out;
     CountingPause pause;
@@ -68,16 +85,18 @@ void BM_Session(benchmark::State& state) {
 }
 BENCHMARK(BM_Session)->Unit(benchmark::kMicrosecond);
 
-// The same session through the UTF-8 layer, as the real terminal writes it
-// (one reused buffer, cleared at each write), the result discarded.
-void BM_SessionUtf8(benchmark::State& state) {
+// The same session through the translation for a host encoding, as the
+// real terminal writes it (one reused buffer, cleared at each write), the
+// result discarded.
+void BM_SessionTranslated(benchmark::State& state, Host h) {
   if (!script_is_whole(state)) return;
   NullOutput null;
   const SessionCount count = count_session(session_keys(), null);
-  const double per_screen = allocations_per_screen<Utf8Output>(count.screens);
+  const double per_screen =
+      allocations_per_screen(count.screens, [&] { return std::make_unique<TranslatedOutput>(h.encoding); });
   std::uint64_t host_bytes = 0;
   for (auto _ : state) {
-    Utf8Output out;
+    TranslatedOutput out(h.encoding);
     CountingPause pause;
     draw_session(session_keys(), out, pause);
     host_bytes = out.host_bytes();
@@ -89,7 +108,6 @@ void BM_SessionUtf8(benchmark::State& state) {
   state.counters["allocs_per_screen"] = per_screen;
   state.counters["alloc_probe"] = static_cast<double>(probe_allocations());
 }
-BENCHMARK(BM_SessionUtf8)->Unit(benchmark::kMicrosecond);
 
 // The console stream of a whole session, one entry per write.
 const std::vector<std::string>& recorded_writes() {
@@ -109,25 +127,31 @@ std::uint64_t recorded_bytes() {
 }
 
 // One pass of the recorded stream, write by write, through the terminal the
-// real program writes through. Returns the bytes the host would receive.
+// real program writes through, translating for `encoding`. Returns the bytes
+// the host would receive.
 class LayerPass {
  public:
+  explicit LayerPass(terminal::Encoding encoding) : encoding_(encoding) {}
   std::uint64_t operator()(const std::vector<std::string>& writes) {
     CountingHost host;
-    terminal::Terminal term(terminal::Encoding::kUtf8, host);
+    terminal::Terminal term(encoding_, host, terminal::Mode::kTranslated);
     for (const std::string& w : writes) term.write(w);
     return host.bytes();
   }
+
+ private:
+  terminal::Encoding encoding_;
 };
 
-// One pass of the same stream through iconv(3) from code page 932, write by
-// write. A lead byte left at the end of a write is carried to the next one
-// (the typewriter writes the two bytes of a character separately); a byte
-// iconv rejects is skipped. This converts text only: nothing here tracks the
-// cursor, widths or renditions, as the layer does.
+// One pass of the same stream through iconv(3) from code page 932 to
+// `to`, write by write. A lead byte left at the end of a write is carried to
+// the next one (the typewriter writes the two bytes of a character
+// separately); a byte iconv rejects is skipped. This converts text only:
+// nothing here tracks the cursor, widths, renditions or the screen, as the
+// translation does.
 class IconvPass {
  public:
-  explicit IconvPass(const std::vector<std::string>& writes) : cd_(iconv_open("UTF-8", "CP932")) {
+  IconvPass(const std::vector<std::string>& writes, const char* to) : cd_(iconv_open(to, "CP932")) {
     std::size_t longest = 0;
     for (const std::string& w : writes) longest = std::max(longest, w.size());
     input_.assign(longest + 2, '\0');
@@ -189,23 +213,22 @@ class IconvPass {
   std::string output_;
 };
 
-void BM_Utf8Layer(benchmark::State& state) {
+void BM_Translation(benchmark::State& state, Host h) {
   if (!script_is_whole(state)) return;
   const auto& writes = recorded_writes();
-  LayerPass pass;
+  LayerPass pass(h.encoding);
   std::uint64_t host_bytes = 0;
   for (auto _ : state) host_bytes = pass(writes);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * recorded_bytes()));
   state.counters["writes"] = static_cast<double>(writes.size());
   state.counters["host_bytes"] = static_cast<double>(host_bytes);
 }
-BENCHMARK(BM_Utf8Layer)->Unit(benchmark::kMicrosecond);
 
-void BM_Iconv(benchmark::State& state) {
+void BM_Iconv(benchmark::State& state, Host h) {
   if (!script_is_whole(state)) return;
   const auto& writes = recorded_writes();
-  IconvPass pass(writes);
-  if (!pass.ok()) return state.SkipWithError("iconv_open(\"UTF-8\", \"CP932\") failed");
+  IconvPass pass(writes, h.iconv_name);
+  if (!pass.ok()) return state.SkipWithError("iconv_open failed");
   std::uint64_t host_bytes = 0;
   for (auto _ : state) host_bytes = pass(writes);
   if (pass.overflowed) return state.SkipWithError("iconv: the output buffer was too small");
@@ -214,7 +237,6 @@ void BM_Iconv(benchmark::State& state) {
   state.counters["host_bytes"] = static_cast<double>(host_bytes);
   state.counters["skipped_bytes"] = static_cast<double>(pass.skipped);
 }
-BENCHMARK(BM_Iconv)->Unit(benchmark::kMicrosecond);
 
 // The whole stream as a single write, for comparison with the real
 // terminal's write by write.
@@ -229,15 +251,15 @@ const std::vector<std::string>& recorded_stream_whole() {
 
 // The two side by side: each iteration times one pass of each, in turns
 // (which goes first alternates), so that both see the same machine. The
-// counter "layer_over_iconv" is the layer's speed over iconv's: above 1, the
-// layer is faster. Argument 0: write by write, as recorded; 1: the stream
-// as one write.
-void BM_Utf8LayerVsIconv(benchmark::State& state) {
+// counter "layer_over_iconv" is the translation's speed over iconv's: above
+// 1, the translation is faster. Argument 0: write by write, as recorded; 1:
+// the stream as one write.
+void BM_TranslationVsIconv(benchmark::State& state, Host h) {
   if (!script_is_whole(state)) return;
   const auto& writes = state.range(0) == 0 ? recorded_writes() : recorded_stream_whole();
-  LayerPass layer;
-  IconvPass conv(writes);
-  if (!conv.ok()) return state.SkipWithError("iconv_open(\"UTF-8\", \"CP932\") failed");
+  LayerPass layer(h.encoding);
+  IconvPass conv(writes, h.iconv_name);
+  if (!conv.ok()) return state.SkipWithError("iconv_open failed");
   using Clock = std::chrono::steady_clock;
   Clock::duration layer_time{}, iconv_time{};
   bool layer_first = true;
@@ -258,8 +280,24 @@ void BM_Utf8LayerVsIconv(benchmark::State& state) {
   state.counters["layer_over_iconv"] =
       std::chrono::duration<double>(iconv_time).count() / std::chrono::duration<double>(layer_time).count();
 }
-BENCHMARK(BM_Utf8LayerVsIconv)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// One of each for every host encoding, named after it: BM_Translation/sjis.
+const bool registered = [] {
+  for (const Host& h : kHosts) {
+    const std::string name = h.name;
+    benchmark::RegisterBenchmark(("BM_SessionTranslated/" + name).c_str(), BM_SessionTranslated, h)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("BM_Translation/" + name).c_str(), BM_Translation, h)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("BM_Iconv/" + name).c_str(), BM_Iconv, h)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("BM_TranslationVsIconv/" + name).c_str(), BM_TranslationVsIconv, h)
+        ->ArgName("whole")
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  return true;
+}();
 
 // For the real binary's figures: what one typewriter pause costs on this
 // machine, made the way the real terminal makes it (a 10 ms ppoll timeout).

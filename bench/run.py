@@ -29,6 +29,7 @@ import fcntl
 import time
 
 PAUSE_S = 0.010  # the typewriter's pause after each pair (shell/main.cc)
+HOSTS = ("utf8", "sjis", "eucjp")  # the host encodings, as bench/bench.cc names them
 TRANSITIONS = 10_000
 
 
@@ -87,33 +88,41 @@ def in_process(build, repetitions):
     for name, b in medians.items():
         if b.get("error_occurred"):
             raise SystemExit(f"{name}: {b.get('error_message')}")
-    s, u, layer, iconv = (medians[n] for n in ("BM_Session", "BM_SessionUtf8", "BM_Utf8Layer", "BM_Iconv"))
+    s = medians["BM_Session"]
+    hosts = {}
+    for host in HOSTS:
+        u = medians[f"BM_SessionTranslated/{host}"]
+        layer, iconv = medians[f"BM_Translation/{host}"], medians[f"BM_Iconv/{host}"]
+        paired, whole = (medians[f"BM_TranslationVsIconv/{host}/whole:{w}"] for w in (0, 1))
+        hosts[host] = {
+            "session_us": u["real_time"],
+            "allocs_per_screen": u["allocs_per_screen"],
+            "layer_bytes_per_s": layer["bytes_per_second"],
+            "iconv_bytes_per_s": iconv["bytes_per_second"],
+            "layer_over_iconv_separate": layer["bytes_per_second"] / iconv["bytes_per_second"],
+            "layer_over_iconv": paired["layer_over_iconv"],
+            "layer_over_iconv_cv": cvs[f"BM_TranslationVsIconv/{host}/whole:0"]["layer_over_iconv"],
+            "paired_layer_us": paired["layer_us"],
+            "paired_iconv_us": paired["iconv_us"],
+            "whole_layer_over_iconv": whole["layer_over_iconv"],
+            "whole_layer_us": whole["layer_us"],
+            "whole_iconv_us": whole["iconv_us"],
+            "layer_host_bytes": layer["host_bytes"],
+            "iconv_host_bytes": iconv["host_bytes"],
+            "iconv_skipped_bytes": iconv["skipped_bytes"],
+        }
     return {
         "command": shown(*cmd),
         "repetitions": repetitions,
         "session_us": s["real_time"],
         "session_cv": cvs["BM_Session"]["real_time"],
-        "session_utf8_us": u["real_time"],
         "screens": s["screens"],
         "pauses": s["pauses"],
         "console_bytes": s["console_bytes"],
         "writes": s["writes"],
         "allocs_per_screen": s["allocs_per_screen"],
-        "allocs_per_screen_utf8": u["allocs_per_screen"],
         "alloc_probe": s["alloc_probe"],
-        "layer_bytes_per_s": layer["bytes_per_second"],
-        "iconv_bytes_per_s": iconv["bytes_per_second"],
-        "layer_over_iconv_separate": layer["bytes_per_second"] / iconv["bytes_per_second"],
-        "layer_over_iconv": medians["BM_Utf8LayerVsIconv/whole:0"]["layer_over_iconv"],
-        "layer_over_iconv_cv": cvs["BM_Utf8LayerVsIconv/whole:0"]["layer_over_iconv"],
-        "paired_layer_us": medians["BM_Utf8LayerVsIconv/whole:0"]["layer_us"],
-        "paired_iconv_us": medians["BM_Utf8LayerVsIconv/whole:0"]["iconv_us"],
-        "whole_layer_over_iconv": medians["BM_Utf8LayerVsIconv/whole:1"]["layer_over_iconv"],
-        "whole_layer_us": medians["BM_Utf8LayerVsIconv/whole:1"]["layer_us"],
-        "whole_iconv_us": medians["BM_Utf8LayerVsIconv/whole:1"]["iconv_us"],
-        "layer_host_bytes": layer["host_bytes"],
-        "iconv_host_bytes": iconv["host_bytes"],
-        "iconv_skipped_bytes": iconv["skipped_bytes"],
+        "hosts": hosts,
         "sleep_10ms_us": medians["BM_Sleep10ms/real_time"]["real_time"],
     }
 
@@ -354,21 +363,27 @@ def main():
     print(f"machine: {m['nproc']} CPUs, {m['cpu']}; {m['compiler']}; Linux {m['kernel']};"
           f" load {m['loadavg'][0]:.2f} before, {m['loadavg_after'][0]:.2f} after")
     print(f"whole session: {full['screens']} screens, {full['pauses']} typewriter pairs,"
-          f" {full['console_bytes']} console bytes in {full['writes']} writes, {full['host_bytes']} UTF-8 bytes")
+          f" {full['console_bytes']} console bytes in {full['writes']} writes; a terminal receives"
+          + ", ".join(f" {full['host_bytes_' + h]} bytes in {h}" for h in HOSTS))
     print(f"drawing a whole session, no pause, into nothing: {ip['session_us']:.1f} us median"
           f" (cv {ip['session_cv'] * 100:.1f} %), {ip['session_us'] / ip['screens']:.2f} us a screen")
-    print(f"  the same through the UTF-8 layer: {ip['session_utf8_us']:.1f} us")
-    print(f"heap allocations a screen after a warm-up session: {ip['allocs_per_screen']:g} into nothing,"
-          f" {ip['allocs_per_screen_utf8']:g} through the UTF-8 layer (counter probe: {ip['alloc_probe']:g});"
-          f" first session: {full['first_run_allocations']} and {full['first_run_allocations_utf8']}")
-    print(f"UTF-8 layer, write by write: {ip['layer_bytes_per_s'] / 1e6:.1f} MB/s; iconv CP932 to UTF-8:"
-          f" {ip['iconv_bytes_per_s'] / 1e6:.1f} MB/s (separate runs; ratio {ip['layer_over_iconv_separate']:.2f});"
-          f" iconv skipped {ip['iconv_skipped_bytes']:g} bytes it does not know")
-    print(f"  side by side, pass for pass: layer {ip['paired_layer_us']:.0f} us, iconv {ip['paired_iconv_us']:.0f} us"
-          f" a session's stream; layer speed / iconv speed = {ip['layer_over_iconv']:.3f}"
-          f" (cv {ip['layer_over_iconv_cv'] * 100:.1f} %)")
-    print(f"  the stream as one write: layer {ip['whole_layer_us']:.0f} us, iconv {ip['whole_iconv_us']:.0f} us;"
-          f" layer / iconv = {ip['whole_layer_over_iconv']:.3f}")
+    for h in HOSTS:
+        print(f"  the same through the translation for {h}: {ip['hosts'][h]['session_us']:.1f} us")
+    print(f"heap allocations a screen after a warm-up session: {ip['allocs_per_screen']:g} into nothing, "
+          + ", ".join(f"{ip['hosts'][h]['allocs_per_screen']:g} through the translation for {h}" for h in HOSTS)
+          + f" (counter probe: {ip['alloc_probe']:g}); first session: {full['first_run_allocations']}, "
+          + ", ".join(f"{full['first_run_allocations_' + h]} for {h}" for h in HOSTS))
+    for h in HOSTS:
+        x = ip["hosts"][h]
+        print(f"translation for {h}, write by write: {x['layer_bytes_per_s'] / 1e6:.1f} MB/s; iconv CP932 to {h}:"
+              f" {x['iconv_bytes_per_s'] / 1e6:.1f} MB/s (separate runs; ratio {x['layer_over_iconv_separate']:.2f});"
+              f" iconv skipped {x['iconv_skipped_bytes']:g} bytes it does not know")
+        print(f"  side by side, pass for pass: translation {x['paired_layer_us']:.0f} us, iconv {x['paired_iconv_us']:.0f} us"
+              f" a session's stream; translation speed / iconv speed = {x['layer_over_iconv']:.3f}"
+              f" (cv {x['layer_over_iconv_cv'] * 100:.1f} %)")
+        print(f"  the stream as one write: translation {x['whole_layer_us']:.0f} us, iconv {x['whole_iconv_us']:.0f} us;"
+              f" translation / iconv = {x['whole_layer_over_iconv']:.3f}; bytes out: translation"
+              f" {x['layer_host_bytes']:g}, iconv {x['iconv_host_bytes']:g}")
     print(f"real binary, whole session with pauses ({rs['runs']} runs): wall / pauses ="
           f" {rs['wall_over_pauses_median']:.4f} median (max {rs['wall_over_pauses_max']:.4f}),"
           f" {rs['wall_s_median']:.3f} s for {rs['nominal_pause_s']:.2f} s")

@@ -1,5 +1,5 @@
 // What the benchmarks share: consoles that go nowhere, keep each write or
-// translate for a UTF-8 terminal, the key script of a whole session, and a
+// translate for a terminal of each encoding, the key script of a whole session, and a
 // count of what a session did.
 #pragma once
 
@@ -49,16 +49,17 @@ class CountingHost final : public terminal::HostOutput {
   std::uint64_t bytes_ = 0;
 };
 
-// Translates for a UTF-8 terminal through the same terminal the real program
-// writes through, write by write, and discards the result.
-class Utf8Output final : public console::Output {
+// Translates for a terminal of `encoding` through the same terminal the real
+// program writes through, write by write, and discards the result.
+class TranslatedOutput final : public console::Output {
  public:
+  explicit TranslatedOutput(terminal::Encoding encoding) : terminal_(encoding, host_, terminal::Mode::kTranslated) {}
   bool write(std::string_view bytes) override { return terminal_.write(bytes); }
   [[nodiscard]] std::uint64_t host_bytes() const { return host_.bytes(); }
 
  private:
   CountingHost host_;
-  terminal::Terminal terminal_{terminal::Encoding::kUtf8, host_};
+  terminal::Terminal terminal_;
 };
 
 // Counts the bytes on their way to another output.

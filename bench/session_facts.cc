@@ -1,6 +1,7 @@
 // What a key script makes the program do, counted in-process: screens
 // entered, typewriter pauses, console bytes, and heap allocations in a first
-// run and after a warm-up run. The process figures take their nominal pause time from here.
+// run and after a warm-up run, drawing into nothing and through the
+// translation for each host encoding. The process figures take their nominal pause time from here.
 //
 //   kettochi_session_facts --full-session   writes the whole-session key script
 //   kettochi_session_facts [--where] < KEYS  prints the counts as JSON; with
@@ -49,13 +50,8 @@ int main(int argc, char** argv) {
   const std::uint64_t first_before = allocations();
   const SessionCount count = count_session(keys, null);
   const std::uint64_t first_allocs = allocations() - first_before;
-  Utf8Output first_utf8;
-  const std::uint64_t first_utf8_before = allocations();
-  count_session(keys, first_utf8);
-  const std::uint64_t first_utf8_allocs = allocations() - first_utf8_before;
 
-  // Allocations per screen, after a warm-up run, drawing into nothing and
-  // through the UTF-8 layer.
+  // Allocations per screen, after a warm-up run, drawing into nothing.
   CountingPause pause;
   NullOutput warm_null;
   draw_session(keys, warm_null, pause);
@@ -70,30 +66,49 @@ int main(int argc, char** argv) {
     print_traced_allocations(STDERR_FILENO);
   }
 
-  Utf8Output warm_utf8;
-  draw_session(keys, warm_utf8, pause);
-  Utf8Output out_utf8;
-  if (where) trace_allocations(true);
-  before = allocations();
-  draw_session(keys, out_utf8, pause);
-  const std::uint64_t utf8_allocs = allocations() - before;
-  if (where) {
-    std::fputs("== through the UTF-8 layer ==\n", stderr);
-    print_traced_allocations(STDERR_FILENO);
-    trace_allocations(false);
+  // The same through the translation for each host encoding: a first run on
+  // a new terminal, then a run after a warm-up one.
+  struct Translated {
+    const char* name;
+    kettochi::terminal::Encoding encoding;
+    std::uint64_t first = 0, after_warm_up = 0, host_bytes = 0;
+  } translated[] = {
+      {"utf8", kettochi::terminal::Encoding::kUtf8},
+      {"sjis", kettochi::terminal::Encoding::kShiftJis},
+      {"eucjp", kettochi::terminal::Encoding::kEucJp},
+  };
+  for (Translated& t : translated) {
+    TranslatedOutput first(t.encoding);
+    before = allocations();
+    count_session(keys, first);
+    t.first = allocations() - before;
+    TranslatedOutput warm(t.encoding);
+    draw_session(keys, warm, pause);
+    TranslatedOutput out(t.encoding);
+    if (where) trace_allocations(true);
+    before = allocations();
+    draw_session(keys, out, pause);
+    t.after_warm_up = allocations() - before;
+    t.host_bytes = out.host_bytes();
+    if (where) {
+      std::fprintf(stderr, "== through the translation for %s ==\n", t.name);
+      print_traced_allocations(STDERR_FILENO);
+      trace_allocations(false);
+    }
   }
 
   std::printf(
       "{\"keys\": %zu, \"keys_used\": %zu, \"screens\": %llu, \"pauses\": %llu, \"console_bytes\": %llu, "
-      "\"writes\": %llu, \"host_bytes\": %llu, \"closed\": %s, \"allocations\": %llu, "
-      "\"allocations_utf8\": %llu, \"first_run_allocations\": %llu, \"first_run_allocations_utf8\": %llu, "
-      "\"startup_allocations\": %llu, \"allocation_probe\": %llu}\n",
+      "\"writes\": %llu, \"closed\": %s, \"allocations\": %llu, \"first_run_allocations\": %llu, ",
       keys.size(), count.keys_used, static_cast<unsigned long long>(count.screens),
       static_cast<unsigned long long>(count.pauses), static_cast<unsigned long long>(count.bytes),
-      static_cast<unsigned long long>(count.writes), static_cast<unsigned long long>(out_utf8.host_bytes()),
-      count.closed ? "true" : "false", static_cast<unsigned long long>(null_allocs),
-      static_cast<unsigned long long>(utf8_allocs), static_cast<unsigned long long>(first_allocs),
-      static_cast<unsigned long long>(first_utf8_allocs), static_cast<unsigned long long>(startup_allocs),
-      static_cast<unsigned long long>(probe_allocations()));
+      static_cast<unsigned long long>(count.writes), count.closed ? "true" : "false",
+      static_cast<unsigned long long>(null_allocs), static_cast<unsigned long long>(first_allocs));
+  for (const Translated& t : translated)
+    std::printf("\"host_bytes_%s\": %llu, \"allocations_%s\": %llu, \"first_run_allocations_%s\": %llu, ", t.name,
+                static_cast<unsigned long long>(t.host_bytes), t.name,
+                static_cast<unsigned long long>(t.after_warm_up), t.name, static_cast<unsigned long long>(t.first));
+  std::printf("\"startup_allocations\": %llu, \"allocation_probe\": %llu}\n",
+              static_cast<unsigned long long>(startup_allocs), static_cast<unsigned long long>(probe_allocations()));
   return 0;
 }

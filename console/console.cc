@@ -1,7 +1,9 @@
 #include "console/console.h"
 
 #include <array>
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 namespace kettochi::console {
 
@@ -63,10 +65,13 @@ void Console::write_number(std::int64_t value) {
   send({buf.data(), static_cast<std::size_t>(end - buf.data())});
 }
 
+// printf's "%.1f" in the C locale the program never leaves: the same digits as
+// to_chars with a precision, without the tables that a WebAssembly build of
+// that would carry (about 90 kB).
 void Console::write_number(double value) {
-  std::array<char, 48> buf;
-  const auto end = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, 1).ptr;
-  send({buf.data(), static_cast<std::size_t>(end - buf.data())});
+  std::array<char, 512> buf;
+  const int n = std::snprintf(buf.data(), buf.size(), "%.1f", value);
+  if (n > 0) send({buf.data(), std::min(static_cast<std::size_t>(n), buf.size() - 1)});
 }
 
 void Console::new_line() { send("\r\n"); }

@@ -40,6 +40,11 @@ TEST(Console, EachOperationSendsItsBytesInOneWrite) {
       {"floating 75", [](Console& c) { c.write_number(75.0); }, "75.0"},
       {"floating 0", [](Console& c) { c.write_number(0.0); }, "0.0"},
       {"floating 100", [](Console& c) { c.write_number(100.0); }, "100.0"},
+      // Rounded from the exact binary value, halves to even.
+      {"floating 0.25, a half: to even", [](Console& c) { c.write_number(0.25); }, "0.2"},
+      {"floating 0.35, just below a half", [](Console& c) { c.write_number(0.35); }, "0.3"},
+      {"floating 99.95, just above a half", [](Console& c) { c.write_number(99.95); }, "100.0"},
+      {"floating -0.04 keeps its sign", [](Console& c) { c.write_number(-0.04); }, "-0.0"},
       {"new line", [](Console& c) { c.new_line(); }, "\r\n"},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,5 @@
 // What the console does with what it is sent: how its cursor moves and which
-// rendition a select-graphic-rendition sequence defines. The UTF-8 layer and
+// rendition a select-graphic-rendition sequence defines. The translation and
 // the tests' screen model both follow these rules.
 #pragma once
 

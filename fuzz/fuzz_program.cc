@@ -9,9 +9,10 @@
 // read; the score counter stays between 0 and 40; the console stream keeps
 // to the program's own sequences and never moves the cursor off the screen
 // or scrolls it (fuzz/console_check.h); and the same stream through the
-// UTF-8 layer, write by write as the real terminal sends it, gives the
-// terminal only what the layer may send (fuzz/host_stream_check.h), with the
-// layer's cursor where the console's is.
+// translation for a UTF-8 terminal, write by write as the real terminal
+// sends it, gives the terminal only what the translation may send
+// (fuzz/host_stream_check.h), with the translation's cursor where the
+// console's is.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -114,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Only the score report and the closing screen go on without a key.
     if (screens > term.reads + reports + 1) fail("screens entered without keys read");
     if (term.console.scrolls) fail("the screen scrolled");
-    if (!(term.layer_cursor() == term.console.cursor())) fail("the layer's cursor is not where the console's is");
+    if (!(term.layer_cursor() == term.console.cursor())) fail("the translation's cursor is not where the console's is");
     return true;
   });
   if (con.stopped()) {

@@ -1,6 +1,6 @@
 // Writes the fuzzers' seed corpora: the program's real console streams, one
 // screen each, with a few ways of splitting them into writes (for
-// fuzz_utf8_layer), and key scripts that walk every screen (for
+// fuzz_translation, in each host encoding), and key scripts that walk every screen (for
 // fuzz_program). Run it from the top of the source tree after a change to
 // the screens:  build-fuzz/fuzz/make_seeds fuzz/corpus
 #include <cstdio>
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
-  const fs::path layer = root / "utf8_layer";
+  const fs::path layer = root / "translation";
   const fs::path program = root / "program";
   fs::create_directories(layer);
   fs::create_directories(program);
@@ -67,12 +67,15 @@ int main(int argc, char** argv) {
       {"essay", {ScreenId::kEssay}, "z", 0},
       {"closing", {ScreenId::kClosing}, "", 0},
   };
-  // The header: a count of write sizes, then the sizes; a size's top bit
-  // asks for a resync after that write.
+  // The header: how the run goes (the count of write sizes in bits 0-2,
+  // the host's encoding in bits 3-4, no bell, steady text, a terminal that
+  // shows ambiguous characters wide), then the sizes; a size's top bit asks
+  // for a repaint after that write.
   const std::string_view splits[] = {
-      std::string_view("\x00", 1),    // one write
-      "\x01\x02",                     // the typewriter's pairs
-      "\x03\x01\x07\x8D",             // odd sizes, and a resync now and then
+      std::string_view("\x00", 1),  // one write, UTF-8
+      "\x89\x02",                   // the typewriter's pairs, Shift-JIS, wide
+      "\x13\x01\x07\x8D",           // odd sizes and a repaint now and then, EUC-JP
+      "\xF0",                       // one write, EUC-JP, no bell, steady, wide
   };
   for (const Screen& s : screens) {
     const std::string bytes = stream_of(s.next, s.keys, s.score);

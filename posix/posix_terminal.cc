@@ -270,7 +270,7 @@ PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, std::chro
       out_fd_(out_fd),
       pause_(pause),
       out_(*this, out_fd),
-      terminal_(encoding, out_, isatty(out_fd) == 1) {
+      terminal_(encoding, out_, terminal::default_mode(encoding), {}, isatty(out_fd) == 1) {
   g_ending = 0;
   g_suspend = 0;
   g_continued = 0;

@@ -426,11 +426,17 @@ TEST(Terminal, CtrlZSuspendsWithTheShellsSettingsAndFgReadsRawAgain) {
   EXPECT_TRUE(c.raw_again(5000));
   EXPECT_FALSE(c.settings().c_lflag & (ICANON | ECHO));
   c.send("4");  // one key, no Return: read raw
-  // After fg: bracketed paste on again at once; the first output then puts
-  // back the menu prompt's yellow and the cursor just after the prompt,
-  // then draws the closing screen.
-  ASSERT_TRUE(c.read_until("\x1b[2J", 5000, stopped_at));
-  EXPECT_EQ(c.output().substr(stopped_at, 26), "\x1b[?2004h\x1b[0;33;40m\x1b[20;59H");
+  // After fg: bracketed paste on again at once, then the whole menu
+  // painted again from a cleared screen (the shell wrote over it
+  // meanwhile), the prompt's yellow and the cursor just after the prompt put
+  // back, then the closing screen begins.
+  const std::string put_back = "\x1b[0;33;40m\x1b[20;59H";
+  ASSERT_TRUE(c.read_until(put_back + "\x1b[0;37;40m\x1b[2J", 5000, stopped_at));
+  const std::string after = c.output().substr(stopped_at);
+  EXPECT_TRUE(after.starts_with("\x1b[?2004h\x1b[0;37;40m\x1b[2J"));
+  const std::string repaint = after.substr(0, after.find(put_back));
+  EXPECT_NE(repaint.find("\x1b[0;36;40m\x1b[1;2H \x1b[1;1H☆"), std::string::npos) << "the frame's corner";
+  EXPECT_NE(repaint.find(menu_drawn(kUtf8)), std::string::npos) << "the prompt";
   status = c.wait(10000);
   EXPECT_TRUE(exited_with(status, 0)) << status;
   EXPECT_TRUE(same(c.settings(), c.before()));

@@ -1,5 +1,6 @@
-// Nothing is allocated per write once the buffers have grown: every global
-// operator new of this test program is counted.
+// Nothing is allocated per write or per repaint once the buffers have grown,
+// in any encoding: every global operator new of this test program is
+// counted.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -9,7 +10,7 @@
 #include "screen/screen.h"
 #include "shell/program.h"
 #include "terminal/terminal.h"
-#include "terminal/utf8_layer.h"
+#include "terminal/translation.h"
 #include "testing/allocation_counter.h"
 #include "testing/recording.h"
 
@@ -45,44 +46,92 @@ struct Script final : console::Keys, console::Pause {
   std::size_t next = 0;
 };
 
-// A whole session drawn through the terminal; the allocations it made.
-std::uint64_t session_allocations(Encoding encoding, const std::string& keys) {
+// Every way a terminal is made: translated for each encoding, and passed
+// through.
+struct Made {
+  const char* name;
+  Encoding encoding;
+  Mode mode;
+};
+constexpr Made kEveryTerminal[] = {
+    {"UTF-8", Encoding::kUtf8, Mode::kTranslated},
+    {"Shift-JIS", Encoding::kShiftJis, Mode::kTranslated},
+    {"EUC-JP", Encoding::kEucJp, Mode::kTranslated},
+    {"passed through", Encoding::kShiftJis, Mode::kPassThrough},
+};
+
+// Writes on to the terminal, and every `repaint_every`-th write (0: never)
+// has the screen painted again first, as after a resume.
+struct Repainting final : console::Output {
+  Repainting(Terminal& t, int every) : term(t), repaint_every(every) {}
+  bool write(std::string_view bytes) override {
+    if (repaint_every && ++writes % repaint_every == 0) {
+      term.resumed();
+      ++repaints;
+    }
+    return term.write(bytes);
+  }
+  Terminal& term;
+  int repaint_every;
+  int writes = 0;
+  int repaints = 0;
+};
+
+// A whole session drawn through a new terminal; the allocations it made.
+std::uint64_t session_allocations(const Made& made, const std::string& keys, int repaint_every = 0) {
   NullHost host;
-  Terminal term(encoding, host);
+  Terminal term(made.encoding, host, made.mode);
+  Repainting out(term, repaint_every);
   Script script(keys);
-  console::Console con(term, script, script);
+  console::Console con(out, script, script);
   Session session(con);
   const std::uint64_t before = allocations();
   shell::run(session);
-  const std::uint64_t made = allocations() - before;
+  const std::uint64_t made_now = allocations() - before;
   EXPECT_GT(host.received, 10000u);
-  return made;
+  if (repaint_every) {
+    EXPECT_GT(out.repaints, 50);
+  }
+  return made_now;
 }
 
 TEST(Allocations, TheCounterSeesAnAllocation) { EXPECT_EQ(testing::probe_allocations(), 1u); }
 
 TEST(Allocations, NoneForAWholeSessionThroughTheTerminal) {
   const std::string keys = whole_session();
-  for (const Encoding e : {Encoding::kUtf8, Encoding::kShiftJis}) {
-    SCOPED_TRACE(e == Encoding::kUtf8 ? "UTF-8" : "Shift-JIS");
-    session_allocations(e, keys);  // the screens' tables are made on first use
-    EXPECT_EQ(session_allocations(e, keys), 0u);
+  session_allocations(kEveryTerminal[0], keys);  // the screens' tables are made on first use
+  for (const Made& made : kEveryTerminal) {
+    SCOPED_TRACE(made.name);
+    EXPECT_EQ(session_allocations(made, keys), 0u);
   }
 }
 
-TEST(Allocations, NonePerWriteInTheUtf8LayerOnceItsBufferHasGrown) {
+// A terminal made afresh repaints all through a session, on every screen,
+// without growing its buffer: the room it reserves is enough.
+TEST(Allocations, NoneForRepaintsInEveryEncoding) {
+  const std::string keys = whole_session();
+  session_allocations(kEveryTerminal[0], keys);
+  for (const Made& made : kEveryTerminal) {
+    SCOPED_TRACE(made.name);
+    EXPECT_EQ(session_allocations(made, keys, 37), 0u);
+  }
+}
+
+TEST(Allocations, NonePerWriteInTheTranslationOnceItsBufferHasGrown) {
   testing::Rig rig(whole_session());
   shell::run(rig.session);
-  Utf8Layer layer;
-  std::string host;
-  host.reserve(4096);
-  const std::uint64_t before = allocations();
-  for (const std::string& w : rig.rec.writes) {
-    host.clear();
-    layer.feed(w, host);
+  ASSERT_GT(rig.rec.writes.size(), 1000u);
+  for (const Encoding e : {Encoding::kUtf8, Encoding::kShiftJis, Encoding::kEucJp}) {
+    Translation layer(e);
+    std::string host;
+    host.reserve(4096);
+    const std::uint64_t before = allocations();
+    for (const std::string& w : rig.rec.writes) {
+      host.clear();
+      layer.feed(w, host);
+    }
+    EXPECT_EQ(allocations() - before, 0u);
   }
-  EXPECT_EQ(allocations() - before, 0u);
-  EXPECT_GT(rig.rec.writes.size(), 1000u);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 namespace kettochi::terminal {
 
-enum class Encoding { kShiftJis, kUtf8 };
+enum class Encoding { kShiftJis, kUtf8, kEucJp };
 
 // From the first non-empty of LC_ALL, LC_CTYPE and LANG, by the codeset of
 // the locale's name: the part after the dot, up to an '@' (ja_JP.SJIS,

@@ -31,16 +31,20 @@ void FixedBytes::append(std::string_view bytes) {
   size_ += n;
 }
 
-Terminal::Terminal(Encoding encoding, HostOutput& host, bool host_is_terminal)
-    : encoding_(encoding), host_(host), paste_(translates() && host_is_terminal) {
-  buffer_.reserve(8192);
+Terminal::Terminal(Encoding encoding, HostOutput& host, Mode mode, Display display, bool host_is_terminal)
+    : encoding_(encoding),
+      mode_(mode),
+      host_(host),
+      paste_(mode == Mode::kTranslated && host_is_terminal),
+      translation_(encoding, display) {
+  buffer_.reserve(kBufferRoom);
   // Every way out, in one place.
-  way_out_.append(Utf8Layer::kHostReset);
+  way_out_.append(Translation::kHostReset);
   if (!translates()) {
     way_out_.append("\x1b");
     way_out_.append(console::kRestoreText);
   } else {
-    suspend_.append(Utf8Layer::kHostReset);
+    suspend_.append(Translation::kHostReset);
   }
   if (paste_) {
     way_out_.append(kPasteOff);
@@ -64,12 +68,16 @@ bool Terminal::write(std::string_view bytes) {
   wrote_ = true;
   if (!translates()) return send(bytes);
   buffer_.clear();
-  if (resync_) {
-    resync_ = false;
-    layer_.resync(buffer_);
-  }
-  layer_.feed(bytes, buffer_);
+  translation_.feed(bytes, buffer_);
   return send(buffer_);
+}
+
+void Terminal::resumed() {
+  if (paste_) send(kPasteOn);
+  if (!translates() || !wrote_ || gone_) return;
+  buffer_.clear();
+  translation_.repaint(buffer_);
+  send(buffer_);
 }
 
 void Terminal::typed(std::string_view bytes) {
@@ -77,17 +85,12 @@ void Terminal::typed(std::string_view bytes) {
     const auto b = static_cast<std::uint8_t>(c);
     if (b == 3) interrupted_ = true;
     if (interrupted_) return;
-    if (!translates()) {
+    if (!translates() || encoding_ != Encoding::kUtf8) {
       keys_.push(b);
     } else if (const auto key = decoder_.feed(b)) {
       keys_.push(*key);
     }
   }
-}
-
-void Terminal::resumed() {
-  resync_ = true;
-  if (paste_) send(kPasteOn);
 }
 
 void Terminal::finish() {

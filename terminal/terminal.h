@@ -1,8 +1,8 @@
 // The console on a host, whatever the host is: a POSIX terminal, a web page,
 // a Windows console. The console's bytes go out through the translation for
-// the host's encoding, or unchanged to a host that speaks the console's own
-// Shift-JIS; the bytes the host's keyboard sends come back as the console's
-// key codes. A host adds only what is its own: moving bytes, waiting for
+// the host's encoding (UTF-8, Shift-JIS or EUC-JP), or, passed through,
+// unchanged to a host that is the console's own; the bytes the host's
+// keyboard sends come back as the console's key codes. A host adds only what is its own: moving bytes, waiting for
 // them, the pause, and giving its terminal back.
 #pragma once
 
@@ -15,8 +15,8 @@
 
 #include "console/console.h"
 #include "terminal/encoding.h"
+#include "terminal/translation.h"
 #include "terminal/typed_keys.h"
-#include "terminal/utf8_layer.h"
 
 namespace kettochi::terminal {
 
@@ -57,11 +57,23 @@ class FixedBytes {
   std::size_t size_ = 0;
 };
 
+// Translated: the console's screen as a terminal of today shows it, in the
+// host's encoding. Passed through: console bytes out unchanged, typed bytes
+// in unchanged, for a host that behaves as the console does.
+enum class Mode { kTranslated, kPassThrough };
+
+// The mode a host of each encoding gets unless it asks for one: for now a
+// Shift-JIS host gets the console's own bytes.
+constexpr Mode default_mode(Encoding encoding) {
+  return encoding == Encoding::kShiftJis ? Mode::kPassThrough : Mode::kTranslated;
+}
+
 class Terminal final : public console::Output {
  public:
   // `host_is_terminal`: the host's output is a terminal, not a pipe or a
   // file, and may be asked for what a person at a terminal needs.
-  Terminal(Encoding encoding, HostOutput& host, bool host_is_terminal = false);
+  Terminal(Encoding encoding, HostOutput& host, Mode mode, Display display = {}, bool host_is_terminal = false);
+  Terminal(Encoding encoding, HostOutput& host) : Terminal(encoding, host, default_mode(encoding)) {}
 
   // Before the console's first byte: on a terminal in a translated mode,
   // bracketed paste is switched on, so that a paste comes marked and is not
@@ -69,7 +81,8 @@ class Terminal final : public console::Output {
   void start();
 
   // Console bytes, translated for the host (or not) and handed to it in one
-  // write; nothing is allocated once the buffer has grown to a screen's worth.
+  // write; nothing is allocated once the buffer has grown to a screen's
+  // worth, which a repaint needs at most.
   bool write(std::string_view bytes) override;
 
   // Bytes typed on the host, in order. Ctrl-C (byte 3) ends the program. In
@@ -94,9 +107,11 @@ class Terminal final : public console::Output {
   // rendition and switch bracketed paste off. None with the console's own
   // bytes, which go on unchanged afterwards.
   [[nodiscard]] std::string_view suspend_bytes() const { return suspend_.view(); }
-  // The host has its terminal back: bracketed paste is switched on again at
-  // once, and the next write sends the rendition and the cursor position
-  // first. Called between whole writes.
+  // The host has its terminal back after a suspend, or its window changed
+  // size: bracketed paste is switched on again, and the whole screen is
+  // painted again at once from the translation's copy, the cursor and the
+  // rendition put back (nothing before the first output, nor when passing
+  // through). Called between whole writes.
   void resumed();
 
   // What leaves the host as it was found, whatever ended the program: its
@@ -109,23 +124,26 @@ class Terminal final : public console::Output {
   void finish();
 
   [[nodiscard]] Encoding encoding() const { return encoding_; }
-  [[nodiscard]] bool translates() const { return encoding_ != Encoding::kShiftJis; }
+  [[nodiscard]] bool translates() const { return mode_ == Mode::kTranslated; }
   [[nodiscard]] bool output_gone() const { return gone_; }
-  [[nodiscard]] console::Cursor cursor() const { return layer_.cursor(); }
+  [[nodiscard]] console::Cursor cursor() const { return translation_.cursor(); }
 
  private:
   bool send(std::string_view bytes);
 
   Encoding encoding_;
+  Mode mode_;
   HostOutput& host_;
   bool paste_;  // bracketed paste is the host terminal's while the program runs
   FixedBytes way_out_;
   FixedBytes suspend_;
-  Utf8Layer layer_;
+  Translation translation_;
   TypedKeys decoder_;
   KeyQueue keys_;
+  // Room for the longest write's translation (2 kB) and for a repaint of
+  // the fullest screen (4 kB), in any encoding.
+  static constexpr std::size_t kBufferRoom = 8192;
   std::string buffer_;
-  bool resync_ = false;
   bool wrote_ = false;
   bool gone_ = false;
   bool finished_ = false;

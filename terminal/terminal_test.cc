@@ -59,15 +59,64 @@ TEST(Terminal, Utf8HostGetsEachWriteTranslatedInOneWrite) {
   EXPECT_EQ(keys_of(term), (std::vector<int>{0xB1, '1', '1'}));
 }
 
-TEST(Terminal, AfterAResumeTheNextWriteSendsRenditionAndPositionFirst) {
+TEST(Terminal, EachModeSpeaksItsHostsEncoding) {
+  struct Case {
+    const char* name;
+    Encoding encoding;
+    Mode mode;
+    std::string out;
+  };
+  const std::string screen = CLS + SGR("36") + CUP(2, 3) + "\x93\x9C" + HLINE + ESC + "[>1h";
+  // The blank after the line, written again where a wide fill reached it.
+  const std::string again = "\x1b[0;37;40m\x1b[2;7H \x1b[0;36;40m";
+  const Case cases[] = {
+      {"UTF-8", Encoding::kUtf8, Mode::kTranslated,
+       "\x1b[0;37;40m\x1b[2J\x1b[0;36;40m\x1b[2;3H糖\x1b[2;6H─\x1b[2;5H─" + again},
+      {"Shift-JIS", Encoding::kShiftJis, Mode::kTranslated,
+       "\x1b[0;37;40m\x1b[2J\x1b[0;36;40m\x1b[2;3H\x93\x9C\x1b[2;6H\x84\x9F\x1b[2;5H\x84\x9F" + again},
+      {"EUC-JP", Encoding::kEucJp, Mode::kTranslated,
+       "\x1b[0;37;40m\x1b[2J\x1b[0;36;40m\x1b[2;3H\xC5\xFC\x1b[2;6H\xA8\xA1\x1b[2;5H\xA8\xA1" + again},
+      {"passed through", Encoding::kUtf8, Mode::kPassThrough, screen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    Terminal term(c.encoding, host, c.mode);
+    EXPECT_EQ(term.translates(), c.mode == Mode::kTranslated);
+    term.write(screen);
+    EXPECT_EQ(host.all(), c.out);
+  }
+  Host host;
+  EXPECT_FALSE(Terminal(Encoding::kShiftJis, host).translates()) << "a Shift-JIS host still gets the console's bytes";
+  EXPECT_TRUE(Terminal(Encoding::kEucJp, host).translates());
+}
+
+// After a resume the whole screen is painted again at once, from nothing
+// the host kept: the cleared screen, every cell, then the rendition and the
+// cursor in force.
+TEST(Terminal, AResumeRepaintsTheWholeScreenAtOnce) {
   Host host;
   Terminal term(Encoding::kUtf8, host);
-  term.write(SGR("33") + CUP(20, 30) + "ab");
   term.resumed();
+  EXPECT_TRUE(host.writes.empty()) << "nothing to paint before the first output";
+  term.write(CLS + SGR("36") + CUP(1, 1) + STAR + CUP(3, 5) + "ab");
+  term.write(SGR("33") + CUP(20, 30) + "\x93\x9C");
+  const std::size_t before = host.writes.size();
+  term.resumed();
+  ASSERT_EQ(host.writes.size(), before + 1);
+  EXPECT_EQ(host.writes.back(),
+            "\x1b[0;37;40m\x1b[2J"
+            "\x1b[0;36;40m\x1b[1;2H \x1b[1;1H☆\x1b[3;5Hab"
+            "\x1b[0;33;40m\x1b[20;30H糖"
+            "\x1b[0;33;40m\x1b[20;32H");
   term.write("c");
-  EXPECT_EQ(host.writes.back(), "\x1b[0;33;40m\x1b[20;32Hc");
-  term.write("d");
-  EXPECT_EQ(host.writes.back(), "d") << "only once";
+  EXPECT_EQ(host.writes.back(), "c") << "the host's cursor is where the console's is";
+
+  Host passed;
+  Terminal through(Encoding::kShiftJis, passed, Mode::kPassThrough);
+  through.write(CLS + "x");
+  through.resumed();
+  EXPECT_EQ(passed.all(), CLS + "x") << "the console's own bytes, and nothing else";
 }
 
 TEST(Terminal, FinishSendsTheWayOutOnceAndOnlyAfterOutput) {
@@ -94,18 +143,21 @@ TEST(Terminal, EachModesBytesAtTheStartTheSuspendAndTheWayOut) {
     bool terminal;
     std::string start, suspend, resume, way_out;
   };
+  // Given back, a translated screen is painted again: here an empty one, the
+  // cursor at (3, 4).
+  const std::string repaint = "\x1b[0;37;40m\x1b[2J\x1b[0;37;40m\x1b[3;4H";
   const Case cases[] = {
-      {"UTF-8 terminal", Encoding::kUtf8, true, "\x1b[?2004h", "\x1b[0m\x1b[?2004l", "\x1b[?2004h",
+      {"UTF-8 terminal", Encoding::kUtf8, true, "\x1b[?2004h", "\x1b[0m\x1b[?2004l", "\x1b[?2004h" + repaint,
        "\x1b[0m\x1b[?2004l"},
       // A pipe or a file gets no bracketed paste: the same bytes on every host.
-      {"UTF-8 pipe", Encoding::kUtf8, false, "", "\x1b[0m", "", "\x1b[0m"},
+      {"UTF-8 pipe", Encoding::kUtf8, false, "", "\x1b[0m", repaint, "\x1b[0m"},
       {"Shift-JIS terminal", Encoding::kShiftJis, true, "", "", "", "\x1b[0m\x1b[>1l"},
       {"Shift-JIS pipe", Encoding::kShiftJis, false, "", "", "", "\x1b[0m\x1b[>1l"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Host host;
-    Terminal term(c.encoding, host, c.terminal);
+    Terminal term(c.encoding, host, default_mode(c.encoding), {}, c.terminal);
     EXPECT_EQ(term.way_out(), c.way_out) << "fixed from the start";
     term.start();
     EXPECT_EQ(host.all(), c.start);

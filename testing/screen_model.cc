@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "console/charset.h"
-#include "terminal/utf8_layer.h"
 
 namespace kettochi::testing {
 
@@ -31,24 +30,28 @@ std::string Grid::dump() const {
   return out;
 }
 
+// Writing over half of a wide character leaves its other half blank.
+void Grid::split(int row, int c) {
+  if (c < 1 || c > kColumns) return;
+  Cell& cell = at(row, c);
+  if (cell.continuation() && c > 1) {
+    at(row, c - 1).text = " ";
+    at(row, c - 1).code = ' ';
+  } else if (c < kColumns && at(row, c + 1).continuation()) {
+    at(row, c + 1).text = " ";
+  }
+}
+
 void Grid::put(int row, int col, std::string text, int width, const console::Rendition& r) {
-  // Writing over half of a wide character leaves its other half blank.
-  auto split = [&](int c) {
-    if (c < 1 || c > kColumns) return;
-    Cell& cell = at(row, c);
-    if (cell.continuation() && c > 1) {
-      at(row, c - 1).text = " ";
-    } else if (c < kColumns && at(row, c + 1).continuation()) {
-      at(row, c + 1).text = " ";
-    }
-  };
-  split(col);
-  if (width == 2) split(col + 1);
+  split(row, col);
+  if (width == 2) split(row, col + 1);
   at(row, col) = {std::move(text), r};
   if (width == 2 && col < kColumns) at(row, col + 1) = {"", r};
 }
 
 void Grid::clear(int from_row, int from_col, int to_row, int to_col, const console::Rendition& r) {
+  split(from_row, from_col);
+  split(to_row, to_col);
   for (int row = from_row; row <= to_row; ++row) {
     const int a = row == from_row ? from_col : 1;
     const int b = row == to_row ? to_col : kColumns;
@@ -72,6 +75,7 @@ void ConsoleScreen::on_char(int code, int width) {
   std::string text;
   charset::append_utf8(text, u);
   grid_.put(cursor_.row, cursor_.col, std::move(text), width, rendition_);
+  grid_.at(cursor_.row, cursor_.col).code = code;
   cursor_.advance(width);
 }
 
@@ -99,165 +103,6 @@ void ConsoleScreen::on_csi(const console::Sequence& seq) {
     }
   } else {
     cursor_.move(seq);
-  }
-}
-
-// The host terminal.
-
-void HostScreen::feed(std::string_view bytes) {
-  for (const char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
-    switch (state_) {
-      case State::kGround:
-        if (!utf8_.empty() || b >= 0x80) {
-          utf8_ += static_cast<char8_t>(b);
-          std::size_t len;
-          const long u = charset::next_utf8(utf8_, len);
-          if (u == -2) break;
-          if (u == -1) {
-            ++invalid_utf8;
-          } else {
-            print(static_cast<char32_t>(u));
-          }
-          utf8_.clear();
-        } else if (b == 27) {
-          state_ = State::kEscape;
-        } else if (b == 7) {
-          ++bells;
-        } else if (b == 13) {
-          col_ = 1;
-          pending_wrap_ = false;
-        } else if (b == 10) {
-          pending_wrap_ = false;
-          if (row_ == kRows) {
-            grid_.scroll({rendition.fg, rendition.bg});
-          } else {
-            ++row_;
-          }
-        } else if (b < 0x20 || b == 0x7F) {
-          ++unknown;
-        } else {
-          print(b);
-        }
-        break;
-      case State::kEscape:
-        if (b == '[') {
-          state_ = State::kCsi;
-          seq_.clear();
-        } else {
-          ++unknown;
-          state_ = State::kGround;
-        }
-        break;
-      case State::kCsi:
-        if (b >= 0x40 && b <= 0x7E) {
-          csi(seq_, static_cast<char>(b));
-          state_ = State::kGround;
-        } else if (b >= 0x20 && b <= 0x3F) {
-          seq_ += static_cast<char>(b);
-        } else {
-          ++unknown;
-          state_ = State::kGround;
-        }
-        break;
-    }
-  }
-}
-
-void HostScreen::print(char32_t u) {
-  int width = 1;
-  if (u >= 0xFF61 && u <= 0xFF9F) {
-    width = 1;
-  } else if (terminal::surely_wide(u)) {
-    width = 2;
-  } else if (u >= 0x80) {
-    width = ambiguous_width_;
-  }
-  if (pending_wrap_ || col_ + width - 1 > kColumns) {
-    pending_wrap_ = false;
-    col_ = 1;
-    if (row_ == kRows) {
-      grid_.scroll({rendition.fg, rendition.bg});
-    } else {
-      ++row_;
-    }
-  }
-  std::string text;
-  charset::append_utf8(text, u);
-  console::Rendition r{rendition.fg, rendition.bg, rendition.bold, rendition.underline, rendition.blink,
-                       rendition.reverse};
-  grid_.put(row_, col_, std::move(text), width, r);
-  col_ += width;
-  if (col_ > kColumns) {
-    col_ = kColumns;
-    pending_wrap_ = true;
-  }
-}
-
-void HostScreen::csi(std::string_view params, char final) {
-  std::vector<int> p;
-  bool plain = true;
-  int value = -1;
-  for (const char c : params) {
-    if (c >= '0' && c <= '9') {
-      value = (value < 0 ? 0 : value) * 10 + (c - '0');
-    } else if (c == ';') {
-      p.push_back(value < 0 ? 0 : value);
-      value = -1;
-    } else {
-      plain = false;
-    }
-  }
-  if (value >= 0 || !params.empty()) p.push_back(value < 0 ? 0 : value);
-  if (!plain) {
-    ++unknown;
-    return;
-  }
-  auto arg = [&](std::size_t i, int fallback) { return i < p.size() && p[i] > 0 ? p[i] : fallback; };
-  pending_wrap_ = final == 'm' && pending_wrap_;
-  switch (final) {
-    case 'm':
-      if (p.empty()) p.push_back(0);
-      for (const int v : p) {
-        if (v == 0) {
-          rendition = {};
-        } else if (v == 1) {
-          rendition.bold = true;
-        } else if (v == 4) {
-          rendition.underline = true;
-        } else if (v == 5) {
-          rendition.blink = true;
-        } else if (v == 7) {
-          rendition.reverse = true;
-        } else if (v >= 30 && v <= 37) {
-          rendition.fg = v - 30;
-        } else if (v >= 40 && v <= 47) {
-          rendition.bg = v - 40;
-        } else {
-          ++unknown;
-        }
-      }
-      break;
-    case 'H':
-      row_ = std::clamp(arg(0, 1), 1, kRows);
-      col_ = std::clamp(arg(1, 1), 1, kColumns);
-      break;
-    case 'J': {
-      const int mode = p.empty() ? 0 : p[0];
-      const console::Rendition blank{rendition.fg, rendition.bg};
-      if (mode == 2) {
-        grid_.clear(1, 1, kRows, kColumns, blank);
-      } else if (mode == 1) {
-        grid_.clear(1, 1, row_, col_, blank);
-      } else if (mode == 0) {
-        grid_.clear(row_, col_, kRows, kColumns, blank);
-      } else {
-        ++unknown;
-      }
-      break;
-    }
-    default:
-      ++unknown;  // the layer sends no other sequence
   }
 }
 

@@ -1,10 +1,12 @@
 // Screens as a person would see them, 80 by 25 cells, for tests.
 //
 // ConsoleScreen is fed console bytes and follows the console's rules.
-// HostScreen is fed what the UTF-8 layer sends and behaves like an
+// HostScreen is fed what the translation sends and behaves like an
 // xterm-class terminal: additive SGR, erase without homing, a pending wrap at
 // the last column, and East Asian Ambiguous characters one or two columns
-// wide as configured.
+// wide as configured. A Shift-JIS or EUC-JP host reads its bytes as a
+// converter such as luit does (testing/host_charsets.h), then places the
+// characters as an xterm does.
 #pragma once
 
 #include <array>
@@ -13,12 +15,14 @@
 
 #include "console/semantics.h"
 #include "console/stream.h"
+#include "terminal/encoding.h"
 
 namespace kettochi::testing {
 
 struct Cell {
   std::string text = " ";  // UTF-8; empty for the right half of a wide character
   console::Rendition rendition;
+  int code = ' ';  // on the console: the byte, or lead << 8 | trail, it was written with
   [[nodiscard]] bool continuation() const { return text.empty(); }
 };
 
@@ -34,10 +38,13 @@ class Grid {
   // Every row, each followed by a newline.
   [[nodiscard]] std::string dump() const;
   void put(int row, int col, std::string text, int width, const console::Rendition& r);
+  // Blanks the cells from one position to another in reading order; a wide
+  // character cut at either end loses its other half too.
   void clear(int from_row, int from_col, int to_row, int to_col, const console::Rendition& r);
   void scroll(const console::Rendition& r);
 
  private:
+  void split(int row, int col);  // blanks the other half of a wide character at (row, col)
   std::array<std::array<Cell, 80>, 25> cells_;
 };
 
@@ -67,15 +74,17 @@ class ConsoleScreen final : private console::StreamHandler {
 
 class HostScreen {
  public:
-  explicit HostScreen(int ambiguous_width)
-      : ambiguous_width_(ambiguous_width), grid_(console::Rendition{-1, -1}) {}
+  HostScreen(terminal::Encoding encoding, int ambiguous_width)
+      : encoding_(encoding), ambiguous_width_(ambiguous_width), grid_(console::Rendition{-1, -1}) {}
   void feed(std::string_view bytes);
   const Grid& grid() const { return grid_; }
+  [[nodiscard]] terminal::Encoding encoding() const { return encoding_; }
+  [[nodiscard]] int ambiguous_width() const { return ambiguous_width_; }
   [[nodiscard]] int row() const { return row_; }
   [[nodiscard]] int col() const { return col_; }
   int bells = 0;
-  int unknown = 0;       // sequences or bytes an xterm would not take as meant
-  int invalid_utf8 = 0;
+  int unknown = 0;  // sequences or bytes an xterm would not take as meant
+  int invalid = 0;  // bytes that make no character in the host's encoding
   // The rendition in force; colours -1 stand for the host's own default.
   struct HostRendition {
     int fg = -1, bg = -1;
@@ -85,9 +94,12 @@ class HostScreen {
   // Rendition's fg and bg.
 
  private:
+  // Takes a byte of a character that is not ASCII, or one that continues it.
+  void multibyte(unsigned char b);
   void print(char32_t u);
   void csi(std::string_view params, char final);
 
+  terminal::Encoding encoding_;
   int ambiguous_width_;
   Grid grid_;
   int row_ = 1, col_ = 1;
@@ -95,6 +107,15 @@ class HostScreen {
   std::string seq_;
   enum class State { kGround, kEscape, kCsi } state_ = State::kGround;
   std::u8string utf8_;
+  unsigned char first_ = 0;  // the first byte of a Shift-JIS or EUC-JP pair
 };
+
+// Where the host's screen differs from the console's, cell for cell:
+// character, width, colours, underline, blink (none with `blink` false, for
+// a host told to show blinking text steady). Empty when they are the same.
+// A character the host shows one column wide has its right half filled by
+// the translation: with another horizontal line for "─" (but in the last
+// column), else with a space; a character EUC-JP lacks is "〓" there.
+std::string difference(const ConsoleScreen& console, const HostScreen& host, bool blink = true);
 
 }  // namespace kettochi::testing

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Installs the Debian packages that building needs, when something is missing;
-# with --test also what the tests need, with --bench what the benchmarks need,
-# with --windows what the Windows edition's cross build needs.
+# with --web also what the web page's build needs, with --test what the tests
+# need (the web page's and the Windows edition's among them), with --bench
+# what the benchmarks need, with --windows what the Windows edition's cross
+# build needs.
 # Further Debian packages may be named as arguments.
 #
 # Each group is checked by what it provides (a command, a header that
@@ -29,10 +31,11 @@ compiles() {
 }
 clangxx=$(command -v clang++-14 || command -v clang++ || echo clang++)
 
-tests=false bench=false windows=false
+tests=false bench=false web=false windows=false
 while [ $# -gt 0 ]; do
   case $1 in
-    --test) tests=true windows=true ;;
+    --test) tests=true web=true windows=true ;;
+    --web) web=true ;;
     --bench) bench=true ;;
     --windows) windows=true ;;
     *) break ;;
@@ -83,6 +86,26 @@ fi
 # exe's imports in the tests).
 if $windows; then
   want g++-mingw-w64-x86-64-posix has x86_64-w64-mingw32-g++-posix
+fi
+
+if $web; then
+  # The web page: the module by clang for wasm32-wasi, made resumable by
+  # binaryen's wasm-opt; the font cut from Debian's Noto CJK by fontTools
+  # (Debian's own python3, whatever python3 comes first on PATH); Node and
+  # npm for xterm.js and the page's build.
+  want clang has clang++
+  want "lld wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32" compiles "$clangxx" \
+    '#include <string>\nint main() { return static_cast<int>(std::string("k").size()); }' \
+    --target=wasm32-wasi -fno-exceptions
+  want binaryen has wasm-opt
+  want fonts-noto-cjk test -f /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc
+  want "python3-fonttools python3-brotli" /usr/bin/python3 -c 'import fontTools.subset, brotli'
+  want nodejs has node
+  want npm has npm
+  # Its tests drive Chromium.
+  if $tests; then
+    want chromium has chromium
+  fi
 fi
 
 if $bench; then

@@ -1,12 +1,12 @@
 // session_stream: the whole program over standard input and output, on any
 // target, with nothing of a terminal. The keys are read from standard input
 // until it ends (or until a Ctrl-C byte, as from a pipe); the console's bytes
-// go to standard output as they are or, with --utf8, translated for a UTF-8
-// terminal, the typed keys then read as a UTF-8 terminal's (a stream has no
-// pauses: an Esc is the start of whatever follows it). Nothing waits between
-// the typewriter's pairs.
+// go to standard output as they are or, with --utf8 (--shift-jis),
+// translated for a UTF-8 (Shift-JIS) terminal, the typed keys then read as
+// that terminal's (a stream has no pauses: an Esc is the start of whatever
+// follows it). Nothing waits between the typewriter's pairs.
 //
-//   session_stream [--utf8] < keys > stream
+//   session_stream [--utf8 | --shift-jis] < keys > stream
 //
 // It exits with 0 when the program ended by its closing screen, 3 when the
 // keys ran out first, 1 when the output failed.
@@ -69,8 +69,9 @@ class NoPause final : public console::Pause {
 
 int main(int argc, char** argv) {
   const bool utf8 = argc == 2 && std::strcmp(argv[1], "--utf8") == 0;
-  if (argc > 2 || (argc == 2 && !utf8)) {
-    std::fputs("usage: session_stream [--utf8] < keys > stream\n", stderr);
+  const bool shift_jis = argc == 2 && std::strcmp(argv[1], "--shift-jis") == 0;
+  if (argc > 2 || (argc == 2 && !utf8 && !shift_jis)) {
+    std::fputs("usage: session_stream [--utf8 | --shift-jis] < keys > stream\n", stderr);
     return 2;
   }
 #ifdef _WIN32
@@ -79,7 +80,10 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
   Stdout out;
-  terminal::Terminal term(utf8 ? terminal::Encoding::kUtf8 : terminal::Encoding::kShiftJis, out);
+  using terminal::Encoding;
+  using terminal::Mode;
+  terminal::Terminal term(utf8 ? Encoding::kUtf8 : Encoding::kShiftJis, out,
+                          utf8 || shift_jis ? Mode::kTranslated : Mode::kPassThrough);
   StdinKeys keys(term);
   NoPause pause;
   console::Console con(term, keys, pause);

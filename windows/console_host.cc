@@ -26,6 +26,18 @@ bool changes_other_keys(std::uint16_t virtual_key) {
   }
 }
 
+std::uint32_t code_page_of(terminal::Encoding encoding) {
+  switch (encoding) {
+    case terminal::Encoding::kUtf8:
+      return kUtf8CodePage;
+    case terminal::Encoding::kShiftJis:
+      return kShiftJisCodePage;
+    case terminal::Encoding::kEucJp:
+      return kEucJpCodePage;
+  }
+  return kUtf8CodePage;
+}
+
 // Under the closing note's frame, while a window of the program's own waits.
 const std::string& closing_prompt() {
   static const std::string bytes =
@@ -43,7 +55,7 @@ constexpr std::u16string_view kPressAKey = u"何かキーを押すと終わり�
 }  // namespace
 
 ConsoleHost::ConsoleHost(System& system, terminal::Encoding encoding, std::chrono::milliseconds pause)
-    : system_(system), pause_(pause), out_(*this), terminal_(encoding, out_) {
+    : system_(system), pause_(pause), out_(*this), terminal_(encoding, out_, terminal::Mode::kTranslated) {
   typed_.reserve(16);
 }
 
@@ -67,8 +79,7 @@ bool ConsoleHost::start() {
     terminal_.start();
     return true;  // a pipe or a file: the bytes as they are
   }
-  const std::uint32_t code_page =
-      terminal_.encoding() == terminal::Encoding::kUtf8 ? kUtf8CodePage : kShiftJisCodePage;
+  const std::uint32_t code_page = code_page_of(terminal_.encoding());
   const std::uint32_t found = system_.output_code_page();
   if (found != code_page && system_.set_output_code_page(code_page)) saved_code_page_ = found;
   // Escape sequences acted on; a line feed only feeds the line, and a

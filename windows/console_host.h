@@ -9,9 +9,12 @@
 // takes them: a Ctrl-C byte among them ends the program at once, whatever
 // came before it.
 //
-// On a console the output code page is UTF-8 (932 with --shift-jis) and
-// virtual-terminal processing is on, so that the console reads the same
-// bytes as a terminal on Linux; a pipe or a file gets exactly those bytes.
+// The console's bytes are translated for the host's encoding, Shift-JIS as
+// well (code page 932 has no place for the console's line pieces). On a
+// console the output code page is that encoding's (65001 for UTF-8, 932 for
+// Shift-JIS) and virtual-terminal processing is on, so that the console
+// reads the same bytes as a terminal on Linux; a pipe or a file gets exactly
+// those bytes.
 // Started from Explorer, the program has a console of its own: it makes it
 // 80 by 25, and keeps the closing note on screen until a key is pressed,
 // since the window closes with the program.

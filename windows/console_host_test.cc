@@ -12,7 +12,7 @@
 #include "screen/screen.h"
 #include "shell/program.h"
 #include "terminal/terminal.h"
-#include "terminal/utf8_layer.h"
+#include "terminal/translation.h"
 #include "windows/fake_system.h"
 #include "windows/program.h"
 
@@ -31,7 +31,7 @@ std::string whole_session() {
 }
 
 // What the portable terminal writes for `keys` typed on a terminal that
-// speaks `encoding`, with no host at all: the keys all there from the start,
+// speaks `encoding`, translated, with no host at all: the keys all there from the start,
 // taken in as the POSIX host takes a pipe's, before the bytes of each write
 // go out, in each pause and at each read, as much as the keys' queue has
 // room for. Every host must give a pipe these bytes.
@@ -41,7 +41,7 @@ struct Portable {
 };
 Portable portable_stream(std::string_view keys, Encoding encoding = Encoding::kUtf8) {
   struct Run final : terminal::HostOutput, console::Keys, console::Pause {
-    Run(std::string_view k, Encoding e) : keys(k), term(e, *this) {}
+    Run(std::string_view k, Encoding e) : keys(k), term(e, *this, terminal::Mode::kTranslated) {}
     // As much as a read of 4096 bytes the keys' queue has room for.
     void take() {
       const std::size_t n = std::min({keys.size(), std::size_t{4096}, term.key_room()});
@@ -134,7 +134,7 @@ TEST(WindowsProgram, ByteThreeFromAPipeEndsThePauseItComesIn) {
   EXPECT_EQ(pauses, 1u) << "no pause after the one the 3 came in";
   EXPECT_EQ(sys.now().time_since_epoch(), std::chrono::milliseconds(4)) << "the pause ended when the 3 came";
   const std::string whole_preface = portable_stream("1").bytes;
-  EXPECT_TRUE(sys.output.ends_with(terminal::Utf8Layer::kHostReset));
+  EXPECT_TRUE(sys.output.ends_with(terminal::Translation::kHostReset));
   EXPECT_LT(sys.output.size(), whole_preface.size()) << "the preface is not typed on";
   EXPECT_TRUE(sys.script.empty());
 }
@@ -290,7 +290,7 @@ TEST(WindowsProgram, EveryWayOutPutsTheConsoleBack) {
     ASSERT_FALSE(sys.writes.empty());
     if (sys.write_result != Written::kDone) continue;  // nothing more is written after a failed write
     const FakeSystem::Write& last = sys.writes.back();
-    EXPECT_NE(last.bytes.find(terminal::Utf8Layer::kHostReset), std::string::npos)
+    EXPECT_NE(last.bytes.find(terminal::Translation::kHostReset), std::string::npos)
         << "the host's default rendition at the end";
     EXPECT_EQ(last.output_mode & mode::kVirtualTerminalProcessing, mode::kVirtualTerminalProcessing);
   }

@@ -33,6 +33,7 @@ inline constexpr std::uint32_t kDisableNewlineAutoReturn = 0x0008;
 
 inline constexpr std::uint32_t kUtf8CodePage = 65001;
 inline constexpr std::uint32_t kShiftJisCodePage = 932;
+inline constexpr std::uint32_t kEucJpCodePage = 20932;
 
 struct Size {
   int columns = 0;

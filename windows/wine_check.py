@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """kettochi.exe under wine against the Linux program, on pipes.
 
-    windows/wine_check.py LINUX_KETTOCHI KETTOCHI_EXE ZIP
+    windows/wine_check.py LINUX_KETTOCHI SESSION_STREAM KETTOCHI_EXE ZIP
 
 For every whole-session key script of the tests (the fuzzers' program seeds,
 and the whole session of the benchmarks), the exe with the keys piped in must
 write byte for byte what the Linux program writes for the same keys in a
-UTF-8 locale, and end with the same status, 0; with --shift-jis, what the
-Linux program writes in a Shift-JIS locale. The keys are all in the pipe
+UTF-8 locale, and end with the same status, 0; with --shift-jis, for the
+scripts that end by the closing screen with no byte 3, what session_stream
+--shift-jis writes (the whole program translated for a Shift-JIS terminal,
+built natively). The keys are all in the pipe
 from the start, as a script's are. Byte 3 and the end of the input end both
 with 0, byte 3 also when it comes in the middle of the typed preface, and so
 does a reader that goes away. The command line ends
@@ -69,25 +71,28 @@ def first_difference(a, b):
     return min(len(a), len(b))
 
 
-def compare(name, keys, linux, exe, sjis):
+def compare(name, keys, reference, exe, sjis):
+    """The exe against the reference for `keys`: the Linux program in a UTF-8
+    locale or, with --shift-jis, session_stream --shift-jis (the POSIX host
+    translates for Shift-JIS only by option, which it has not yet)."""
     mode = "Shift-JIS" if sjis else "UTF-8"
     flags = ["--shift-jis"] if sjis else []
     with concurrent.futures.ThreadPoolExecutor(2) as both:
-        linux_ran = both.submit(run, [linux], keys, linux_env("ja_JP.SJIS" if sjis else "C.UTF-8"))
+        reference_ran = both.submit(run, reference, keys, linux_env("C.UTF-8"))
         exe_ran = both.submit(run, WINE + [exe] + flags, keys)
-        linux_run, exe_run = linux_ran.result(), exe_ran.result()
+        reference_run, exe_run = reference_ran.result(), exe_ran.result()
     faults = []
-    if linux_run[0] != 0:
-        faults.append(f"the Linux program ended with {linux_run[0]}")
-    if exe_run[0] != linux_run[0]:
-        faults.append(f"the exe ended with {exe_run[0]}, the Linux program with {linux_run[0]}")
-    if exe_run[1] != linux_run[1]:
-        at = first_difference(exe_run[1], linux_run[1])
-        faults.append(f"other bytes: {len(exe_run[1])} against {len(linux_run[1])}, first difference at {at}:"
-                      f" {exe_run[1][at:at + 16]!r} against {linux_run[1][at:at + 16]!r}")
+    if reference_run[0] != 0:
+        faults.append(f"{reference[0]} ended with {reference_run[0]}")
+    if exe_run[0] != reference_run[0]:
+        faults.append(f"the exe ended with {exe_run[0]}, {reference[0]} with {reference_run[0]}")
+    if exe_run[1] != reference_run[1]:
+        at = first_difference(exe_run[1], reference_run[1])
+        faults.append(f"other bytes: {len(exe_run[1])} against {len(reference_run[1])}, first difference at {at}:"
+                      f" {exe_run[1][at:at + 16]!r} against {reference_run[1][at:at + 16]!r}")
     if exe_run[2]:
         faults.append(f"the exe wrote to its standard error: {exe_run[2][:200]!r}")
-    return f"{name} ({mode}, {len(keys)} keys, {len(linux_run[1])} bytes)", faults
+    return f"{name} ({mode}, {len(keys)} keys, {len(reference_run[1])} bytes)", faults
 
 
 def interrupted_later(command, menu, env=None):
@@ -166,9 +171,9 @@ def zip_faults(path, exe):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         raise SystemExit(__doc__)
-    linux, exe, zip_path = sys.argv[1], sys.argv[2], sys.argv[3]
+    linux, session_stream, exe, zip_path = sys.argv[1:5]
     failures = 0
 
     def report(what, faults):
@@ -181,9 +186,9 @@ def main():
         else:
             print(f"ok   {what}")
 
-    jobs = [(name, keys, False) for name, keys in scripts().items()]
-    jobs += [(name, keys, True) for name, keys in scripts().items()
-             if name in ("whole_session", "ctrl_c_in_the_preface", "wrong_keys_in_the_quiz")]
+    jobs = [(name, keys, [linux], False) for name, keys in scripts().items()]
+    jobs += [(name, keys, [session_stream, "--shift-jis"], True) for name, keys in scripts().items()
+             if name in ("whole_session", "quiz_then_essay", "menus", "preface_and_back")]
     # The longest first, so that the slowest does not start last; the Ctrl-C
     # in the preface, and the reader that goes away, beside them.
     jobs.sort(key=lambda j: -len(j[1]))
@@ -195,7 +200,7 @@ def main():
         linux_gone = others.submit(reader_gone, [linux], linux_env("C.UTF-8"))
         exe_gone = others.submit(reader_gone, WINE + [exe])
         with concurrent.futures.ThreadPoolExecutor(SESSIONS_AT_ONCE) as pool:
-            for what, faults in pool.map(lambda j: compare(j[0], j[1], linux, exe, j[2]), jobs):
+            for what, faults in pool.map(lambda j: compare(j[0], j[1], j[2], exe, j[3]), jobs):
                 report(what, faults)
         faults = interrupted_faults("Linux", linux_later.result(), whole, menu)
         faults += interrupted_faults("the exe", exe_later.result(), whole, menu)

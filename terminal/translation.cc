@@ -1,0 +1,317 @@
+#include "terminal/translation.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "console/charset.h"
+
+namespace kettochi::terminal {
+
+using console::Rendition;
+using console::Sequence;
+namespace charset = console::charset;
+
+namespace {
+
+// True when every terminal shows `u` two columns wide.
+bool surely_wide(char32_t u) {
+  return (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0x303E) || (u >= 0x3041 && u <= 0x3096) ||
+         (u >= 0x309B && u <= 0x33FF) || (u >= 0x3400 && u <= 0x4DBF) || (u >= 0x4E00 && u <= 0x9FFF) ||
+         (u >= 0xA000 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
+         (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF01 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6);
+}
+
+// Codes that code page 932 and JIS X 0208 read as different characters, the
+// JIS one narrow or ambiguous: "＼" (JIS reads U+005C), "－" (U+2212),
+// "￠" (U+00A2), "￡" (U+00A3), "￢" (U+00AC). A converter that reads
+// Shift-JIS or EUC-JP by JIS may show them one column wide.
+bool narrow_as_jis(int code) {
+  return code == 0x815F || code == 0x817C || code == 0x8191 || code == 0x8192 || code == 0x81CA;
+}
+
+// What the console shows for a code: "〓" for a pair that stands for
+// nothing, "?" for such a byte.
+char32_t console_char(int code, int width) {
+  if (width == 2) {
+    const char32_t u = charset::decode_pair(static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code));
+    return u ? u : U'〓';
+  }
+  const char32_t u = charset::decode_single(static_cast<unsigned char>(code));
+  return u ? u : U'?';
+}
+
+HostChar one_byte(int b) { return {{static_cast<char>(b)}, 1, false, false}; }
+
+HostChar two_bytes(int code, bool wide, bool line) {
+  return {{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)}, 2, wide, line};
+}
+
+HostChar utf8_char(int code, int width) {
+  const char32_t u = console_char(code, width);
+  HostChar h{{}, 0, width == 2 && surely_wide(u), u == U'─'};
+  auto put = [&](unsigned v) { h.bytes[h.size++] = static_cast<char>(v); };
+  if (u < 0x80) {
+    put(u);
+  } else if (u < 0x800) {
+    put(0xC0 | u >> 6);
+    put(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    put(0xE0 | u >> 12);
+    put(0x80 | (u >> 6 & 0x3F));
+    put(0x80 | (u & 0x3F));
+  } else {
+    put(0xF0 | u >> 18);
+    put(0x80 | (u >> 12 & 0x3F));
+    put(0x80 | (u >> 6 & 0x3F));
+    put(0x80 | (u & 0x3F));
+  }
+  return h;
+}
+
+// JIS X 0208 box drawing, where code page 932 and EUC-JP both have it.
+constexpr int kSjisHorizontal = 0x849F, kSjisVertical = 0x84A0;
+constexpr int kEucHorizontal = 0xA8A1, kEucVertical = 0xA8A2;
+constexpr int kSjisGeta = 0x81AC, kEucGeta = 0xA2AE;  // "〓"
+
+HostChar shift_jis_char(int code, int width) {
+  const char32_t u = console_char(code, width);
+  if (width == 1) return one_byte(u == U'?' ? '?' : code);
+  if (code == charset::kHorizontalPiece) return two_bytes(kSjisHorizontal, false, true);
+  if (code == charset::kVerticalPiece) return two_bytes(kSjisVertical, false, false);
+  // "〓" stands also for a pair that stands for nothing.
+  return two_bytes(u == U'〓' ? kSjisGeta : code, surely_wide(u) && !narrow_as_jis(code), u == U'─');
+}
+
+// A Shift-JIS pair as its JIS X 0208 row and cell, each 1 to 94 where the
+// pair is in JIS X 0208's rows (lead bytes 0x81-0x9F and 0xE0-0xEF).
+struct RowCell {
+  int row, cell;
+};
+RowCell jis_of(int code) {
+  const int lead = code >> 8, trail = code & 0xFF;
+  const int row = 2 * (lead - (lead <= 0x9F ? 0x81 : 0xC1)) + 1 + (trail >= 0x9F ? 1 : 0);
+  const int cell = trail >= 0x9F ? trail - 0x9E : trail - 0x3F - (trail >= 0x80 ? 1 : 0);
+  return {row, cell};
+}
+
+HostChar euc_jp_char(int code, int width) {
+  const char32_t u = console_char(code, width);
+  if (width == 1) {
+    if (u == U'?') return one_byte('?');
+    if (charset::is_halfwidth_kana(static_cast<unsigned char>(code))) return two_bytes(0x8E00 | code, false, false);
+    return one_byte(code);
+  }
+  if (code == charset::kHorizontalPiece) return two_bytes(kEucHorizontal, false, true);
+  if (code == charset::kVerticalPiece) return two_bytes(kEucVertical, false, false);
+  // JIS X 0208 has rows 1 to 84; row 13 (the NEC specials) and what code
+  // page 932 adds beyond row 84 are not EUC-JP's.
+  const RowCell jis = jis_of(code);
+  if (u == U'〓' || jis.row > 84 || jis.row == 13) return two_bytes(kEucGeta, true, false);
+  return two_bytes((jis.row + 0xA0) << 8 | (jis.cell + 0xA0), surely_wide(u) && !narrow_as_jis(code), u == U'─');
+}
+
+// The encoder for the host's encoding, one per encoding.
+inline HostChar encode(Encoding host, int code, int width) {
+  switch (host) {
+    case Encoding::kShiftJis:
+      return shift_jis_char(code, width);
+    case Encoding::kEucJp:
+      return euc_jp_char(code, width);
+    case Encoding::kUtf8:
+      break;
+  }
+  return utf8_char(code, width);
+}
+
+void append_number(std::string& out, int n) {
+  std::array<char, 12> buf;
+  out.append(buf.data(), std::to_chars(buf.data(), buf.data() + buf.size(), n).ptr);
+}
+
+}  // namespace
+
+HostChar host_char(Encoding host, int code, int width) { return encode(host, code, width); }
+
+Translation::Translation(Encoding host, Display display)
+    : encoding_(host), display_(display), parser_(*this) {}
+
+void Translation::feed(std::string_view bytes, std::string& host) {
+  host_ = &host;
+  parser_.feed(bytes);
+  host_ = nullptr;
+}
+
+void Translation::repaint(std::string& host) {
+  host_ = &host;
+  const console::Cursor cursor = cursor_;
+  send_rendition(Rendition{});
+  host += "\x1b[2J";
+  for (int row = 1; row <= console::kRows; ++row) {
+    placed_ = false;
+    for (int col = 1; col <= console::kColumns; ++col) {
+      const ScreenCopy::Cell& cell = screen_.at(row, col);
+      if (cell.width == 0) continue;  // painted with its left half
+      if (cell.blank()) {             // as the erase left it
+        placed_ = false;
+        continue;
+      }
+      if (const Rendition r = cell.rendition(); !(r == on_host_)) send_rendition(r);
+      cursor_ = {row, col};
+      show(cell.code, cell.width);
+    }
+  }
+  cursor_ = cursor;
+  send_rendition(rendition_);
+  send_position();
+  placed_ = true;
+  host_ = nullptr;
+}
+
+void Translation::send_position() {
+  *host_ += "\x1b[";
+  append_number(*host_, cursor_.row);
+  *host_ += ';';
+  append_number(*host_, std::min(cursor_.col, console::kColumns));
+  *host_ += 'H';
+}
+
+// Reset, the console's white on black, then what the rendition adds.
+void Translation::send_rendition(const Rendition& r) {
+  on_host_ = r;
+  *host_ += "\x1b[0;3";
+  append_number(*host_, r.fg);
+  *host_ += ";4";
+  append_number(*host_, r.bg);
+  if (r.bold) *host_ += ";1";
+  if (r.underline) *host_ += ";4";
+  if (r.blink && display_.blink) *host_ += ";5";
+  if (r.reverse) *host_ += ";7";
+  *host_ += 'm';
+}
+
+void Translation::place() {
+  if (!placed_) send_position();
+  placed_ = true;
+}
+
+// On the last row the host scrolls, and the row it opens must be blank as
+// on the console: white on black, whatever the rendition in force.
+void Translation::send_line_feed(std::string_view bytes) {
+  const bool scrolls = cursor_.row == console::kRows && !(rendition_ == Rendition{});
+  if (scrolls) send_rendition(Rendition{});
+  *host_ += bytes;
+  if (scrolls) send_rendition(rendition_);
+}
+
+void Translation::on_char(int code, int width) {
+  if (cursor_.must_wrap(width)) {
+    place();
+    send_line_feed("\r\n");
+    if (cursor_.wrap()) screen_.scroll();
+  }
+  blank(screen_.put(cursor_.row, cursor_.col, code, width, rendition_));
+  show(code, width);
+}
+
+// The console blanks the other half of a wide character written or erased
+// over in part. A host that shows the character one column wide keeps it,
+// or the line that fills its right half, so the blank is written there too,
+// in the cell's own rendition.
+void Translation::blank(const ScreenCopy::Cuts& cuts) {
+  for (int i = 0; i < cuts.count; ++i) {
+    const console::Pos p = cuts.cells[static_cast<std::size_t>(i)];
+    restore(p.row, p.col);
+  }
+}
+
+void Translation::show(int code, int width) {
+  const HostChar c = encode(encoding_, code, width);
+  if (width == 1 || c.wide) {
+    place();
+    host_->append(c.view());
+    cursor_.advance(width);
+    return;
+  }
+  // A character the host may show one column wide or two: fill its right
+  // half first, then write it at its own column; where the host's cursor
+  // ends is not known, so the next output positions it again. A horizontal
+  // line is filled with line so that it stays unbroken on a host that shows
+  // it narrow; on a host that shows it wide that fill reaches one column
+  // further, which is then written again from the copy.
+  const int col = cursor_.col;
+  const bool line_fill = c.line && col + 1 < console::kColumns;
+  cursor_.col = col + 1;
+  send_position();
+  host_->append(line_fill ? c.view() : " ");
+  cursor_.col = col;
+  send_position();
+  host_->append(c.view());
+  cursor_.advance(2);
+  placed_ = false;
+  if (line_fill) restore(cursor_.row, col + 2);
+}
+
+// Writes the cell at (row, col) again from the copy, in its rendition: its
+// bytes alone, as its right half (when it has one) already holds what the
+// host needs there. The host's cursor is then to be placed again.
+void Translation::restore(int row, int col) {
+  const ScreenCopy::Cell& cell = screen_.at(row, col);
+  const console::Cursor cursor = cursor_;
+  const Rendition before = on_host_, r = cell.rendition();
+  if (!(r == before)) send_rendition(r);
+  cursor_ = {row, col};
+  send_position();
+  host_->append(encode(encoding_, cell.code, cell.width).view());
+  if (!(r == before)) send_rendition(before.fg < 0 ? rendition_ : before);
+  cursor_ = cursor;
+  placed_ = false;
+}
+
+void Translation::on_control(unsigned char byte) {
+  if (byte == 7) {
+    if (display_.bell) *host_ += static_cast<char>(byte);
+    return;
+  }
+  place();
+  if (byte == 13) {
+    *host_ += '\r';
+    cursor_.carriage_return();
+    return;
+  }
+  send_line_feed("\n");
+  if (cursor_.line_feed()) screen_.scroll();
+}
+
+void Translation::erase(int mode) {
+  const bool normal = rendition_ == Rendition{};
+  if (mode != 2) place();
+  send_rendition(Rendition{});
+  *host_ += mode == 2 ? "\x1b[2J" : mode == 1 ? "\x1b[1J" : "\x1b[0J";
+  const int col = std::min(cursor_.col, console::kColumns);
+  if (!normal) send_rendition(rendition_);
+  if (mode == 2) {
+    screen_.erase(1, 1, console::kRows, console::kColumns);
+    cursor_ = console::Cursor{};
+    placed_ = false;
+  } else if (mode == 1) {
+    blank(screen_.erase(1, 1, cursor_.row, col));
+  } else {
+    blank(screen_.erase(cursor_.row, col, console::kRows, console::kColumns));
+  }
+}
+
+void Translation::on_csi(const Sequence& seq) {
+  if (seq.unusual) return;
+  if (seq.final == 'm') {
+    rendition_ = console::rendition_of(seq);
+    return send_rendition(rendition_);
+  }
+  if (seq.final == 'J') {
+    const int mode = seq.count ? seq.params[0] : 0;
+    if (mode <= 2) erase(mode);
+    return;
+  }
+  if (cursor_.move(seq)) placed_ = false;
+}
+
+}  // namespace kettochi::terminal

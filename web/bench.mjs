@@ -1,0 +1,159 @@
+// The page's figures for BENCHMARKS.md: what it transfers, how soon the menu
+// shows, how closely the typed preface keeps its pauses, and what the page
+// costs while it waits for a key. Figures, never pass or fail.
+//
+//   node web/bench.mjs build/web [RUNS]
+//
+// Prints Markdown tables and writes the figures to build/web-bench.json.
+import { readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { gzipSync } from 'node:zlib';
+import { pathToFileURL } from 'node:url';
+import { launch } from './test/harness.mjs';
+import { serve } from './serve.mjs';
+
+const dir = resolve(process.argv[2] || 'build/web');
+const runs = Number(process.argv[3] || 11);
+const gzip = (bytes) => gzipSync(bytes, { level: 9 }).length;
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const kb = (n) => (n / 1000).toFixed(1);
+
+const server = await serve(dir, 0);
+const served = `http://127.0.0.1:${server.address().port}/`;
+const file = pathToFileURL(join(dir, 'kettochi.html')).href;
+const browser = await launch();
+const figures = { runs };
+
+async function fresh(url) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  const page = await context.newPage();
+  return { context, page };
+}
+
+const waitingForKey = (page) => page.waitForFunction(() => window.kettochiPage && window.kettochiPage.state === 'waiting', null, { timeout: 60000 });
+
+// ---- What the served page transfers.
+{
+  const { context, page } = await fresh();
+  const files = [];
+  page.on('response', async (r) => {
+    if (r.url().startsWith(served)) files.push({ name: r.url().slice(served.length) || 'index.html', body: await r.body() });
+  });
+  await page.goto(served);
+  await waitingForKey(page);
+  await page.waitForTimeout(200);
+  await context.close();
+  const kind = (name) => (name.endsWith('.woff2') ? 'font' : name.endsWith('.wasm') ? 'module'
+    : name === 'xterm.js' ? 'xterm.js' : name.endsWith('.js') ? 'our scripts' : name.endsWith('.css') ? 'styles' : 'page');
+  const groups = {};
+  for (const f of files) {
+    const g = (groups[kind(f.name)] ||= { files: [], raw: 0, gzip: 0 });
+    g.files.push(f.name);
+    g.raw += f.body.length;
+    g.gzip += gzip(f.body);
+  }
+  const all = Object.values(groups).reduce((t, g) => ({ raw: t.raw + g.raw, gzip: t.gzip + g.gzip }), { raw: 0, gzip: 0 });
+  const one = readFileSync(join(dir, 'kettochi.html'));
+  figures.transfer = { groups, all, oneFile: { raw: one.length, gzip: gzip(one) } };
+}
+
+// ---- Navigation to the menu's first cell, each in a fresh context.
+async function firstCell(url) {
+  const times = [];
+  for (let i = 0; i < runs; ++i) {
+    const { context, page } = await fresh();
+    await page.goto(url);
+    await page.waitForFunction(() => window.kettochiPage && window.kettochiPage.firstCellAt !== null, null, { timeout: 60000 });
+    times.push(await page.evaluate(() => window.kettochiPage.firstCellAt));
+    await context.close();
+  }
+  return { median: median(times), min: Math.min(...times), max: Math.max(...times) };
+}
+figures.firstCell = { served: await firstCell(served), file: await firstCell(file) };
+
+// ---- The typed preface: its wall time over its nominal pauses; beside it,
+// the same number of plain 10 ms timers one after the other in the same page.
+{
+  const preface = [];
+  const plain = [];
+  for (let i = 0; i < Math.min(runs, 5); ++i) {
+    const { context, page } = await fresh();
+    await page.goto(served);
+    await waitingForKey(page);
+    await page.evaluate(() => { window.kettochiPage.pauses.count = 0; window.kettochiPage.pauses.first = null; });
+    await page.keyboard.type('1');
+    await page.evaluate(() => window.kettochiPage.idle(window.kettochiPage.typed));
+    const p = await page.evaluate(() => window.kettochiPage.pauses);
+    preface.push({ count: p.count, wall: p.last - p.first, ratio: (p.last - p.first) / (p.count * 10) });
+    plain.push(await page.evaluate((n) => new Promise((done) => {
+      const start = performance.now();
+      let left = n;
+      const next = () => (--left ? setTimeout(next, 10) : done((performance.now() - start) / (n * 10)));
+      setTimeout(next, 10);
+    }), p.count));
+    await context.close();
+  }
+  figures.preface = {
+    pauses: preface[0].count,
+    ratio: median(preface.map((p) => p.ratio)),
+    worst: Math.max(...preface.map((p) => p.ratio)),
+    wall: median(preface.map((p) => p.wall)),
+    plainTimers: median(plain),
+  };
+}
+
+// ---- While the program waits for a key: the renderer's main thread.
+async function idleCost(keys, url = served, blurred = false) {
+  const { context, page } = await fresh();
+  await page.goto(url);
+  if (url === served) await waitingForKey(page);
+  if (keys) {
+    await page.keyboard.type(keys);
+    await page.evaluate(() => window.kettochiPage.idle(window.kettochiPage.typed));
+  }
+  if (blurred) await page.evaluate(() => window.kettochiTerminal.blur());
+  // The bell's flash and tone are over.
+  await page.waitForTimeout(2500);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+  const before = await metric();
+  const seconds = 5;
+  await new Promise((r) => setTimeout(r, seconds * 1000));
+  const after = await metric();
+  await context.close();
+  return {
+    cpuMsPerSecond: ((after.ThreadTime - before.ThreadTime) * 1000) / seconds,
+    taskMsPerSecond: ((after.TaskDuration - before.TaskDuration) * 1000) / seconds,
+    scriptMsPerSecond: ((after.ScriptDuration - before.ScriptDuration) * 1000) / seconds,
+    layouts: after.LayoutCount - before.LayoutCount,
+    styleRecalcs: after.RecalcStyleCount - before.RecalcStyleCount,
+  };
+}
+figures.idle = {
+  menu: await idleCost(''),
+  report: await idleCost('2a' + '1\r'.repeat(19) + '1'),
+  'menu, the screen not focused': await idleCost('', served, true),
+  'for comparison, a page of one paragraph': await idleCost('', 'data:text/html,<p>kettochi</p>'),
+  'for comparison, a page with a focused text field': await idleCost('', 'data:text/html,<textarea autofocus></textarea>'),
+};
+
+await browser.close();
+server.close();
+writeFileSync(join(dirname(dir), 'web-bench.json'), JSON.stringify(figures, null, 2) + '\n');
+
+const t = figures.transfer;
+console.log('| what | files | raw (kB) | gzip -9 (kB) |\n|---|---|---|---|');
+for (const [name, g] of Object.entries(t.groups)) console.log(`| ${name} | ${g.files.join(', ')} | ${kb(g.raw)} | ${kb(g.gzip)} |`);
+console.log(`| **all** | | **${kb(t.all.raw)}** | **${kb(t.all.gzip)}** |`);
+console.log(`| the one-file edition | kettochi.html | ${kb(t.oneFile.raw)} | ${kb(t.oneFile.gzip)} |\n`);
+const f = figures.firstCell;
+console.log(`first cell, served: median ${f.served.median.toFixed(0)} ms (${f.served.min.toFixed(0)}–${f.served.max.toFixed(0)}), one file: ${f.file.median.toFixed(0)} ms (${f.file.min.toFixed(0)}–${f.file.max.toFixed(0)}), ${runs} runs`);
+const p = figures.preface;
+console.log(`preface: ${p.pauses} pauses, wall/nominal ${p.ratio.toFixed(4)} median (worst ${p.worst.toFixed(4)}), ${p.wall.toFixed(0)} ms; plain chained 10 ms timers: ${p.plainTimers.toFixed(4)}`);
+for (const [where, c] of Object.entries(figures.idle)) {
+  console.log(`idle, ${where}: main thread CPU ${c.cpuMsPerSecond.toFixed(3)} ms/s, tasks ${c.taskMsPerSecond.toFixed(3)} ms/s, script ${c.scriptMsPerSecond.toFixed(3)} ms/s, ${c.layouts} layouts, ${c.styleRecalcs} style recalculations in 5 s`);
+}

@@ -1,0 +1,170 @@
+// What the page's tests share: the native program's screens for the same
+// keys (tools/session_screens), Chromium driven by playwright-core, the page
+// in its two editions, and the cell-by-cell comparison of xterm.js's buffer
+// with the console model.
+import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { delimiter, dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { chromium } from 'playwright-core';
+import { serve } from '../serve.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const root = resolve(here, '..', '..');
+export const build = resolve(root, process.env.KETTOCHI_BUILD || 'build');
+export const pageDir = join(build, 'web');
+const sessionScreens = join(build, 'web-host', 'session_screens');
+
+// ---- The native program.
+
+// The console model's screens after each step of typed bytes (strings of
+// UTF-8), one program run.
+export function modelScreens(steps) {
+  const out = execFileSync(sessionScreens, steps.map((s) => Buffer.from(s, 'utf8')), { maxBuffer: 1 << 28 });
+  return JSON.parse(out.toString('utf8'));
+}
+
+// The bytes the terminal hands its host, for the same steps.
+export function modelStream(steps) {
+  return execFileSync(sessionScreens, ['--stream', ...steps.map((s) => Buffer.from(s, 'utf8'))], { maxBuffer: 1 << 28 });
+}
+
+// ---- Chromium.
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+      if (existsSync(join(dir, name))) return join(dir, name);
+    }
+  }
+  throw new Error('no Chromium on PATH (tools/install-deps.sh --test installs Debian\'s), or set CHROMIUM');
+}
+
+// Playwright starts Chromium without its sandbox by itself; these keep it
+// from reaching for the network.
+export function launch() {
+  return chromium.launch({
+    executablePath: findChromium(),
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+}
+
+// ---- The two editions: the folder served on this machine, and the one file
+// opened from disk.
+
+export async function editions() {
+  const server = await serve(pageDir, 0);
+  return {
+    served: `http://127.0.0.1:${server.address().port}/`,
+    file: pathToFileURL(join(pageDir, 'kettochi.html')).href,
+    close: () => new Promise((done) => server.close(done)),
+  };
+}
+
+export async function openPage(browser, url, options = {}) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, ...options });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  await page.goto(url);
+  await page.waitForFunction(() => window.kettochiPage && window.kettochiPage.idle, null, { timeout: 30000 });
+  await page.evaluate(() => {
+    // What the terminal sends for each step, as the page's program gets it.
+    window.testTyped = '';
+    window.kettochiTerminal.onData((d) => { window.testTyped += d; });
+  });
+  await idle(page);
+  return { page, context, errors };
+}
+
+// Resolves once the program waits for a key with everything typed so far
+// read and its screen drawn, or has ended.
+export function idle(page) {
+  return page.evaluate(() => window.kettochiPage.idle(window.kettochiPage.typed));
+}
+
+// ---- Typing: a step is a list of keys, each a string of characters typed
+// (Return as "\r") or { press: KEY } for a key by its name ("ArrowUp", "F5"),
+// or { insert: TEXT } for text that an input method hands the page at once.
+
+export async function type(page, keys) {
+  for (const key of keys) {
+    if (typeof key === 'string') {
+      for (const ch of key) {
+        if (ch === '\r') await page.keyboard.press('Enter');
+        else await page.keyboard.type(ch);
+      }
+    } else if (key.press) {
+      await page.keyboard.press(key.press);
+    } else if (key.insert) {
+      await page.keyboard.insertText(key.insert);
+    }
+  }
+  return page.evaluate(() => {
+    const typed = window.testTyped;
+    window.testTyped = '';
+    return typed;
+  });
+}
+
+// ---- The screen as xterm.js holds it.
+
+export function readScreen(page) {
+  return page.evaluate(() => {
+    const buffer = window.kettochiTerminal.buffer.active;
+    const rows = [];
+    for (let y = 0; y < 25; ++y) {
+      const line = buffer.getLine(buffer.baseY + y);
+      const row = [];
+      for (let x = 0; x < 80; ++x) {
+        const c = line.getCell(x);
+        const colour = (palette, isDefault, value) => (isDefault ? -1 : palette ? value : 'rgb');
+        row.push([
+          c.getChars(), c.getWidth(),
+          colour(c.isFgPalette(), c.isFgDefault(), c.getFgColor()),
+          colour(c.isBgPalette(), c.isBgDefault(), c.getBgColor()),
+          (c.isBold() ? 'b' : '') + (c.isUnderline() ? 'u' : '') + (c.isBlink() ? 'k' : '') + (c.isInverse() ? 'r' : ''),
+        ]);
+      }
+      rows.push(row);
+    }
+    return { row: rows, bells: window.kettochiPage.bells, ended: window.kettochiPage.state === 'ended' };
+  });
+}
+
+// Where the page's screen differs from the model's, as a person would see
+// it: every cell's character and width and its background; on a cell with a
+// character, its colour, blink, underline and the rest; on a blank cell, an
+// underline (drawn in its colour) or a reverse.
+export function differences(actual, expected, limit = 12) {
+  const out = [];
+  for (let r = 0; r < 25; ++r) {
+    for (let c = 0; c < 80; ++c) {
+      const a = actual.row[r][c];
+      const e = expected.row[r][c];
+      const text = a[0] === '' && a[1] === 1 ? ' ' : a[0];
+      const blank = e[0] === ' ' || e[1] === 0;
+      const faults = [];
+      if (text !== e[0] || a[1] !== e[1]) faults.push(`character ${JSON.stringify(text)}/${a[1]}, model ${JSON.stringify(e[0])}/${e[1]}`);
+      if (a[3] !== e[3]) faults.push(`background ${a[3]}, model ${e[3]}`);
+      if (!blank) {
+        if (a[2] !== e[2]) faults.push(`foreground ${a[2]}, model ${e[2]}`);
+        if (a[4] !== e[4]) faults.push(`attributes "${a[4]}", model "${e[4]}"`);
+      } else {
+        const visible = (attributes) => attributes.replace(/[bk]/g, '');
+        if (visible(a[4]) !== visible(e[4])) faults.push(`attributes "${a[4]}", model "${e[4]}"`);
+        if (e[4].includes('u') && a[2] !== e[2]) faults.push(`underline colour ${a[2]}, model ${e[2]}`);
+      }
+      if (faults.length) out.push(`(${r + 1}, ${c + 1}): ${faults.join('; ')}`);
+      if (out.length >= limit) return out;
+    }
+  }
+  return out;
+}
+
+export function screenText(screen) {
+  return screen.row.map((row) => row.map((cell) => (cell[1] === 0 ? '' : cell[0] || ' ')).join('')).join('\n');
+}

@@ -1,0 +1,88 @@
+// The ways through the program the page's tests take: every row of the
+// navigation table, and the whole quiz for 0, 14 and 20 "know" answers with
+// rejected keys on the way.
+
+const step = (keys, note) => ({ keys: Array.isArray(keys) ? keys : [keys], note });
+
+export const navigation = [
+  [
+    step('x', 'a wrong key at the menu: the bell, the menu again'),
+    step({ insert: 'あ' }, 'a character from an input method at the menu'),
+    step('1', 'the preface, typed out'),
+    step('q', 'another key at the preface: typed out again'),
+    step('\r', 'Return at the preface: the menu'),
+    step('2', 'the quiz menu'),
+    step('Z', 'upper case at the quiz menu: the bell, drawn again'),
+    step('b', 'b: the essay'),
+    step('k', 'another key at the essay: drawn again, no bell'),
+    step('z', 'z at the essay: the menu'),
+    step('3', 'the essay from the menu'),
+    step('z', 'z: the menu'),
+    step('2', 'the quiz menu'),
+    step('z', 'z at the quiz menu: the menu'),
+    step('2', 'the quiz menu'),
+    step('a', 'a: question 1'),
+    step('5', 'a wrong answer to question 1: the bell, asked again'),
+    step('1', 'know: the wait before question 2'),
+    step('x', 'a wrong key at the wait: the bell, the wait again'),
+    step('\r', 'Return: question 2'),
+    step('7', 'a wrong answer to question 2: the bell, its wait again'),
+    step('\r', 'Return: question 2 again'),
+    step([{ press: 'ArrowUp' }, { press: 'ArrowLeft' }, { press: 'F2' }], 'arrow and function keys at a question'),
+    step({ press: 'Control+c' }, 'Ctrl-C: the program ends'),
+  ],
+  [
+    step('4', 'the closing screen: the program ends'),
+  ],
+  [
+    step([{ press: 'ArrowUp' }, { press: 'ArrowDown' }, { press: 'F2' }, { press: 'F9' }], 'arrow and function keys at the menu'),
+    step('2', 'the quiz menu'),
+  ],
+];
+
+// The quiz from the menu: `answers` one key per question; `detours` the keys
+// typed at question n (rejected: {n: {at: 'question', keys}}) or at the wait
+// before it ({at: 'wait'}).
+function quiz(answers, detours = {}) {
+  const steps = [step('2', 'the quiz menu'), step('a', 'a: question 1')];
+  [...answers].forEach((answer, i) => {
+    const n = i + 1;
+    const detour = detours[n];
+    if (detour && detour.at === 'wait') {
+      steps.push(step(detour.keys, `a wrong key at the wait before question ${n}: the bell, the wait again`));
+      steps.push(step('\r', `Return: question ${n}`));
+    }
+    if (detour && detour.at === 'question') {
+      steps.push(step(detour.keys, `a wrong answer to question ${n}: the bell` + (n === 1 ? ', asked again' : ', its wait again')));
+      if (n > 1) steps.push(step('\r', `Return: question ${n} again`));
+    }
+    steps.push(step(answer, `${answer === '1' ? 'know' : 'do not know'} at question ${n}` +
+      (n < 20 ? ': the wait before the next' : ': the report and its prompt')));
+    if (n < 20 && !(detours[n + 1] && detours[n + 1].at === 'wait')) steps.push(step('\r', `Return: question ${n + 1}`));
+  });
+  return steps;
+}
+
+export const fourteen = [[
+  ...quiz('11111110000001111111', {
+    1: { at: 'question', keys: '5' },
+    4: { at: 'wait', keys: 'x' },
+    7: { at: 'question', keys: 'q' },
+  }),
+  step('T', 'upper case at the prompt: the bell, the prompt again, no echo'),
+  step('t', 't: the essay'),
+  step('z', 'z: the menu'),
+  step('4', 'the closing screen: the program ends'),
+]];
+
+export const none = [[
+  ...quiz('0'.repeat(20)),
+  step('w', 'w at the prompt: the menu'),
+  step('4', 'the closing screen: the program ends'),
+]];
+
+export const all = [[
+  ...quiz('1'.repeat(20), { 20: { at: 'question', keys: '9' } }),
+  step('x', 'a wrong key at the prompt: the bell, the prompt again'),
+  step('w', 'w: the menu'),
+]];

@@ -1,0 +1,42 @@
+#include "web/web_host.h"
+
+#include <array>
+
+namespace kettochi::web {
+
+bool WebHost::take_typed(int milliseconds) {
+  std::array<char, 256> bytes;
+  const int n = page_.wait_typed(bytes.data(), static_cast<int>(bytes.size()), milliseconds);
+  if (n < 0) {
+    page_gone_ = true;
+    return false;
+  }
+  if (n == 0) {
+    // Nothing more came within the typing wait: what was typed stands alone.
+    if (milliseconds > 0) terminal_.typing_paused();
+    return true;
+  }
+  terminal_.typed({bytes.data(), static_cast<std::size_t>(n)});
+  return true;
+}
+
+std::optional<std::uint8_t> WebHost::read() {
+  while (true) {
+    if (page_gone_ || terminal_.interrupted()) return std::nullopt;
+    if (const auto key = terminal_.take_key()) return key;
+    // The start of a key sent as several bytes waits a little for the rest;
+    // otherwise the page waits for the person.
+    take_typed(terminal_.awaiting_more() ? terminal::Terminal::kTypingWaitMilliseconds : -1);
+  }
+}
+
+bool WebHost::pause() {
+  if (page_gone_ || terminal_.interrupted()) return false;
+  page_.sleep(kPauseMilliseconds);
+  // Keys typed meanwhile wait for their read; Ctrl-C among them ends the
+  // program now.
+  take_typed(0);
+  return !page_gone_ && !terminal_.interrupted();
+}
+
+}  // namespace kettochi::web

@@ -1,0 +1,52 @@
+// The console in a web page: the portable terminal's UTF-8 handed to the
+// page's terminal, keys typed there read as in a terminal, and the
+// typewriter's pause. Everything that waits is a wait on the page (`Page`),
+// which holds the program until the page answers: in the browser each is an
+// import the page answers by a promise, the module being unwound and rewound
+// around it (binaryen's asyncify), on the page's one thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "console/console.h"
+#include "terminal/terminal.h"
+
+namespace kettochi::web {
+
+class Page {
+ public:
+  virtual ~Page() = default;
+  // Copies up to `room` bytes typed on the page, oldest first, into `bytes`.
+  // When none is waiting, waits up to `milliseconds` for some (forever when
+  // negative, not at all when 0). Returns how many were copied: 0 when the
+  // time ran out; -1 once the page will send no more.
+  virtual int wait_typed(char* bytes, int room, int milliseconds) = 0;
+  // Waits `milliseconds`, the page going on meanwhile.
+  virtual void sleep(int milliseconds) = 0;
+};
+
+// The typewriter's wait after each pair of bytes, as in a terminal.
+inline constexpr int kPauseMilliseconds = 10;
+
+class WebHost final : public console::Keys, public console::Pause {
+ public:
+  WebHost(Page& page, terminal::HostOutput& out) : page_(page), terminal_(terminal::Encoding::kUtf8, out) {}
+
+  // The console's output: the portable terminal, translating for UTF-8.
+  terminal::Terminal& output() { return terminal_; }
+
+  std::optional<std::uint8_t> read() override;
+  bool pause() override;
+
+ private:
+  // Hands what was typed to the terminal; false once the page sends no more.
+  bool take_typed(int milliseconds);
+
+  Page& page_;
+  terminal::Terminal terminal_;
+  bool page_gone_ = false;
+};
+
+}  // namespace kettochi::web
