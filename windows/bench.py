@@ -3,9 +3,10 @@
 
     windows/bench.py LINUX_KETTOCHI KETTOCHI_EXE [ZIP]
 
-Sizes; start-up, as the time from spawning the program (keys on a pipe that
-stays open, output on a pipe) to the first byte of the main menu, and the
-whole run of --version, medians of runs interleaved Linux, wine, Linux...;
+Sizes; start-up, as the time from spawning the program (output on a pipe,
+keys on a pipe that stays open and empty, or that holds a key from the
+start) to the first byte of the main menu, and the whole run of --version,
+medians of runs interleaved Linux, wine, Linux...;
 and one whole session typed ahead, both programs side by side, against its
 nominal pauses. Under wine every figure is wine's: a wine server is kept
 running for the measurements (`wineserver -p`), as it is after a first start.
@@ -31,12 +32,23 @@ def env_for(exe):
     return env
 
 
-def to_first_byte(command, env):
+def to_first_byte(command, env, keys=None):
+    """Spawn to the first byte of output: with the keys pipe empty and open
+    (keys None), or holding `keys` and closed from the start."""
+    if keys is None:
+        stdin = subprocess.PIPE
+    else:
+        stdin, w = os.pipe()
+        os.write(w, keys)
+        os.close(w)
     start = time.perf_counter_ns()
-    p = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+    p = subprocess.Popen(command, stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
     p.stdout.read(1)
     ms = (time.perf_counter_ns() - start) / 1e6
-    p.stdin.close()  # the end of the keys ends the program
+    if keys is None:
+        p.stdin.close()  # the end of the keys ends the program
+    else:
+        os.close(stdin)
     p.stdout.read()
     p.wait()
     return ms
@@ -70,14 +82,19 @@ def main():
     try:
         whole_run(exe_cmd + ["--version"], env)  # the prefix and the server ready
         first = {"linux": [], "wine": []}
+        typed = {"linux": [], "wine": []}
         version = {"linux": [], "wine": []}
         for _ in range(RUNS):
             first["linux"].append(to_first_byte(linux_cmd, env))
             first["wine"].append(to_first_byte(exe_cmd, env))
+            typed["linux"].append(to_first_byte(linux_cmd, env, b"4"))
+            typed["wine"].append(to_first_byte(exe_cmd, env, b"4"))
             version["linux"].append(whole_run(linux_cmd + ["--version"], env))
             version["wine"].append(whole_run(exe_cmd + ["--version"], env))
         print(f"start-up, medians of {RUNS} interleaved:")
-        for name, table in (("spawn to the menu's first byte", first), ("a whole run of --version", version)):
+        for name, table in (("spawn to the menu's first byte, the keys' pipe empty", first),
+                            ("the same, key 4 already in the pipe", typed),
+                            ("a whole run of --version", version)):
             lm, wm = statistics.median(table["linux"]), statistics.median(table["wine"])
             print(f"  {name}: Linux {lm:.2f} ms, exe under wine {wm:.1f} ms, ratio {wm / lm:.0f}")
 
