@@ -1,0 +1,31 @@
+// The page's service worker as a build writes it: page/sw.js with this
+// build's files and the SHA-256 of each, the cache named after them all.
+//
+//   writeServiceWorker(dir)   writes dir/sw.js for the files now in dir
+import { createHash } from 'node:crypto';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+// What the page needs to open with no network, the pages its footer links
+// to, and its manifest. Not the icons, which a home screen takes in once, as
+// the page is added to it; nor the one-file edition, which is opened from disk.
+export const KEPT = [
+  'index.html', 'xterm.css', 'kettochi.css', 'xterm.js', 'kettochi-widths.js', 'kettochi-core.js', 'kettochi.js',
+  'kettochi.wasm', 'fonts/kettochi-mono.woff2', 'fonts/OFL.txt', 'xterm-LICENSE.txt', 'manifest.webmanifest',
+];
+
+const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
+
+export function writeServiceWorker(dir) {
+  const files = Object.fromEntries(KEPT.map((name) => [name, sha256(readFileSync(join(dir, name)))]));
+  const build = sha256(JSON.stringify(files)).slice(0, 16);
+  const template = readFileSync(join(here, 'page', 'sw.js'), 'utf8');
+  const text = template.replace("'@BUILD@'", JSON.stringify(build))
+    .replace('@FILES@', JSON.stringify(files, null, 2).replace(/\n/g, '\n'));
+  if (text === template || text.includes('@')) throw new Error('page/sw.js: its two places for the build are not where they were');
+  writeFileSync(join(dir, 'sw.js'), text);
+  return build;
+}
