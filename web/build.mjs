@@ -88,6 +88,9 @@ let html = read('index.html');
 // From disk there is no home screen to add it to, nor a service worker.
 html = replaceOnce(html, '<link rel="manifest" href="manifest.webmanifest">\n', '');
 html = replaceOnce(html, '<link rel="apple-touch-icon" href="icons/kettochi-180.png">\n', '');
+// The font and the module are inside, not to be fetched.
+html = replaceOnce(html, '<link rel="preload" href="fonts/kettochi-mono.woff2" as="font" type="font/woff2" crossorigin>\n', '');
+html = replaceOnce(html, '<link rel="preload" href="kettochi.wasm" as="fetch" crossorigin>\n', '');
 html = replaceOnce(html, '<link rel="stylesheet" href="xterm.css">', style(read('xterm.css')));
 html = replaceOnce(html, '<link rel="stylesheet" href="kettochi.css">',
   style(replaceOnce(read('kettochi.css'), 'url("fonts/kettochi-mono.woff2")', 'url("data:font/woff2;base64,' + font + '")')));

@@ -93,11 +93,7 @@
   // always fits the width of the window.
   function fittingSize(term) {
     const screen = term.element.querySelector('.xterm-screen');
-    const main = $('frame').parentElement;
-    const style = getComputedStyle(main);
-    const room = main.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - 2 * frameBorder();
-    const width = screen.getBoundingClientRect().width;
-    const widest = term.options.fontSize * room / width;
+    const widest = widestSize(term);
     let pixels = widest;
     if (size.mode === 'fixed') pixels = size.pixels;
     if (size.mode === 'window' && !touch()) {
@@ -106,6 +102,14 @@
       pixels = Math.min(pixels, Math.max(SIZE.min, term.options.fontSize * (height - used) / height));
     }
     return Math.floor(Math.max(FIT_MIN, Math.min(SIZE.max, pixels, widest)) * 2) / 2;
+  }
+
+  // The size at which the screen is as wide as the room it has.
+  function widestSize(term) {
+    const main = $('frame').parentElement;
+    const style = getComputedStyle(main);
+    const room = main.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - 2 * frameBorder();
+    return term.options.fontSize * room / term.element.querySelector('.xterm-screen').getBoundingClientRect().width;
   }
 
   function frameBorder() {
@@ -134,9 +138,16 @@
       size.mode = 'fixed';
       size.pixels = clamp(term.options.fontSize - SIZE.step);
     }));
+    // The largest type is the one that fits the width, wherever the page is
+    // opened next, a phone turned on its side among them.
     $('larger').addEventListener('click', act(() => {
-      size.mode = 'fixed';
-      size.pixels = clamp(term.options.fontSize + SIZE.step);
+      const pixels = clamp(term.options.fontSize + SIZE.step);
+      if (pixels >= Math.floor(widestSize(term) * 2) / 2) {
+        size.mode = 'fit';
+      } else {
+        size.mode = 'fixed';
+        size.pixels = pixels;
+      }
     }));
     $('fit').addEventListener('click', act(() => {
       size.mode = 'fit';
@@ -441,24 +452,10 @@
   }
 
   // ---- Offline: a service worker keeps the page's files (sw.js), so that
-  // after a first visit the page opens with no network. A newer build the
-  // worker has taken in meanwhile takes over as the page opens, before the
-  // program is loaded, never while it runs. A file opened from disk has no
-  // service worker, and needs none.
+  // after a first visit the page opens with no network. A file opened from
+  // disk has no service worker, and needs none.
 
   const offline = 'serviceWorker' in navigator && /^https?:$/.test(location.protocol);
-
-  // Resolves once the page may load the program: at once, unless a newer
-  // build waits, in which case the page opens again in it.
-  async function newerBuildFirst() {
-    if (!offline || !navigator.serviceWorker.controller) return;
-    const registration = await navigator.serviceWorker.getRegistration();
-    if (!registration || !registration.waiting) return;
-    await new Promise(() => {
-      navigator.serviceWorker.addEventListener('controllerchange', () => location.reload());
-      registration.waiting.postMessage('take over');
-    });
-  }
 
   function keepForOffline() {
     if (!offline) return;
@@ -466,7 +463,6 @@
   }
 
   async function main() {
-    await newerBuildFirst();
     size.load();
     // The screen opens with its own font, never with a fallback first.
     await document.fonts.load('20px "' + FONT + '"', '血☆─│ｱ');
@@ -493,6 +489,10 @@
     $('loading').hidden = true;
     term.open($('screen'));
     term.onBell(bell);
+    // Tab and Shift-Tab move the focus on through the page, as everywhere
+    // else on it, instead of going to the program, which takes neither: the
+    // keyboard is never caught in the screen.
+    term.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
     applySize(term);
     wireControls(term);
     wireReaderAndKeyboard(term);

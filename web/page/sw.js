@@ -2,8 +2,9 @@
 // network. It keeps this build's files in a cache named after the build,
 // each file taken in only when it is this build's (its SHA-256 as the build
 // wrote it below), so that a newer build served replaces the kept one whole
-// or not at all. The newer build waits until the page tells it to take over,
-// as the page opens (kettochi.js); the old cache then goes.
+// or not at all. A newer build takes over once it is kept, the older copy
+// going: the page open meanwhile has all its files already (it asks for
+// every one as it opens) and runs on; the next visit opens the newer build.
 'use strict';
 
 const BUILD = '@BUILD@';
@@ -34,11 +35,8 @@ self.addEventListener('install', (event) => {
     const responses = await Promise.all(names.map(thisBuilds));
     const cache = await caches.open(CACHE);
     await Promise.all(names.map((name, i) => cache.put(new URL(name, scope()), responses[i])));
+    await self.skipWaiting();
   })());
-});
-
-self.addEventListener('message', (event) => {
-  if (event.data === 'take over') self.skipWaiting();
 });
 
 self.addEventListener('activate', (event) => {

@@ -43,12 +43,19 @@ function findChromium() {
 
 // Playwright starts Chromium without its sandbox by itself; these keep it
 // from reaching for the network.
+const CHROMIUM = {
+  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'],
+};
+
 export function launch() {
-  return chromium.launch({
-    executablePath: findChromium(),
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
+  return chromium.launch({ executablePath: findChromium(), ...CHROMIUM });
+}
+
+// A browser with a profile of its own on disk (in `dir`), as a person's is:
+// the only kind that can add a page to the home screen.
+export function launchWithProfile(dir, options = {}) {
+  return chromium.launchPersistentContext(dir, { executablePath: findChromium(), ...CHROMIUM, ...options });
 }
 
 // ---- The two editions: the folder served on this machine, and the one file
