@@ -66,8 +66,14 @@ writeFileSync(join(out, 'xterm.js'),
 copyFileSync(join(xterm, 'css', 'xterm.css'), join(out, 'xterm.css'));
 copyFileSync(join(xterm, 'LICENSE'), join(out, 'xterm-LICENSE.txt'));
 
-for (const name of ['index.html', 'kettochi.css', 'kettochi.js', 'kettochi-core.js', 'manifest.webmanifest']) {
-  copyFileSync(join(here, 'page', name), join(out, name));
+// Our own scripts and styles go out without their comments, which are for
+// those who read the source: a page for phones counts its bytes.
+const lean = (name, text) => (name.endsWith('.css')
+  ? text.replace(/\/\*[\s\S]*?\*\//g, '')
+  : text.split('\n').filter((line) => !/^\s*\/\//.test(line)).join('\n')).replace(/\n{3,}/g, '\n\n');
+for (const name of ['index.html', 'manifest.webmanifest']) copyFileSync(join(here, 'page', name), join(out, name));
+for (const name of ['kettochi.css', 'kettochi.js', 'kettochi-core.js']) {
+  writeFileSync(join(out, name), lean(name, readFileSync(join(here, 'page', name), 'utf8')));
 }
 copyFileSync(args.module, join(out, 'kettochi.wasm'));
 for (const size of [180, 192, 512]) writeFileSync(join(out, 'icons', `kettochi-${size}.png`), iconPng(size));

@@ -1,6 +1,6 @@
 // The page's service worker: after a first visit the page opens with no
 // network. It keeps this build's files in a cache named after the build,
-// each file taken in only when it is this build's (its SHA-256 as the build
+// each file taken in only when it is this build's (its SHA-256, as the build
 // wrote it below), so that a newer build served replaces the kept one whole
 // or not at all. A newer build takes over once it is kept, the older copy
 // going: the page open meanwhile has all its files already (it asks for
@@ -12,8 +12,9 @@ const FILES = @FILES@;
 const CACHE = 'kettochi-' + BUILD;
 const scope = () => new URL(self.registration.scope);
 
+// The first 128 bits of a file's SHA-256, in hex, as the build wrote them.
 async function sha256(buffer) {
-  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', buffer));
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', buffer)).subarray(0, 16);
   return Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
