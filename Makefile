@@ -131,11 +131,15 @@ cross: $(BUILD)/build.ninja $(WASM_BUILD)/build.ninja $(MINGW_BUILD)/build.ninja
 # The web page (web/): `web` builds $(WEB_OUT)/, the page for any static file
 # host, and $(WEB_OUT)/kettochi.html, the same page in one file to open from
 # disk; `serve` serves $(WEB_OUT)/ on this machine and prints the address;
-# `web-test` (run by `test`) tries both editions in Chromium, and the module
-# under Node against the native program. xterm.js and playwright-core come
-# from web/package-lock.json (npm ci).
+# `web-test` (run by `test`) tries both editions in Chromium, on a desktop
+# and on a phone, with no network after a first visit, and the module under
+# Node against the native program. xterm.js, playwright-core and axe-core
+# come from web/package-lock.json (npm ci).
 WEB_OUT       ?= $(BUILD)/web
 WEB_TEST_JOBS ?= 4
+# The longest walks through the program first, so that they run side by side.
+WEB_LONG_TESTS = web/test/phone.test.mjs $(wildcard web/test/quiz-*.test.mjs)
+WEB_TESTS      = $(WEB_LONG_TESTS) $(filter-out $(WEB_LONG_TESTS),$(wildcard web/test/*.test.mjs))
 SERVE_PORT    ?= 8080
 .PHONY: web web-deps serve web-test web-bench web-screenshots
 
@@ -164,7 +168,7 @@ serve: web
 web-test: $(TEST_DEPS_STAMP) web
 	@grep -q '^KETTOCHI_TESTS:BOOL=ON$$' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DKETTOCHI_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS) --target session_screens
-	KETTOCHI_BUILD=$(BUILD) node --test --test-concurrency=$(WEB_TEST_JOBS) web/test/*.test.mjs
+	KETTOCHI_BUILD=$(BUILD) node --test --test-concurrency=$(WEB_TEST_JOBS) $(WEB_TESTS)
 
 # The page's figures in BENCHMARKS.md, and its pictures in docs/screenshots/;
 # neither is part of `test`.

@@ -102,7 +102,9 @@ if $web; then
   want "python3-fonttools python3-brotli" /usr/bin/python3 -c 'import fontTools.subset, brotli'
   want nodejs has node
   want npm has npm
-  # Its tests drive Chromium.
+  # Its tests drive Chromium, as a desktop and as a phone, through
+  # playwright-core, and audit it with axe-core (both from npm: `npm ci` in
+  # web/, by the Makefile).
   if $tests; then
     want chromium has chromium
   fi

@@ -8,13 +8,16 @@
 //   session_screens STEP...            the screens, as JSON, on standard output
 //   session_screens --stream STEP...   the bytes the terminal hands its host
 //
-// A screen is {"row": [...25 rows...], "bells": n, "ended": bool}; a row is 80
-// cells, each [text, width, fg, bg, attributes], where width is 2 for a wide
-// character, 0 for the right half it covers; fg and bg are 0 to 7; the
-// attributes are "b" bold, "u" underline, "k" blink, "r" reverse.
+// A screen is {"row": [...25 rows...], "bells": n, "ended": bool, "offered":
+// [...]}; a row is 80 cells, each [text, width, fg, bg, attributes], where
+// width is 2 for a wide character, 0 for the right half it covers; fg and bg
+// are 0 to 7; the attributes are "b" bold, "u" underline, "k" blink, "r"
+// reverse. "offered" lists the keys the screen offered for the read it waits
+// in, each [key code, label], and is empty once the program has ended.
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,7 +69,7 @@ void append_json_string(std::string& out, std::string_view s) {
   out += '"';
 }
 
-std::string screen_json(const testing::ConsoleScreen& screen, bool ended) {
+std::string screen_json(const testing::ConsoleScreen& screen, bool ended, std::span<const console::Offer> offered) {
   std::string out = "{\"row\":[";
   for (int r = 1; r <= console::kRows; ++r) {
     out += r > 1 ? ",[" : "[";
@@ -88,8 +91,13 @@ std::string screen_json(const testing::ConsoleScreen& screen, bool ended) {
     }
     out += "]";
   }
-  out += "],\"bells\":" + std::to_string(screen.bells) + ",\"ended\":" + (ended ? "true" : "false") + "}";
-  return out;
+  out += "],\"bells\":" + std::to_string(screen.bells) + ",\"ended\":" + (ended ? "true" : "false") + ",\"offered\":[";
+  for (std::size_t i = 0; i < offered.size() && !ended; ++i) {
+    out += (i ? ",[" : "[") + std::to_string(offered[i].key) + ",";
+    append_json_string(out, {reinterpret_cast<const char*>(offered[i].label.data()), offered[i].label.size()});
+    out += "]";
+  }
+  return out + "]}";
 }
 
 class Steps final : public console::Keys, public console::Pause {
@@ -106,7 +114,7 @@ class Steps final : public console::Keys, public console::Pause {
         terminal_.typing_paused();
         continue;
       }
-      if (next_ > 0) screens.push_back(screen_json(screen_, false));
+      if (next_ > 0) screens.push_back(screen_json(screen_, false, offered_));
       if (next_ == steps_.size()) {
         ran_out = true;
         return std::nullopt;
@@ -114,6 +122,7 @@ class Steps final : public console::Keys, public console::Pause {
       terminal_.typed(steps_[next_++]);
     }
   }
+  void offer(std::span<const console::Offer> keys) override { offered_.assign(keys.begin(), keys.end()); }
   bool pause() override { return true; }
 
   std::vector<std::string> screens;
@@ -122,6 +131,7 @@ class Steps final : public console::Keys, public console::Pause {
  private:
   std::vector<std::string_view> steps_;
   std::size_t next_ = 0;
+  std::vector<console::Offer> offered_;
   terminal::Terminal& terminal_;
   const testing::ConsoleScreen& screen_;
 };
@@ -151,7 +161,7 @@ int main(int argc, char** argv) {
   } else {
     // The program ended by itself (its closing screen, Ctrl-C): the last
     // step's screen is where it stopped.
-    if (!keys.ran_out) keys.screens.push_back(screen_json(screen, true));
+    if (!keys.ran_out) keys.screens.push_back(screen_json(screen, true, {}));
     std::string out_json = "[";
     for (std::size_t i = 0; i < keys.screens.size(); ++i) out_json += (i ? "," : "") + keys.screens[i];
     std::fputs((out_json + "]\n").c_str(), stdout);

@@ -1,6 +1,7 @@
 // The page's figures for BENCHMARKS.md: what it transfers, how soon the menu
-// shows, how closely the typed preface keeps its pauses, and what the page
-// costs while it waits for a key. Figures, never pass or fail.
+// shows (served, from disk, and kept for visits with no network), how
+// closely the typed preface keeps its pauses, and what the page costs while
+// it waits for a key. Figures, never pass or fail.
 //
 //   node web/bench.mjs build/web [RUNS]
 //
@@ -35,29 +36,36 @@ async function fresh(url) {
 
 const waitingForKey = (page) => page.waitForFunction(() => window.kettochiPage && window.kettochiPage.state === 'waiting', null, { timeout: 60000 });
 
-// ---- What the served page transfers.
+// ---- What the served page transfers: every request the server answers on
+// a first visit, the service worker's taking in of the files included,
+// until the files are kept.
 {
   const { context, page } = await fresh();
-  const files = [];
-  page.on('response', async (r) => {
-    if (r.url().startsWith(served)) files.push({ name: r.url().slice(served.length) || 'index.html', body: await r.body() });
-  });
+  const names = [];
+  const count = (request) => names.push(decodeURIComponent(new URL(request.url, served).pathname.slice(1)) || 'index.html');
+  server.on('request', count);
   await page.goto(served);
   await waitingForKey(page);
-  await page.waitForTimeout(200);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 60000 });
+  await page.evaluate(async () => navigator.serviceWorker.ready);
+  await page.waitForTimeout(500);
+  server.off('request', count);
   await context.close();
   const kind = (name) => (name.endsWith('.woff2') ? 'font' : name.endsWith('.wasm') ? 'module'
-    : name === 'xterm.js' ? 'xterm.js' : name.endsWith('.js') ? 'our scripts' : name.endsWith('.css') ? 'styles' : 'page');
+    : name === 'xterm.js' ? 'xterm.js' : name === 'sw.js' || name.endsWith('.webmanifest') || name.endsWith('.png') ? 'offline and home screen'
+    : name.endsWith('.txt') ? 'licences' : name.endsWith('.js') ? 'our scripts' : name.endsWith('.css') ? 'styles' : 'page');
   const groups = {};
-  for (const f of files) {
-    const g = (groups[kind(f.name)] ||= { files: [], raw: 0, gzip: 0 });
-    g.files.push(f.name);
-    g.raw += f.body.length;
-    g.gzip += gzip(f.body);
+  for (const name of names) {
+    const body = readFileSync(join(dir, name));
+    const g = (groups[kind(name)] ||= { files: [], raw: 0, gzip: 0 });
+    g.files.push(name);
+    g.raw += body.length;
+    // What does not shrink (the font, the icons) is sent as it is.
+    g.gzip += Math.min(body.length, gzip(body));
   }
   const all = Object.values(groups).reduce((t, g) => ({ raw: t.raw + g.raw, gzip: t.gzip + g.gzip }), { raw: 0, gzip: 0 });
   const one = readFileSync(join(dir, 'kettochi.html'));
-  figures.transfer = { groups, all, oneFile: { raw: one.length, gzip: gzip(one) } };
+  figures.transfer = { groups, all, requests: names, oneFile: { raw: one.length, gzip: gzip(one) } };
 }
 
 // ---- Navigation to the menu's first cell, each in a fresh context.
@@ -72,7 +80,24 @@ async function firstCell(url) {
   }
   return { median: median(times), min: Math.min(...times), max: Math.max(...times) };
 }
-figures.firstCell = { served: await firstCell(served), file: await firstCell(file) };
+// The page opened again with no network, from what its service worker
+// kept: a first visit, then each visit a reload in the same context.
+async function firstCellKept() {
+  const { context, page } = await fresh();
+  await page.goto(served);
+  await waitingForKey(page);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 60000 });
+  await context.setOffline(true);
+  const times = [];
+  for (let i = 0; i < runs; ++i) {
+    await page.reload();
+    await page.waitForFunction(() => window.kettochiPage && window.kettochiPage.firstCellAt !== null, null, { timeout: 60000 });
+    times.push(await page.evaluate(() => window.kettochiPage.firstCellAt));
+  }
+  await context.close();
+  return { median: median(times), min: Math.min(...times), max: Math.max(...times) };
+}
+figures.firstCell = { served: await firstCell(served), file: await firstCell(file), kept: await firstCellKept() };
 
 // ---- The typed preface: its wall time over its nominal pauses; beside it,
 // the same number of plain 10 ms timers one after the other in the same page.
@@ -151,7 +176,8 @@ for (const [name, g] of Object.entries(t.groups)) console.log(`| ${name} | ${g.f
 console.log(`| **all** | | **${kb(t.all.raw)}** | **${kb(t.all.gzip)}** |`);
 console.log(`| the one-file edition | kettochi.html | ${kb(t.oneFile.raw)} | ${kb(t.oneFile.gzip)} |\n`);
 const f = figures.firstCell;
-console.log(`first cell, served: median ${f.served.median.toFixed(0)} ms (${f.served.min.toFixed(0)}–${f.served.max.toFixed(0)}), one file: ${f.file.median.toFixed(0)} ms (${f.file.min.toFixed(0)}–${f.file.max.toFixed(0)}), ${runs} runs`);
+const range = (x) => `${x.median.toFixed(0)} ms (${x.min.toFixed(0)}–${x.max.toFixed(0)})`;
+console.log(`first cell, served: median ${range(f.served)}, one file: ${range(f.file)}, kept, no network: ${range(f.kept)}, ${runs} runs`);
 const p = figures.preface;
 console.log(`preface: ${p.pauses} pauses, wall/nominal ${p.ratio.toFixed(4)} median (worst ${p.worst.toFixed(4)}), ${p.wall.toFixed(0)} ms; plain chained 10 ms timers: ${p.plainTimers.toFixed(4)}`);
 for (const [where, c] of Object.entries(figures.idle)) {

@@ -3,15 +3,19 @@
 //   node web/build.mjs --module KETTOCHI.wasm --facts PAGE_FACTS --out DIR
 //
 // DIR/ gets index.html with its scripts, styles, the module, the font cut to
-// the program's characters (fonts/, with its licence) and xterm.js from
-// web/node_modules; DIR/kettochi.html is the same page in one file, every
-// part inlined, to be opened from disk. PAGE_FACTS is the native page_facts
+// the program's characters (fonts/, with its licence), xterm.js from
+// web/node_modules, the manifest and icons for a home screen and the service
+// worker that keeps it all for visits with no network (sw.js);
+// DIR/kettochi.html is the same page in one file, every part inlined, to be
+// opened from disk. PAGE_FACTS is the native page_facts
 // tool: the widths and the characters come from the program itself.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, copyFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { iconPng } from './icons.mjs';
+import { writeServiceWorker } from './offline.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const args = {};
@@ -26,6 +30,7 @@ const python = process.env.KETTOCHI_PYTHON || '/usr/bin/python3';
 
 rmSync(out, { recursive: true, force: true });
 mkdirSync(join(out, 'fonts'), { recursive: true });
+mkdirSync(join(out, 'icons'), { recursive: true });
 
 // The program's facts: which characters are wide, which it shows.
 const facts = JSON.parse(execFileSync(args.facts, { encoding: 'utf8' }));
@@ -61,10 +66,18 @@ writeFileSync(join(out, 'xterm.js'),
 copyFileSync(join(xterm, 'css', 'xterm.css'), join(out, 'xterm.css'));
 copyFileSync(join(xterm, 'LICENSE'), join(out, 'xterm-LICENSE.txt'));
 
-for (const name of ['index.html', 'kettochi.css', 'kettochi.js', 'kettochi-core.js']) {
-  copyFileSync(join(here, 'page', name), join(out, name));
+// Our own scripts and styles go out without their comments, which are for
+// those who read the source: a page for phones counts its bytes.
+const lean = (name, text) => (name.endsWith('.css')
+  ? text.replace(/\/\*[\s\S]*?\*\//g, '')
+  : text.split('\n').filter((line) => !/^\s*\/\//.test(line)).join('\n')).replace(/\n{3,}/g, '\n\n');
+for (const name of ['index.html', 'manifest.webmanifest']) copyFileSync(join(here, 'page', name), join(out, name));
+for (const name of ['kettochi.css', 'kettochi.js', 'kettochi-core.js']) {
+  writeFileSync(join(out, name), lean(name, readFileSync(join(here, 'page', name), 'utf8')));
 }
 copyFileSync(args.module, join(out, 'kettochi.wasm'));
+for (const size of [180, 192, 512]) writeFileSync(join(out, 'icons', `kettochi-${size}.png`), iconPng(size));
+writeServiceWorker(out);
 
 // The one-file edition.
 const read = (name) => readFileSync(join(out, name), 'utf8');
@@ -78,6 +91,12 @@ const script = (js) => '<script>\n' + js.replace(/<\/(script)/gi, '<\\/$1') + '\
 const style = (css) => '<style>\n' + css.replace(/<\/(style)/gi, '<\\/$1') + '\n</style>';
 const font = readFileSync(join(out, 'fonts', 'kettochi-mono.woff2')).toString('base64');
 let html = read('index.html');
+// From disk there is no home screen to add it to, nor a service worker.
+html = replaceOnce(html, '<link rel="manifest" href="manifest.webmanifest">\n', '');
+html = replaceOnce(html, '<link rel="apple-touch-icon" href="icons/kettochi-180.png">\n', '');
+// The font and the module are inside, not to be fetched.
+html = replaceOnce(html, '<link rel="preload" href="fonts/kettochi-mono.woff2" as="font" type="font/woff2" crossorigin>\n', '');
+html = replaceOnce(html, '<link rel="preload" href="kettochi.wasm" as="fetch" crossorigin>\n', '');
 html = replaceOnce(html, '<link rel="stylesheet" href="xterm.css">', style(read('xterm.css')));
 html = replaceOnce(html, '<link rel="stylesheet" href="kettochi.css">',
   style(replaceOnce(read('kettochi.css'), 'url("fonts/kettochi-mono.woff2")', 'url("data:font/woff2;base64,' + font + '")')));

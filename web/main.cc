@@ -1,9 +1,10 @@
 // kettochi in a web page: the program as a WebAssembly module (wasm32-wasi)
 // for the page's own small WASI shim (page/kettochi-core.js). The console's
 // bytes, translated for UTF-8, go to standard output, which the shim hands
-// to the page's terminal; the waits are the page's two imports below, which
-// the build makes resumable with binaryen's asyncify (only these two: the
-// key read behind the console's virtual call must unwind through it).
+// to the page's terminal; the waits are two of the page's imports below,
+// which the build makes resumable with binaryen's asyncify (only these two:
+// the key read behind the console's virtual call must unwind through it).
+// The third, the keys a screen offers, returns at once.
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -19,6 +20,8 @@ extern "C" {
 KETTOCHI_IMPORT(wait_typed) int kettochi_wait_typed(char* bytes, int room, int milliseconds);
 // See web::Page::sleep.
 KETTOCHI_IMPORT(sleep) void kettochi_sleep(int milliseconds);
+// See web::Page::offer; the page answers at once.
+KETTOCHI_IMPORT(offer) void kettochi_offer(const char* keys, int size);
 
 // Where a wait's frames are kept while the page waits: the header asyncify
 // reads (where the saved data goes on, where its room ends), then the room.
@@ -43,6 +46,7 @@ class ImportedPage final : public web::Page {
     return kettochi_wait_typed(bytes, room, milliseconds);
   }
   void sleep(int milliseconds) override { kettochi_sleep(milliseconds); }
+  void offer(std::string_view keys) override { kettochi_offer(keys.data(), static_cast<int>(keys.size())); }
 };
 
 class StandardOutput final : public terminal::HostOutput {

@@ -2,11 +2,13 @@
 //
 //   node web/screenshots.mjs build/web docs/screenshots
 //
-// web-1-menu.png (the menu as the page first opens), web-2-question.png (the
-// first question), web-3-report-large.png (the report for fourteen "know",
-// after A＋ three times).
+// On a desktop: web-1-menu.png (the menu as the page first opens),
+// web-2-question.png (the first question), web-3-report-large.png (the report
+// for fourteen "know", after A＋ three times). On a phone: web-4-phone-upright.png
+// (the menu, 390 by 844) and web-5-phone-on-its-side.png (the first question,
+// 844 by 390), reached by the touch keys.
 import { join, resolve } from 'node:path';
-import { launch } from './test/harness.mjs';
+import { launch, ON_ITS_SIDE, UPRIGHT } from './test/harness.mjs';
 import { serve } from './serve.mjs';
 
 const [dir = 'build/web', out = 'docs/screenshots'] = process.argv.slice(2);
@@ -14,25 +16,34 @@ const server = await serve(resolve(dir), 0);
 const url = `http://127.0.0.1:${server.address().port}/`;
 const browser = await launch();
 
-async function shoot(name, keys, larger = 0, viewport = { width: 1100, height: 760 }) {
-  const context = await browser.newContext({ viewport });
+async function shoot(name, keys, { larger = 0, context: options = { viewport: { width: 1100, height: 760 } }, tap = false } = {}) {
+  const context = await browser.newContext(options);
   const page = await context.newPage();
   await page.goto(url);
   await page.waitForFunction(() => window.kettochiPage && window.kettochiPage.state === 'waiting');
   for (let i = 0; i < larger; ++i) await page.click('#larger');
   for (const ch of keys) {
-    if (ch === '\r') await page.keyboard.press('Enter');
-    else await page.keyboard.type(ch);
+    if (tap) {
+      await page.evaluate((typed) => window.kettochiPage.idle(typed), await page.evaluate(() => window.kettochiPage.typed));
+      await page.locator(`#keys button[data-key="${ch.charCodeAt(0)}"]`).tap();
+    } else if (ch === '\r') {
+      await page.keyboard.press('Enter');
+    } else {
+      await page.keyboard.type(ch);
+    }
   }
   await page.evaluate(() => window.kettochiPage.idle(window.kettochiPage.typed));
   await page.mouse.move(0, 0);
   await page.waitForTimeout(400);  // the bell's flash, if any, is over
-  await page.locator('main').screenshot({ path: join(out, name) });
+  if (tap) await page.screenshot({ path: join(out, name) });
+  else await page.locator('main').screenshot({ path: join(out, name) });
   await context.close();
 }
 
 await shoot('web-1-menu.png', '');
 await shoot('web-2-question.png', '2a');
-await shoot('web-3-report-large.png', '2a' + [...'11111110000001111111'].join('\r'), 3, { width: 1300, height: 900 });
+await shoot('web-3-report-large.png', '2a' + [...'11111110000001111111'].join('\r'), { larger: 3, context: { viewport: { width: 1300, height: 900 } } });
+await shoot('web-4-phone-upright.png', '', { context: UPRIGHT, tap: true });
+await shoot('web-5-phone-on-its-side.png', '2a', { context: ON_ITS_SIDE, tap: true });
 await browser.close();
 server.close();

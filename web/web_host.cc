@@ -30,6 +30,16 @@ std::optional<std::uint8_t> WebHost::read() {
   }
 }
 
+void WebHost::offer(std::span<const console::Offer> keys) {
+  offered_.clear();
+  for (const console::Offer& o : keys) {
+    offered_ += static_cast<char>(o.key);
+    offered_.append(reinterpret_cast<const char*>(o.label.data()), o.label.size());
+    offered_ += '\0';
+  }
+  page_.offer(offered_);
+}
+
 bool WebHost::pause() {
   if (page_gone_ || terminal_.interrupted()) return false;
   page_.sleep(kPauseMilliseconds);

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -25,6 +27,10 @@ class Page {
   virtual int wait_typed(char* bytes, int room, int milliseconds) = 0;
   // Waits `milliseconds`, the page going on meanwhile.
   virtual void sleep(int milliseconds) = 0;
+  // The keys the program's next read takes, for the page's touch keys, in
+  // the order the screen lists them: each as its key byte, then the words
+  // the screen shows for it (UTF-8), then a NUL. Waits for nothing.
+  virtual void offer(std::string_view keys) = 0;
 };
 
 // The typewriter's wait after each pair of bytes, as in a terminal.
@@ -38,6 +44,7 @@ class WebHost final : public console::Keys, public console::Pause {
   terminal::Terminal& output() { return terminal_; }
 
   std::optional<std::uint8_t> read() override;
+  void offer(std::span<const console::Offer> keys) override;
   bool pause() override;
 
  private:
@@ -47,6 +54,7 @@ class WebHost final : public console::Keys, public console::Pause {
   Page& page_;
   terminal::Terminal terminal_;
   bool page_gone_ = false;
+  std::string offered_;  // kept, so that an offer allocates only the first time it grows
 };
 
 }  // namespace kettochi::web

@@ -30,6 +30,7 @@ class ScriptedPage final : public Page {
     arrive();
     if (available_.empty()) {
       if (milliseconds != 0) waits.push_back(milliseconds);
+      if (milliseconds < 0) events.push_back("wait");
       if (milliseconds > 0) return 0;
       if (milliseconds == 0) return 0;
       if (script_.empty()) return -1;
@@ -46,10 +47,25 @@ class ScriptedPage final : public Page {
     arrive();
     slept.push_back(milliseconds);
   }
+  // Each offer as "key:label key:label", decoded here on its own terms.
+  void offer(std::string_view keys) override {
+    std::string decoded;
+    while (!keys.empty()) {
+      const auto end = keys.find('\0', 1);
+      if (end == std::string_view::npos) {
+        events.push_back("offer without its last NUL");
+        return;
+      }
+      decoded += (decoded.empty() ? "" : " ") + std::string(1, keys[0]) + ":" + std::string(keys.substr(1, end - 1));
+      keys.remove_prefix(end + 1);
+    }
+    events.push_back(decoded);
+  }
 
   int calls = 0;
   std::vector<int> waits;   // the time limit of each wait that found nothing typed
   std::vector<int> slept;
+  std::vector<std::string> events;  // "wait" for a wait for a key with nothing typed, and each offer
 
  private:
   void arrive() {
@@ -129,6 +145,49 @@ TEST(WebHost, KeysArriveAsThePageSendsThem) {
     // Every pause is the typewriter's 10 ms; a wait that found nothing had no time limit.
     EXPECT_TRUE(std::all_of(page.slept.begin(), page.slept.end(), [](int ms) { return ms == kPauseMilliseconds; }));
     EXPECT_TRUE(std::all_of(page.waits.begin(), page.waits.end(), [](int ms) { return ms == -1; }));
+  }
+}
+
+// The page learns each screen's keys, labels and all, before the program
+// reads one: typed as the person goes, the program waits after each offer;
+// typed ahead, it reads without waiting, yet each read is offered.
+TEST(WebHost, ThePageLearnsTheKeysOfEachReadBeforeIt) {
+  const std::vector<std::string> offers = {
+      "1:まえがき 2:ひとくち質問とひとこと解説 3:糖尿病の知識 4:終了",
+      "1:まえがき 2:ひとくち質問とひとこと解説 3:糖尿病の知識 4:終了",
+      "a:ひとくち質問／ひとこと解答のスタート b:危険因子の知識 z:終了（MENU 戻り）",
+      "1:知っている 0:知らない",
+      "\r:次へ",
+      "1:知っている 0:知らない",
+  };
+  const std::vector<std::string> keys = {"x", "2", "a", "1", "\r"};
+  constexpr int kNever = 1 << 30;
+  std::vector<ScriptedPage::Typed> one_by_one, ahead;
+  for (const auto& k : keys) one_by_one.push_back({kNever, k});
+  for (const auto& k : keys) ahead.push_back({0, k});
+  std::vector<std::string> waited;
+  for (const auto& o : offers) {
+    waited.push_back(o);
+    waited.push_back("wait");
+  }
+  struct Case {
+    const char* name;
+    std::vector<ScriptedPage::Typed> script;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"typed as the person goes", one_by_one, waited},
+      {"typed ahead", ahead, [&] {
+         auto e = offers;
+         e.push_back("wait");
+         return e;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedPage page(c.script);
+    Collected out;
+    run_program(page, out);
+    EXPECT_EQ(page.events, c.events);
   }
 }
 

@@ -1,7 +1,8 @@
 // The program's WebAssembly module on the page's one thread: a small WASI of
-// our own (standard output, the exit, the few calls the C library makes) and
-// the two waits the module imports, env.wait_typed and env.sleep, which the
-// build made resumable with binaryen's asyncify. When a wait has to wait, the
+// our own (standard output, the exit, the few calls the C library makes), the
+// two waits the module imports, env.wait_typed and env.sleep, which the
+// build made resumable with binaryen's asyncify, and env.offer, the keys a
+// screen takes, which returns at once. When a wait has to wait, the
 // import unwinds the module's stack into a buffer the module lends, the
 // page's promise settles, and the module is rewound to the same call, which
 // then returns the answer. No thread, no SharedArrayBuffer, no special
@@ -35,13 +36,27 @@
     'fd_write', 'fd_close', 'fd_seek', 'fd_fdstat_get', 'proc_exit',
     'environ_sizes_get', 'environ_get', 'args_sizes_get', 'args_get',
   ];
-  const PAGE_CALLS = ['wait_typed', 'sleep'];
+  const PAGE_CALLS = ['wait_typed', 'sleep', 'offer'];
 
   function missingImports(module) {
     const known = { wasi_snapshot_preview1: WASI_CALLS, env: PAGE_CALLS };
     return WebAssembly.Module.imports(module)
       .filter((i) => !(known[i.module] || []).includes(i.name))
       .map((i) => i.module + '.' + i.name);
+  }
+
+  // An offer as the module sends it: each key a byte, then its label in
+  // UTF-8, then a NUL.
+  function decodeOffer(offered) {
+    const keys = [];
+    const text = new TextDecoder();
+    for (let at = 0; at < offered.length;) {
+      const end = offered.indexOf(0, at + 1);
+      if (end < 0) throw new Error('an offer of keys without its last NUL');
+      keys.push({ key: offered[at], label: text.decode(offered.subarray(at + 1, end)) });
+      at = end + 1;
+    }
+    return keys;
   }
 
   // Runs the program once. `host` is what the page gives it:
@@ -52,6 +67,9 @@
   //                            `milliseconds` passed (-1: no limit); its value
   //                            is null when no more bytes will come
   //   sleep(milliseconds)      a promise settled after the pause
+  //   offer(keys)              the keys the program's next read takes, in
+  //                            the screen's order: [{ key, label }], key a
+  //                            byte, label the words the screen shows for it
   //   error(text)              what the program writes to standard error
   // Resolves to the exit code.
   async function run(module, host) {
@@ -106,6 +124,9 @@
         },
         (typed, pointer) => copyTyped(typed, pointer)),
       sleep: resumable((milliseconds) => host.sleep(milliseconds), () => undefined),
+      offer(pointer, size) {
+        host.offer(decodeOffer(bytes().slice(pointer, pointer + size)));
+      },
     };
 
     const wasi = {

@@ -3,7 +3,10 @@
 // the type size chosen by the person and remembered, the bell as a soft tone
 // and a flash of the frame, and an offer to start again once the program
 // has ended. What the person types goes to the program as the terminal
-// sends it; the program decodes it, as in a terminal.
+// sends it; the program decodes it, as in a terminal. Below the screen, a
+// button for each key the screen takes, as the program offers them; each
+// complete screen read out to a screen reader, from its first line, once
+// the person asks for it; the page kept for visits with no network.
 (function () {
   'use strict';
 
@@ -11,7 +14,10 @@
   const ROWS = 25;
   const FONT = 'Kettochi Mono';
   const SIZE = { min: 10, max: 72, step: 2, initial: 20 };
+  // Below this a screen that fills a narrow window gets no smaller.
+  const FIT_MIN = 4;
   const STORE = 'kettochi.type';
+  const READER_STORE = 'kettochi.reader';
   // A pause that starts more than this late starts the typewriter's clock
   // afresh: it follows a wait for a key, or the page was held up.
   const LATE_MILLISECONDS = 50;
@@ -77,21 +83,33 @@
     return Math.min(SIZE.max, Math.max(SIZE.min, Math.round(pixels * 2) / 2));
   }
 
-  // The largest size at which the 80 by 25 screen fits the room it has: its
-  // width, and for the first visit its height too.
+  // A touch screen is read scrolling: there the first visit fills the width
+  // alone, a phone on its side too.
+  const touch = () => window.matchMedia('(pointer: coarse)').matches;
+
+  // The size the person chose or, with nothing chosen, the largest at which
+  // the screen fits the room it has: its width, and on the first visit with
+  // a mouse its height too. Never wider than the room: the 80 by 25 screen
+  // always fits the width of the window.
   function fittingSize(term) {
     const screen = term.element.querySelector('.xterm-screen');
+    const widest = widestSize(term);
+    let pixels = widest;
+    if (size.mode === 'fixed') pixels = size.pixels;
+    if (size.mode === 'window' && !touch()) {
+      const used = document.documentElement.scrollHeight - window.innerHeight;
+      const height = screen.getBoundingClientRect().height;
+      pixels = Math.min(pixels, Math.max(SIZE.min, term.options.fontSize * (height - used) / height));
+    }
+    return Math.floor(Math.max(FIT_MIN, Math.min(SIZE.max, pixels, widest)) * 2) / 2;
+  }
+
+  // The size at which the screen is as wide as the room it has.
+  function widestSize(term) {
     const main = $('frame').parentElement;
     const style = getComputedStyle(main);
     const room = main.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - 2 * frameBorder();
-    const width = screen.getBoundingClientRect().width;
-    let pixels = term.options.fontSize * room / width;
-    if (size.mode === 'window') {
-      const used = document.documentElement.scrollHeight - window.innerHeight;
-      const height = screen.getBoundingClientRect().height;
-      pixels = Math.min(pixels, term.options.fontSize * (height - used) / height);
-    }
-    return Math.floor(Math.min(SIZE.max, Math.max(SIZE.min, pixels)) * 2) / 2;
+    return term.options.fontSize * room / term.element.querySelector('.xterm-screen').getBoundingClientRect().width;
   }
 
   function frameBorder() {
@@ -99,17 +117,14 @@
   }
 
   function applySize(term) {
-    if (size.mode === 'fixed') {
-      term.options.fontSize = size.pixels;
-      return;
-    }
     // Twice: the cell width does not scale exactly with the size.
     for (let i = 0; i < 2; ++i) {
       const pixels = fittingSize(term);
       if (pixels === term.options.fontSize) break;
       term.options.fontSize = pixels;
     }
-    size.pixels = term.options.fontSize;
+    // A chosen size stays chosen where the window is too narrow for it.
+    if (size.mode !== 'fixed') size.pixels = term.options.fontSize;
   }
 
   function wireControls(term) {
@@ -123,18 +138,133 @@
       size.mode = 'fixed';
       size.pixels = clamp(term.options.fontSize - SIZE.step);
     }));
+    // The largest type is the one that fits the width, wherever the page is
+    // opened next, a phone turned on its side among them.
     $('larger').addEventListener('click', act(() => {
-      size.mode = 'fixed';
-      size.pixels = clamp(term.options.fontSize + SIZE.step);
+      const pixels = clamp(term.options.fontSize + SIZE.step);
+      if (pixels >= Math.floor(widestSize(term) * 2) / 2) {
+        size.mode = 'fit';
+      } else {
+        size.mode = 'fixed';
+        size.pixels = pixels;
+      }
     }));
     $('fit').addEventListener('click', act(() => {
       size.mode = 'fit';
     }));
     let pending = 0;
     window.addEventListener('resize', () => {
-      if (size.mode === 'fixed') return;
       cancelAnimationFrame(pending);
-      pending = requestAnimationFrame(() => applySize(term));
+      pending = requestAnimationFrame(() => {
+        applySize(term);
+        placeKeys();
+      });
+    });
+  }
+
+  // ---- The keys the screen takes, as buttons below it. The program offers
+  // them before each read (env.offer); they show while it waits for one.
+
+  const keyButtons = {
+    offered: [],
+    show(term) {
+      const row = $('keys');
+      row.replaceChildren(...this.offered.map(({ key, label }) => {
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.dataset.key = String(key);
+        const name = document.createElement('span');
+        name.className = 'key';
+        name.textContent = key === 13 ? 'リターン' : key > 0x20 && key < 0x7f ? String.fromCharCode(key) : '#' + key;
+        const words = document.createElement('span');
+        words.className = 'label';
+        words.textContent = label;
+        button.append(name, ' ', words);
+        button.addEventListener('click', () => {
+          // Once: a second tap before the next screen is no key.
+          if (page.state !== 'waiting' || button.parentElement !== row) return;
+          term.input(String.fromCharCode(key));
+          term.focus();
+        });
+        return button;
+      }));
+      placeKeys();
+    },
+    hide() {
+      $('keys').replaceChildren();
+    },
+  };
+
+  // The keys stay in sight at the bottom of the window where they take
+  // little of it; at a large type they stay below the screen.
+  const KEYS_SHARE = 0.3;
+  function placeKeys() {
+    for (const row of [$('keys'), $('ended')]) {
+      row.classList.remove('stay');
+      if (!row.hidden) row.classList.toggle('stay', row.offsetHeight <= KEYS_SHARE * window.innerHeight);
+    }
+  }
+
+  // ---- For screen readers: each complete screen, its rows from the first,
+  // in a live region; the frame's line pieces left out, the half-width and
+  // full-width forms read as their plain ones.
+
+  const reader = {
+    on: false,
+    said: null,
+    load() {
+      try { this.on = localStorage.getItem(READER_STORE) === 'on'; } catch (e) { /* no storage here */ }
+    },
+    save() {
+      try { localStorage.setItem(READER_STORE, this.on ? 'on' : 'off'); } catch (e) { /* no storage here */ }
+    },
+    // Called whenever the screen is complete: the program waits for a key,
+    // or has ended.
+    speak(term) {
+      if (!this.on) return;
+      const buffer = term.buffer.active;
+      const lines = [];
+      for (let y = 0; y < ROWS; ++y) {
+        const text = buffer.getLine(buffer.baseY + y).translateToString(true)
+          .replace(/[\u2500-\u257f\u2606]/g, ' ').normalize('NFKC').replace(/\s+/g, ' ').trim();
+        if (text) lines.push(text);
+      }
+      const said = lines.join('\n');
+      // The same screen again (a key it does not take) is not read again.
+      if (said === this.said) return;
+      this.said = said;
+      $('spoken').replaceChildren(...lines.map((line) => {
+        const p = document.createElement('p');
+        p.textContent = line;
+        return p;
+      }));
+    },
+    set(on, term) {
+      this.on = on;
+      this.said = null;
+      $('reader').setAttribute('aria-pressed', String(on));
+      $('spoken').replaceChildren();
+      if (on && (page.state === 'waiting' || page.state === 'ended')) this.speak(term);
+    },
+  };
+
+  function wireReaderAndKeyboard(term) {
+    reader.load();
+    reader.set(reader.on, term);
+    $('reader').addEventListener('click', () => {
+      reader.set(!reader.on, term);
+      reader.save();
+      term.focus();
+    });
+    // A tap on the screen gives it the keys without the on-screen keyboard,
+    // which comes only when asked for; a physical keyboard types as ever.
+    term.textarea.inputMode = 'none';
+    $('keyboard').addEventListener('click', () => {
+      const on = term.textarea.inputMode === 'none';
+      $('keyboard').setAttribute('aria-pressed', String(on));
+      term.textarea.blur();
+      term.textarea.inputMode = on ? 'text' : 'none';
+      term.focus();
     });
   }
 
@@ -186,6 +316,7 @@
   }
 
   function session(term) {
+    keyButtons.offered = [];
     let typed = [];           // Uint8Arrays, oldest first
     let wake = null;          // settles the program's wait for typing
     let timer = 0;
@@ -198,6 +329,8 @@
       if (writes > 0) return;
       const resting = page.state === 'ended' || (page.state === 'waiting' && waitingSince === page.typed);
       if (!resting) return;
+      if (page.state === 'waiting' && !$('keys').firstChild) keyButtons.show(term);
+      reader.speak(term);
       const still = [];
       for (const idler of idlers) {
         if (page.typed >= idler.typed) idler.resolve();
@@ -221,6 +354,7 @@
         const w = wake;
         wake = null;
         page.state = 'running';
+        keyButtons.hide();
         w(true);
       }
     });
@@ -279,6 +413,10 @@
           resolve();
         }, Math.max(0, end - now)));
       },
+      offer(keys) {
+        keyButtons.offered = keys;
+        keyButtons.hide();
+      },
       error(text) {
         console.warn('kettochi:', text);
       },
@@ -288,6 +426,7 @@
       host,
       done() {
         input.dispose();
+        keyButtons.hide();
         page.state = 'ended';
         settleIdle();
       },
@@ -296,6 +435,7 @@
 
   async function start(module, term) {
     $('ended').hidden = true;
+    $('keys').hidden = false;
     page.state = 'running';
     const s = session(term);
     try {
@@ -304,9 +444,22 @@
       console.error(e);
       term.write('\r\n\x1b[0;31m' + String(e.message || e) + '\x1b[0m');
     }
-    s.done();
+    $('keys').hidden = true;
     $('ended').hidden = false;
+    placeKeys();
+    s.done();
     $('restart').focus();
+  }
+
+  // ---- Offline: a service worker keeps the page's files (sw.js), so that
+  // after a first visit the page opens with no network. A file opened from
+  // disk has no service worker, and needs none.
+
+  const offline = 'serviceWorker' in navigator && /^https?:$/.test(location.protocol);
+
+  function keepForOffline() {
+    if (!offline) return;
+    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('kettochi: no offline copy:', e.message || e));
   }
 
   async function main() {
@@ -328,6 +481,7 @@
       drawBoldTextInBrightColors: false,
       minimumContrastRatio: 1,
     });
+    window.Terminal.strings.promptLabel = '画面（キーの入力）';
     window.kettochiTerminal = term;
     page.terminal = term;
     term.unicode.register(widthProvider());
@@ -335,8 +489,13 @@
     $('loading').hidden = true;
     term.open($('screen'));
     term.onBell(bell);
+    // Tab and Shift-Tab move the focus on through the page, as everywhere
+    // else on it, instead of going to the program, which takes neither: the
+    // keyboard is never caught in the screen.
+    term.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
     applySize(term);
     wireControls(term);
+    wireReaderAndKeyboard(term);
     term.focus();
     page.restart = () => {
       term.reset();
@@ -345,6 +504,7 @@
     };
     $('restart').addEventListener('click', () => page.restart());
     start(module, term);
+    keepForOffline();
   }
 
   main().catch((e) => {

@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import vm from 'node:vm';
-import { modelStream, pageDir, root } from './harness.mjs';
+import { modelScreens, modelStream, pageDir, root } from './harness.mjs';
 
 vm.runInThisContext(readFileSync(join(root, 'web', 'page', 'kettochi-core.js'), 'utf8'));
 const { run, missingImports } = globalThis.KettochiCore;
@@ -21,6 +21,8 @@ async function runSteps(steps) {
   let typed = new Uint8Array(0);
   let next = 0;
   const waits = { forever: 0, typing: 0, sleeps: 0 };
+  let offered = [];
+  const offers = [];   // the keys offered when the program waited for each step
   const host = {
     write: (bytes) => chunks.push(Buffer.from(bytes)),
     takeTyped(room) {
@@ -35,9 +37,11 @@ async function runSteps(steps) {
           resolve(false);
         } else if (next < steps.length) {
           waits.forever += 1;
+          offers.push(offered);
           typed = new Uint8Array(Buffer.from(steps[next++], 'utf8'));
           resolve(true);
         } else {
+          offers.push(offered);
           resolve(null);
         }
       }));
@@ -46,10 +50,11 @@ async function runSteps(steps) {
       waits.sleeps += 1;
       return Promise.resolve();
     },
+    offer: (keys) => { offered = keys; },
     error: (text) => assert.fail('the program wrote to standard error: ' + text),
   };
   const code = await run(module, host);
-  return { code, stream: Buffer.concat(chunks), waits };
+  return { code, stream: Buffer.concat(chunks), waits, offers };
 }
 
 test('the module imports nothing the page lacks', () => {
@@ -78,6 +83,11 @@ test('the module under the page\'s shim writes the native program\'s bytes', asy
       // the typewriter's pauses wherever a text is typed out.
       assert.equal(page.waits.forever, c.steps.length);
       assert.equal(page.waits.sleeps > 0, c.steps.length > 0);
+      // The keys offered for each wait, labels and all, are the native
+      // program's for the same screen.
+      const screens = modelScreens(['', ...c.steps]).filter((s) => !s.ended);
+      assert.deepEqual(page.offers,
+        screens.map((s) => s.offered.map(([key, label]) => ({ key, label }))));
     });
   }
 });

@@ -43,12 +43,19 @@ function findChromium() {
 
 // Playwright starts Chromium without its sandbox by itself; these keep it
 // from reaching for the network.
+const CHROMIUM = {
+  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'],
+};
+
 export function launch() {
-  return chromium.launch({
-    executablePath: findChromium(),
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
+  return chromium.launch({ executablePath: findChromium(), ...CHROMIUM });
+}
+
+// A browser with a profile of its own on disk (in `dir`), as a person's is:
+// the only kind that can add a page to the home screen.
+export function launchWithProfile(dir, options = {}) {
+  return chromium.launchPersistentContext(dir, { executablePath: findChromium(), ...CHROMIUM, ...options });
 }
 
 // ---- The two editions: the folder served on this machine, and the one file
@@ -62,6 +69,11 @@ export async function editions() {
     close: () => new Promise((done) => server.close(done)),
   };
 }
+
+// A phone held upright and on its side.
+export const PHONE = { hasTouch: true, isMobile: true, deviceScaleFactor: 2 };
+export const UPRIGHT = { ...PHONE, viewport: { width: 390, height: 844 } };
+export const ON_ITS_SIDE = { ...PHONE, viewport: { width: 844, height: 390 } };
 
 export async function openPage(browser, url, options = {}) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, ...options });
@@ -88,11 +100,15 @@ export function idle(page) {
 
 // ---- Typing: a step is a list of keys, each a string of characters typed
 // (Return as "\r") or { press: KEY } for a key by its name ("ArrowUp", "F5"),
-// or { insert: TEXT } for text that an input method hands the page at once.
+// or { insert: TEXT } for text that an input method hands the page at once,
+// or { tap: KEY } for a tap on the touch key of KEY ("1", "\r"), which must
+// be there.
 
 export async function type(page, keys) {
   for (const key of keys) {
-    if (typeof key === 'string') {
+    if (key.tap !== undefined) {
+      await page.locator(`#keys button[data-key="${key.tap.charCodeAt(0)}"]`).tap({ timeout: 5000 });
+    } else if (typeof key === 'string') {
       for (const ch of key) {
         if (ch === '\r') await page.keyboard.press('Enter');
         else await page.keyboard.type(ch);
@@ -131,7 +147,10 @@ export function readScreen(page) {
       }
       rows.push(row);
     }
-    return { row: rows, bells: window.kettochiPage.bells, ended: window.kettochiPage.state === 'ended' };
+    // The touch keys showing, as the program offered them.
+    const keysShown = document.getElementById('keys').hidden ? []
+      : [...document.querySelectorAll('#keys button')].map((b) => [Number(b.dataset.key), b.querySelector('.label').textContent]);
+    return { row: rows, bells: window.kettochiPage.bells, ended: window.kettochiPage.state === 'ended', keys: keysShown };
   });
 }
 
@@ -163,6 +182,15 @@ export function differences(actual, expected, limit = 12) {
     }
   }
   return out;
+}
+
+// What a screen reader is to be given for a screen: its rows from the first,
+// without the frame's line pieces or blank rows, each in its plain
+// (compatibility) form, runs of spaces as one.
+export function spokenText(screen) {
+  return screen.row.map((row) => row.map((cell) => (cell[1] === 0 ? '' : cell[0] || ' ')).join('')
+    .replace(/[\u2500-\u257f\u2606]/g, ' ').normalize('NFKC').replace(/\s+/g, ' ').trim())
+    .filter((line) => line !== '').join('\n');
 }
 
 export function screenText(screen) {

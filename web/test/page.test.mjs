@@ -1,6 +1,7 @@
 // The page around the screen: the font it waits for, the pure black, the
 // type size controls (the screen scaled whole, the choice remembered, the
-// keyboard back on the screen), the bell's flash, no cross-origin isolation.
+// keyboard back on the screen), the bell's flash, no cross-origin isolation;
+// every control from the keyboard, with the screen reader's switch.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { editions, idle, launch, openPage, type } from './harness.mjs';
@@ -134,6 +135,61 @@ test('the bell flashes the frame', async () => {
     await idle(page);
     await page.waitForFunction(() => window.testFlashes === 1);
     assert.equal(await page.evaluate(() => window.kettochiPage.bells), 1);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the controls work from the keyboard with a visible focus; the screen reader\'s switch is remembered', async () => {
+  const { page, context } = await openPage(browser, where.served);
+  try {
+    // Tab from the top of the page: every control, the screen and each touch
+    // key in turn, each shown focused.
+    await page.click('h1');
+    const seen = [];
+    for (let i = 0; i < 11; ++i) {
+      await page.keyboard.press('Tab');
+      seen.push(await page.evaluate(() => {
+        const e = document.activeElement;
+        const t = window.kettochiTerminal;
+        const shown = e === t.textarea ? document.getElementById('frame') : e;
+        const s = getComputedStyle(shown);
+        return {
+          what: e === t.textarea ? 'screen' : e.id || (e.dataset.key ? 'key ' + e.dataset.key : e.tagName),
+          visible: s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 2,
+        };
+      }));
+    }
+    const order = seen.map((s) => s.what);
+    assert.deepEqual(order, ['reader', 'smaller', 'larger', 'fit', 'screen', 'key 49', 'key 50', 'key 51', 'key 52', 'A', 'A']);
+    assert.deepEqual(seen.filter((s) => !s.visible).map((s) => s.what), [], 'every focus is shown');
+
+    // The screen reader's switch by Enter: the menu is given to it whole, and
+    // the keyboard goes back to the screen.
+    await page.evaluate(() => document.getElementById('reader').focus());
+    await page.keyboard.press('Enter');
+    assert.equal(await page.getAttribute('#reader', 'aria-pressed'), 'true');
+    assert.equal(await focusOnScreen(page), true);
+    const spoken = () => page.$$eval('#spoken p', (ps) => ps.map((p) => p.textContent));
+    assert.deepEqual((await spoken()).slice(0, 2), ['血 糖 値 管 理 の 知 識', '1 まえがき']);
+
+    // A touch key by Enter: the key typed, the screen focused again.
+    await page.evaluate(() => document.querySelector('#keys button[data-key="50"]').focus());
+    await page.keyboard.press('Enter');
+    await idle(page);
+    assert.equal(await focusOnScreen(page), true);
+    assert.equal((await spoken())[0], '中高年の習慣病=糖尿病の知識測定');
+
+    // Remembered on the next visit; off again by Enter.
+    await page.reload();
+    await page.waitForFunction(() => window.kettochiPage && window.kettochiPage.state === 'waiting');
+    await idle(page);
+    assert.equal(await page.getAttribute('#reader', 'aria-pressed'), 'true');
+    assert.equal((await spoken())[0], '血 糖 値 管 理 の 知 識');
+    await page.evaluate(() => document.getElementById('reader').focus());
+    await page.keyboard.press('Enter');
+    assert.equal(await page.getAttribute('#reader', 'aria-pressed'), 'false');
+    assert.deepEqual(await spoken(), []);
   } finally {
     await context.close();
   }

@@ -86,3 +86,27 @@ export const all = [[
   step('x', 'a wrong key at the prompt: the bell, the prompt again'),
   step('w', 'w: the menu'),
 ]];
+
+// The whole course by the touch keys alone: the preface, the quiz with
+// fourteen "know" answers, the report, the essay from its prompt, the
+// closing screen; started again by a tap, the essay from the menu.
+const tap = (key, note) => step({ tap: key }, note);
+export const byTouch = [
+  [
+    tap('1', 'the preface, typed out'),
+    tap('\r', '次へ: the menu'),
+    tap('2', 'the quiz menu'),
+    tap('a', 'question 1'),
+    ...[...'11111110000001111111'].flatMap((answer, i) => [
+      tap(answer, `${answer === '1' ? '知っている' : '知らない'} at question ${i + 1}` + (i < 19 ? ': the wait' : ': the report and its prompt')),
+      ...(i < 19 ? [tap('\r', `次へ: question ${i + 2}`)] : []),
+    ]),
+    tap('t', 't: the essay'),
+    tap('z', 'z: the menu'),
+    tap('4', 'the closing screen: the program ends'),
+  ],
+  [
+    tap('3', 'the essay from the menu'),
+    tap('z', 'z: the menu'),
+  ],
+];

@@ -1,0 +1,66 @@
+// The page's service worker: after a first visit the page opens with no
+// network. It keeps this build's files in a cache named after the build,
+// each file taken in only when it is this build's (its SHA-256, as the build
+// wrote it below), so that a newer build served replaces the kept one whole
+// or not at all. A newer build takes over once it is kept, the older copy
+// going: the page open meanwhile has all its files already (it asks for
+// every one as it opens) and runs on; the next visit opens the newer build.
+'use strict';
+
+const BUILD = '@BUILD@';
+const FILES = @FILES@;
+const CACHE = 'kettochi-' + BUILD;
+const scope = () => new URL(self.registration.scope);
+
+// The first 128 bits of a file's SHA-256, in hex, as the build wrote them.
+async function sha256(buffer) {
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', buffer)).subarray(0, 16);
+  return Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+// A file as this build has it: the copy the browser holds when it is this
+// build's (the page has just loaded it), otherwise from the server. The
+// page's index.html by the address the page was opened at.
+async function thisBuilds(name) {
+  const url = new URL(name === 'index.html' ? './' : name, scope());
+  for (const cache of ['force-cache', 'reload']) {
+    const response = await fetch(url, { cache });
+    if (response.ok && (await sha256(await response.clone().arrayBuffer())) === FILES[name]) return response;
+  }
+  throw new Error(name + ' is not the file of build ' + BUILD);
+}
+
+self.addEventListener('install', (event) => {
+  event.waitUntil((async () => {
+    const names = Object.keys(FILES);
+    const responses = await Promise.all(names.map(thisBuilds));
+    const cache = await caches.open(CACHE);
+    await Promise.all(names.map((name, i) => cache.put(new URL(name, scope()), responses[i])));
+    await self.skipWaiting();
+  })());
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil((async () => {
+    for (const name of await caches.keys()) {
+      if (name.startsWith('kettochi-') && name !== CACHE) await caches.delete(name);
+    }
+    await self.clients.claim();
+  })());
+});
+
+// The kept files from the cache, the page's address as its index.html;
+// anything else (the one-file edition among it) from the network.
+self.addEventListener('fetch', (event) => {
+  const request = event.request;
+  if (request.method !== 'GET') return;
+  const url = new URL(request.url);
+  const base = scope();
+  if (url.origin !== base.origin || !url.pathname.startsWith(base.pathname)) return;
+  const name = url.pathname.slice(base.pathname.length) || 'index.html';
+  if (!Object.prototype.hasOwnProperty.call(FILES, name)) return;
+  event.respondWith((async () => {
+    const kept = await caches.match(new URL(name, base), { cacheName: CACHE });
+    return kept || fetch(request);
+  })());
+});

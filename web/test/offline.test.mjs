@@ -1,0 +1,124 @@
+// The page with no network after a first visit: its service worker takes in
+// this build's files as the page has just loaded them (nothing downloaded
+// twice), the page opens again with the server gone and the network cut off
+// and runs the program, its screens as the native program's; a newer build
+// served is taken in while the page runs and opens at the next visit, the
+// older copy gone.
+// The page can be added to the home screen.
+import assert from 'node:assert/strict';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { KEPT, writeServiceWorker } from '../offline.mjs';
+import { serve } from '../serve.mjs';
+import { differences, idle, launchWithProfile, modelScreens, pageDir, readScreen, screenText, type, UPRIGHT } from './harness.mjs';
+
+// The page's folder served as a static host would, every request counted.
+async function host(dir, port = 0) {
+  const server = await serve(dir, port);
+  server.requests = [];
+  server.on('request', (request) => server.requests.push(request.url));
+  server.stop = () => new Promise((done) => {
+    server.close(done);
+    server.closeAllConnections();
+  });
+  return server;
+}
+
+const opened = (page) => page.waitForFunction(() => window.kettochiPage && window.kettochiPage.state === 'waiting', null, { timeout: 30000 });
+const kept = (page) => page.evaluate(async () => {
+  const registration = await navigator.serviceWorker.ready;
+  const names = await caches.keys();
+  const files = names.length === 1 ? (await (await caches.open(names[0])).keys()).length : 0;
+  return { names, files, controlled: navigator.serviceWorker.controller !== null, waiting: registration.waiting !== null };
+});
+
+// Resolves once `check(argument)`, run in the page, resolves to true.
+async function until(page, check, argument, seconds = 30) {
+  for (const end = Date.now() + seconds * 1000; Date.now() < end;) {
+    if (await page.evaluate(check, argument)) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('not within ' + seconds + ' s: ' + check);
+}
+
+function sameScreen(screen, model, where) {
+  assert.deepEqual(differences(screen, model), [], `${where}\npage:\n${screenText(screen)}\nmodel:\n${screenText(model)}`);
+}
+
+test('after a first visit the page works with no network, and a newer build replaces it', { timeout: 120000 }, async () => {
+  const scratch = mkdtempSync(join(tmpdir(), 'kettochi-offline-'));
+  const dir = join(scratch, 'web');
+  cpSync(pageDir, dir, { recursive: true });
+  const context = await launchWithProfile(join(scratch, 'profile'), UPRIGHT);
+  let server = await host(dir);
+  const port = server.address().port;
+  const url = `http://127.0.0.1:${port}/`;
+  try {
+    const page = context.pages()[0] || await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+
+    // The first visit: the files kept, each fetched from the server once.
+    await page.goto(url);
+    await opened(page);
+    await until(page, async () => navigator.serviceWorker.controller !== null && (await caches.keys()).length === 1);
+    const first = await kept(page);
+    assert.equal(first.files, KEPT.length, 'every file kept');
+    assert.equal(first.controlled, true);
+    const twice = server.requests.filter((r, i, all) => all.indexOf(r) !== i);
+    assert.deepEqual(twice, [], 'nothing downloaded twice');
+
+    // It can be added to the home screen.
+    const cdp = await context.newCDPSession(page);
+    assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+    const manifest = await cdp.send('Page.getAppManifest');
+    assert.deepEqual(manifest.errors, []);
+
+    // No server, no network: the page opens and runs the program.
+    await server.stop();
+    await context.setOffline(true);
+    await page.reload();
+    await opened(page);
+    await idle(page);
+    const model = modelScreens(['', '2']);
+    sameScreen(await readScreen(page), model[0], 'offline: the menu');
+    await type(page, [{ tap: '2' }]);
+    await idle(page);
+    sameScreen(await readScreen(page), model[1], 'offline: the quiz menu');
+
+    // A newer build served: the page opens in the kept one meanwhile and
+    // takes the newer one in; the next visit opens the newer one.
+    const index = join(dir, 'index.html');
+    writeFileSync(index, readFileSync(index, 'utf8').replace('<title>血糖値管理の知識</title>', '<title>血糖値管理の知識 (2)</title>'));
+    writeServiceWorker(dir);
+    server = await host(dir, port);
+    await context.setOffline(false);
+    await page.reload();
+    await opened(page);
+    assert.equal(await page.title(), '血糖値管理の知識');
+    await until(page, async (old) => {
+      const names = await caches.keys();
+      return names.length === 1 && names[0] !== old;
+    }, first.names[0]);
+    await page.reload();
+    await opened(page);
+    assert.equal(await page.title(), '血糖値管理の知識 (2)');
+    const second = await kept(page);
+    assert.equal(second.names.length, 1, 'only the newer copy is kept');
+    assert.notEqual(second.names[0], first.names[0]);
+
+    // And it too with no network.
+    await server.stop();
+    await context.setOffline(true);
+    await page.reload();
+    await opened(page);
+    assert.equal(await page.title(), '血糖値管理の知識 (2)');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+    await server.stop();
+    rmSync(scratch, { recursive: true, force: true });
+  }
+});
