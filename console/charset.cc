@@ -6,8 +6,10 @@
 namespace kettochi::console::charset {
 namespace {
 
+// Code page 932 has only characters of the Basic Multilingual Plane: a code
+// point beyond it would not compile here.
 struct UnicodeToSjis {
-  char32_t unicode;
+  char16_t unicode;
   std::uint16_t sjis;
 };
 
@@ -32,6 +34,7 @@ char32_t decode_single(unsigned char b) {
 }
 
 int encode(char32_t u) {
+  if (u > 0xFFFF) return -1;
   const auto* end = std::end(kUnicodeToSjis);
   const auto* it = std::lower_bound(std::begin(kUnicodeToSjis), end, u,
                                     [](const UnicodeToSjis& e, char32_t v) { return e.unicode < v; });
