@@ -1027,7 +1027,7 @@ TEST(Size, ASmallWindowWaitsWithTheNoticeUntilItGrows) {
   Child c({.size = {20, 60, 0, 0}});
   ASSERT_TRUE(c.read_until("60 columns by 20 rows", 5000));
   EXPECT_NE(c.output().find("いまは横 60 桁、縦 20 行"), std::string::npos);
-  EXPECT_NE(c.output().find("It starts once"), std::string::npos);
+  EXPECT_NE(c.output().find("It starts as soon as"), std::string::npos);
   c.send("4x");  // no answer to the notice, nor keys for the menu
   c.read_until("", 300);
   EXPECT_EQ(c.output().find(menu_drawn(kUtf8Way)), std::string::npos) << "no screen yet";
@@ -1046,7 +1046,7 @@ TEST(Size, ASmallWindowWaitsWithTheNoticeUntilItGrows) {
 
 TEST(Size, ReturnAtTheNoticeGoesOnAtThatSize) {
   Child c({.size = {20, 60, 0, 0}});
-  ASSERT_TRUE(c.read_until("It starts once", 5000));
+  ASSERT_TRUE(c.read_until("It starts as soon as", 5000));
   c.send("\r");
   ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
   c.read_until("", 200);
@@ -1066,7 +1066,7 @@ TEST(Size, MadeSmallWhileRunningItWaitsAndGoesOn) {
   std::size_t at = c.output().size();
   c.resize(79, 25);
   ASSERT_TRUE(c.read_until("79 columns by 25 rows", 5000, at));
-  EXPECT_NE(c.output().find("It goes on once", at), std::string::npos);
+  EXPECT_NE(c.output().find("It goes on as soon as", at), std::string::npos);
   at = c.output().size();
   c.resize(80, 25);
   ASSERT_TRUE(c.read_until("\x1b[0;33;40m\x1b[20;59H", 5000, at)) << "the menu again, the cursor after its prompt";
@@ -1113,9 +1113,9 @@ TEST(Terminal, ATerminalThatCannotPlaceTheCursorIsToldSo) {
     std::string says;
   };
   const Case cases[] = {
-      {"TERM=dumb", "dumb", kUtf8Way, "kettochi: this needs a terminal that can place the cursor"},
-      {"no TERM", nullptr, kUtf8Way, "kettochi: this needs a terminal that can place the cursor"},
-      {"TERM empty", "", kUtf8Way, "kettochi: this needs a terminal that can place the cursor"},
+      {"TERM=dumb", "dumb", kUtf8Way, "kettochi: needs a terminal that can place the cursor (TERM is dumb or unset)\r\n"},
+      {"no TERM", nullptr, kUtf8Way, "kettochi: needs a terminal that can place the cursor (TERM is dumb or unset)\r\n"},
+      {"TERM empty", "", kUtf8Way, "kettochi: needs a terminal that can place the cursor (TERM is dumb or unset)\r\n"},
       {"in Japanese", "dumb", {"ja_JP.UTF-8"}, "kettochi: カーソルを動かせる端末が必要です"},
       {"in Japanese, Shift-JIS", "dumb", kSjisWay, "kettochi: \x83\x4A\x81\x5B\x83\x5C\x83\x8B"},  // カーソル
   };

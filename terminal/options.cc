@@ -121,8 +121,8 @@ std::string needs_a_terminal(Language language, Encoding encoding) {
   std::string text;
   append_text(encoding,
               language == Language::kJapanese
-                  ? u8"kettochi: カーソルを動かせる端末が必要です (TERM が dumb か、設定されていません)。\n"
-                  : u8"kettochi: this needs a terminal that can place the cursor (TERM is dumb or not set).\n",
+                  ? u8"kettochi: カーソルを動かせる端末が必要です (TERM が dumb か未設定です)。\n"
+                  : u8"kettochi: needs a terminal that can place the cursor (TERM is dumb or unset)\n",
               text);
   return text;
 }

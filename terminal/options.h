@@ -51,7 +51,8 @@ struct HostWords {
 std::string usage(const HostWords& host, Language language, Encoding encoding);
 
 // The one line said on a terminal that cannot place the cursor (TERM=dumb,
-// or no TERM), in `language` and `encoding`, with its newline.
+// or no TERM), in `language` and `encoding`, with its newline; shorter than
+// 80 columns.
 std::string needs_a_terminal(Language language, Encoding encoding);
 
 // Prints `text` on standard output; returns the exit status: 0, or 1 with

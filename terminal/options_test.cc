@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/charset.h"
+
 #include <string>
 #include <vector>
 
@@ -98,9 +100,12 @@ TEST(Options, TheUsageInEachLanguageAndEncoding) {
   // 使い方 in Shift-JIS and in EUC-JP.
   EXPECT_TRUE(usage(host, Language::kJapanese, Encoding::kShiftJis).starts_with("\x8E\x67\x82\xA2\x95\xFB: kettochi"));
   EXPECT_TRUE(usage(host, Language::kJapanese, Encoding::kEucJp).starts_with("\xBB\xC8\xA4\xA4\xCA\xFD: kettochi"));
-  EXPECT_EQ(needs_a_terminal(Language::kEnglish, Encoding::kUtf8).find('\n'),
-            needs_a_terminal(Language::kEnglish, Encoding::kUtf8).size() - 1)
-      << "one line";
+  // One line, within 80 columns, in either language.
+  for (const Language l : {Language::kEnglish, Language::kJapanese}) {
+    const std::string line = needs_a_terminal(l, Encoding::kShiftJis);
+    EXPECT_EQ(line.find('\n'), line.size() - 1);
+    EXPECT_LT(console::charset::columns(line), 80);
+  }
 }
 
 }  // namespace

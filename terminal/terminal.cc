@@ -49,16 +49,16 @@ void append_notice(Encoding host, WindowSize has, bool going_on, std::string& ou
   number(kScreensNeed.rows);
   text(going_on ? u8" 行が必要です。\r\n画面を広げると続きます。\r\nリターンキーで、このまま続けます。\r\n"
                 : u8" 行が必要です。\r\n画面を広げると始まります。\r\nリターンキーで、このまま始めます。\r\n");
-  text(u8"\r\nThe terminal is too small: it is\r\n");
+  text(u8"\r\nThe terminal is too small.\r\nIt is ");
   number(has.columns);
   text(u8" columns by ");
   number(has.rows);
-  text(u8" rows, and kettochi needs\r\n");
+  text(u8" rows;\r\nkettochi needs ");
   number(kScreensNeed.columns);
   text(u8" columns by ");
   number(kScreensNeed.rows);
-  text(going_on ? u8" rows. It goes on once the\r\nwindow is larger, or at Return\r\nas it is.\r\n"
-                : u8" rows. It starts once the\r\nwindow is larger, or at Return\r\nas it is.\r\n");
+  text(going_on ? u8" rows.\r\nIt goes on as soon as the window is larger,\r\nor at Return as it is.\r\n"
+                : u8" rows.\r\nIt starts as soon as the window is larger,\r\nor at Return as it is.\r\n");
 }
 
 }  // namespace

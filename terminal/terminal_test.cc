@@ -210,7 +210,7 @@ TEST(Terminal, AWindowTooSmallGetsTheNoticeUntilItGrowsOrReturnIsTyped) {
   const std::string notice = host.all();
   EXPECT_TRUE(notice.starts_with("\x1b[?2004h\x1b[0m\x1b[2J\x1b[1;1H")) << "in the host's own rendition";
   for (const char* words : {"いまは横 60 桁、縦 20 行", "横 80 桁、縦 24 行が必要", "始まります", "60 columns by 20 rows",
-                            "80 columns by 24 rows", "It starts once"}) {
+                            "80 columns by 24 rows", "It starts as soon as"}) {
     EXPECT_NE(notice.find(words), std::string::npos) << words;
   }
   term.resized({79, 30});
@@ -224,14 +224,14 @@ TEST(Terminal, AWindowTooSmallGetsTheNoticeUntilItGrowsOrReturnIsTyped) {
   term.write(CLS + SGR("33") + CUP(20, 30) + "ab");
   term.resized({70, 25});
   ASSERT_TRUE(term.held());
-  EXPECT_NE(host.all().find("It goes on once"), std::string::npos);
+  EXPECT_NE(host.all().find("It goes on as soon as"), std::string::npos);
   EXPECT_NE(host.all().find("続きます"), std::string::npos);
   host.writes.clear();
   term.typed("1x\x1b[A");
   EXPECT_TRUE(term.held());
   EXPECT_TRUE(keys_of(term).empty()) << "keys typed at the notice are no answer";
   term.resumed({70, 25});
-  EXPECT_NE(host.all().find("It goes on once"), std::string::npos) << "after fg, the notice again";
+  EXPECT_NE(host.all().find("It goes on as soon as"), std::string::npos) << "after fg, the notice again";
   host.writes.clear();
   term.typed("\r");
   EXPECT_FALSE(term.held());
