@@ -55,6 +55,8 @@ if $tests; then
   want tmux has tmux
   want python3 has python3
   want bash has bash
+  # groff, for the check that the manual pages render without a warning.
+  want groff-base has groff
   # luit, for the end-to-end rows of Shift-JIS and EUC-JP terminals. Debian
   # 12 also carries an older luit in x11-utils, which the luit package would
   # remove; that one needs the X encoding tables (without them it crashes on
