@@ -370,7 +370,8 @@ void PosixTerminal::between_writes() {
       terminal_.resized(window_size());
     }
     terminal_.refresh();
-    if (!terminal_.held() || ending()) return;
+    // No key can come from an input that has ended: the end is at hand.
+    if (!terminal_.held() || ending() || !input_open_) return;
     wait(false, std::nullopt);
   }
 }

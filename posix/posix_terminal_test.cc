@@ -1044,6 +1044,17 @@ TEST(Size, ASmallWindowWaitsWithTheNoticeUntilItGrows) {
   EXPECT_TRUE(same(c.settings(), c.before()));
 }
 
+// The end of input is the end, at the notice too.
+TEST(Size, TheEndOfInputEndsTheProgramAtTheNotice) {
+  Child c({.pipe_input = true, .size = {20, 60, 0, 0}});
+  ASSERT_TRUE(c.read_until("It starts as soon as", 5000));
+  c.close_input();
+  const int status = c.wait(5000);
+  EXPECT_TRUE(exited_with(status, 0)) << status;
+  EXPECT_TRUE(same(c.settings(), c.before()));
+  EXPECT_TRUE(c.output().ends_with(way_out(kUtf8Way)));
+}
+
 TEST(Size, ReturnAtTheNoticeGoesOnAtThatSize) {
   Child c({.size = {20, 60, 0, 0}});
   ASSERT_TRUE(c.read_until("It starts as soon as", 5000));

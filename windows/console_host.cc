@@ -121,8 +121,12 @@ terminal::WindowSize ConsoleHost::window_size() {
 
 void ConsoleHost::wait_for_room() {
   while (terminal_.held() && !ending()) {
-    if (system_.wait(console_input_, kSizeLookMilliseconds) == Woken::kInput && console_input_) {
-      take_keys();
+    take_bytes();  // keys from a pipe; a console's come as events below
+    terminal_.refresh();
+    // No key can come from an input that has ended: the end is at hand.
+    if (!terminal_.held() || input_ended_) return;
+    if (system_.wait(true, kSizeLookMilliseconds) == Woken::kInput) {
+      if (console_input_) take_keys();
     } else {
       terminal_.resized(window_size());
     }

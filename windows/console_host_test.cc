@@ -414,6 +414,24 @@ TEST(ConsoleHost, AWindowTooSmallGetsTheNoticeUntilItIsLargeEnough) {
   ASSERT_TRUE(out.ends_with(program))
       << "the menu once the window is large enough; the Return refused there, then the closing screen";
   EXPECT_LT(second, out.size() - program.size()) << "the notice before the first screen";
+
+  // Keys from a pipe: its Return answers the notice, and its end ends the
+  // program there too.
+  for (const bool ends : {false, true}) {
+    SCOPED_TRACE(ends ? "the end of the input" : "Return from a pipe");
+    FakeSystem piped;
+    piped.console.input_mode.reset();
+    piped.console.screen = {{70, 300}, {70, 20}};
+    if (ends) {
+      piped.end();
+    } else {
+      piped.bytes("\r4").end();
+    }
+    EXPECT_EQ(run_program(piped, Encoding::kUtf8), 0);
+    EXPECT_TRUE(piped.script.empty());
+    EXPECT_NE(piped.output.find("70 columns by 20 rows"), std::string::npos);
+    EXPECT_EQ(piped.output.find("(^_^)") != std::string::npos, !ends) << "the closing screen after Return and 4";
+  }
 }
 
 // The keys read from key-down events, as a person at a terminal means them.
