@@ -115,11 +115,11 @@ windows: $(MINGW_BUILD)/build.ninja
 # run of wine makes its prefix, $(MINGW_BUILD)/wineprefix.
 windows-test: $(TEST_DEPS_STAMP) $(BUILD)/build.ninja $(MINGW_BUILD)/build.ninja
 	@grep -q '^KETTOCHI_TESTS:BOOL=ON$$' $(MINGW_BUILD)/CMakeCache.txt || cmake -S . -B $(MINGW_BUILD) -DKETTOCHI_TESTS=ON
-	cmake --build $(BUILD) -j $(JOBS) --target kettochi session_stream
+	cmake --build $(BUILD) -j $(JOBS) --target kettochi
 	cmake --build $(MINGW_BUILD) -j $(JOBS)
 	@sh windows/wine.sh $(MINGW_BUILD)/kettochi.exe --version >/dev/null 2>&1
 	cd $(MINGW_BUILD) && ctest --output-on-failure -j $(JOBS)
-	python3 windows/wine_check.py $(BUILD)/kettochi $(BUILD)/session_stream $(MINGW_BUILD)/kettochi.exe \
+	python3 windows/wine_check.py $(BUILD)/kettochi $(MINGW_BUILD)/kettochi.exe \
 	  $(MINGW_BUILD)/kettochi-$(VERSION)-windows-x64.zip
 
 cross: $(BUILD)/build.ninja $(WASM_BUILD)/build.ninja $(MINGW_BUILD)/build.ninja

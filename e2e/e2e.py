@@ -3,13 +3,17 @@
 
     e2e.py BINARY [NAME ...]
 
-Every scenario (scenarios.py) runs in every mode (MODES below), each in a
-tmux server of its own, all side by side. NAME picks scenarios or modes by
-name. A mode says how the program is started (locale, options, a converter
-before it, the window's size) and how its screen is read back (tmux's
-capture-pane, or the pane's raw stream replayed on a model of the console);
-every mode gives the scenarios the same Screen. A new way to run the
-program is a row of MODES.
+Every common scenario (scenarios.py) runs in every mode (MODES below) that
+does not name its own, each in a tmux server of its own, all side by side.
+NAME picks scenarios or modes by name. A mode says how the program is
+started (locale, options, environment, a converter before it, the window's
+size) and how its screen is read back (tmux's capture-pane, or the pane's
+raw stream replayed on a model of the console); every mode gives the
+scenarios the same Screen. A new way to run the program is a row of MODES.
+
+Every settled screen of a mode read from tmux is also compared cell by
+cell with the console's model: the console's own bytes for the same keys
+(session_stream, beside the binary) replayed on it.
 
 A mode marked as not ours runs another program between ours and the
 terminal: what it shows differently is that program's doing, written as
@@ -27,7 +31,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from pane import Pane, Timeout  # noqa: E402
 from scenarios import SCENARIOS  # noqa: E402
-from screen import differences  # noqa: E402
+from screen import differences, differences_from_console  # noqa: E402
+from stream_model import StreamModel  # noqa: E402
 
 TIMEOUT = 30.0          # for one wait: the longest is a whole quiz typed ahead
 
@@ -38,24 +43,41 @@ class Mode(NamedTuple):
     screen: str                 # "capture" (tmux's screen) or "replay" (the stream on a model)
     stream: str                 # how the pane's stream is replayed: "console" or "terminal" rules
     args: tuple = ()            # the program's options
+    env: tuple = ()             # more of the program's environment, NAME=value
     via: str = ""               # a converter the program runs under
     ours: bool = True           # False: differences are the converter's, written as findings
     same_as: Optional[str] = None  # a mode whose screens this one must show, cell by cell
     needs: Optional[str] = None    # a program that must be installed
     size: tuple = (80, 25)      # the window's columns and rows
+    scenarios: Optional[tuple] = None  # the scenarios it runs; None: the common ones
     about: str = ""
 
 
+# The common scenarios run in the first four: the program's UTF-8, Shift-JIS
+# and EUC-JP (each through luit, as a user of such a terminal would see it
+# in a UTF-8 one) and the console's own bytes. The others are ways of
+# running it that some scenarios are about.
 MODES = [
     Mode("utf-8", "C.UTF-8", "capture", "terminal",
-         about="the program's UTF-8 layer, read from tmux"),
-    Mode("shift-jis", "ja_JP.SJIS", "replay", "console",
+         about="the program translating for UTF-8, read from tmux"),
+    Mode("pass-through", "ja_JP.SJIS", "replay", "console", args=("--pass-through",),
          about="the console's own bytes, unchanged, replayed on the console's model"),
-    # Debian's luit, the generic converter a user might put between a UTF-8
-    # terminal and the program's Shift-JIS, against our own UTF-8 layer.
-    Mode("luit", "ja_JP.SJIS", "capture", "terminal", via="luit -encoding SJIS --", ours=False,
-         same_as="utf-8", needs="luit",
-         about="the console's own Shift-JIS bytes through luit -encoding SJIS into a UTF-8 tmux"),
+    Mode("shift-jis", "ja_JP.SJIS", "capture", "terminal", via="luit -encoding SJIS --", same_as="utf-8",
+         needs="luit", about="the program translating for Shift-JIS, through luit -encoding SJIS into a UTF-8 tmux"),
+    Mode("euc-jp", "ja_JP.eucJP", "capture", "terminal", via="luit -encoding eucJP --", same_as="utf-8",
+         needs="luit", about="the program translating for EUC-JP, through luit -encoding eucJP into a UTF-8 tmux"),
+    Mode("tall", "C.UTF-8", "capture", "terminal", size=(80, 30), scenarios=("preface", "ctrl-c", "resized"),
+         about="UTF-8 in a window of 30 rows"),
+    Mode("small", "C.UTF-8", "capture", "terminal", size=(60, 20), scenarios=("grown",),
+         about="UTF-8 in a window of 60 by 20, made 80 by 25"),
+    Mode("job", "C.UTF-8", "capture", "terminal", scenarios=("suspended", "resized"),
+         about="UTF-8 under a shell's job control: Ctrl-Z, fg, a resize"),
+    Mode("quiet", "C.UTF-8", "capture", "terminal", args=("--quiet", "--no-blink"), scenarios=("steady",),
+         about="UTF-8 with --quiet and --no-blink"),
+    Mode("term-dumb", "C.UTF-8", "capture", "terminal", env=("TERM=dumb",), scenarios=("dumb",),
+         about="TERM=dumb, as in an editor's shell buffer"),
+    Mode("help", "ja_JP.UTF-8", "capture", "terminal", args=("--help",), size=(80, 50), scenarios=("usage",),
+         about="--help in a Japanese locale"),
 ]
 
 
@@ -71,8 +93,9 @@ class Run:
 
     def __init__(self, binary, scenario, mode):
         self.binary = binary
-        self.id, self.title, self.steps = scenario
+        self.id, self.title, self.steps = scenario.id, scenario.title, scenario.steps
         self.mode = mode
+        self.keys = b""          # every key typed so far, as the console reads them
         self.pane = None
         self.key_at = 0          # the stream's length when the last key was sent
         self.seen = []           # the checkpoints passed, by name
@@ -87,7 +110,20 @@ class Run:
     def send(self, keys, literal):
         self.pane.update()
         self.key_at = len(self.pane.raw)
+        self.keys += keys.encode() if literal else KEY_BYTES.get(keys, b"")
         (self.pane.literal if literal else self.pane.press)(keys)
+
+    def resize(self, cols, rows):
+        """As a key does, marks where the stream stands: what comes after is
+        the program's answer to the new size."""
+        self.pane.update()
+        self.key_at = len(self.pane.raw)
+        self.pane.resize(cols, rows)
+
+    def fg(self):
+        self.pane.update()
+        self.key_at = len(self.pane.raw)
+        self.pane.fg()
 
     def since_key(self):
         return bytes(self.pane.raw[self.key_at:])
@@ -98,7 +134,7 @@ class Run:
     def problem(self, what, got):
         self.problems.append(Problem(self.step, self.where, what, got))
 
-    def checkpoint(self, name, screen, checks, settled):
+    def checkpoint(self, name, screen, checks, settled, model=True):
         self.where = name
         self.seen.append(name)
         self.checkpoints.append((self.step, name, screen if settled else None))
@@ -106,6 +142,10 @@ class Run:
             got = check.test(screen)
             if got is not None:
                 self.problem(check.what, got)
+        if settled and model and self.mode.screen == "capture":
+            rows = differences_from_console(console_screen(self.binary, self.keys), screen)
+            if rows:
+                self.problem("the screen as the console's model shows it, cell by cell", "\n".join(rows))
 
     # -- the run -----------------------------------------------------------
     def execute(self):
@@ -130,6 +170,20 @@ class Run:
     @property
     def failed(self):
         return self.error is not None or (self.mode.ours and bool(self.problems))
+
+
+# The bytes of the keys tmux sends by name.
+KEY_BYTES = {"Enter": b"\r", "C-c": b"\x03"}
+
+
+def console_screen(binary, keys):
+    """The console's screen once it has read `keys` and waits for the next
+    one: session_stream (the console's own bytes) replayed on the model."""
+    tool = os.path.join(os.path.dirname(binary), "session_stream")
+    out = subprocess.run([tool], input=keys, capture_output=True, timeout=60).stdout
+    model = StreamModel("console")
+    model.feed(out)
+    return model.screen()
 
 
 def compare(run, ref):
@@ -210,7 +264,7 @@ def write_findings(path, mode, tool, runs, comparisons, missing):
 def main(argv):
     binary = os.path.abspath(argv[1])
     names = set(argv[2:])
-    ids = {s[0] for s in SCENARIOS}
+    ids = {s.id for s in SCENARIOS}
     unknown = names - ids - {m.name for m in MODES}
     if unknown:
         print("unknown scenario or mode: %s" % ", ".join(sorted(unknown)))
@@ -227,7 +281,8 @@ def main(argv):
             if not tools[mode.name]:
                 missing.add(mode.name)
                 continue
-        runs += [Run(binary, s, mode) for s in SCENARIOS if s[0] in want_scenarios]
+        runs += [Run(binary, s, mode) for s in SCENARIOS
+                 if s.id in want_scenarios and (s.id in mode.scenarios if mode.scenarios else s.common)]
 
     # Each run has its own tmux server and waits on the program's pace.
     threads = [threading.Thread(target=r.execute) for r in runs]

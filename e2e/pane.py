@@ -6,6 +6,12 @@ is recorded with pipe-pane from before the program's first one: the wrapper
 prints a marker and waits; the test starts the program only once the marker
 has come through the pipe. A second marker after the program ends says that
 the pane has taken in all of its output.
+
+The wrapper runs the program as a shell with job control does (bash's set
+-m): a job in the foreground, which Ctrl-Z stops. Stopped, the wrapper
+writes over the screen as a shell would (its job line, a prompt, fg typed)
+and waits until the test says fg. Once the program has ended it writes a
+prompt, "$ ", as a shell would, where the program left the cursor.
 """
 import errno
 import os
@@ -20,6 +26,9 @@ from screen import from_capture
 from stream_model import StreamModel
 
 READY = b"\x1b]5000;kettochi-e2e ready\x07"
+PROMPT = "$ "
+# What the wrapper writes while the program is stopped, as bash does.
+STOPPED = "\r\n[1]+  Stopped                 kettochi\r\n$ fg\r\nkettochi\r\n"
 END = b"\x1b]5000;kettochi-e2e end\x07"
 POLL = 0.03
 
@@ -40,6 +49,7 @@ class Pane:
             self.name = "kettochi-e2e-%d-%d" % (os.getpid(), next(_serial))
         self.sock = os.path.join(self.dir, "tmux.sock")
         self.env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
+        self.size = mode.size
         self.model = StreamModel(mode.stream, mode.size)
         self.raw = bytearray()      # the stream from the ready marker on, the marker left out
         self.ended = False
@@ -47,29 +57,41 @@ class Pane:
         self._file = None
         self._seen = bytearray()    # everything read, until the ready marker is found
         d = lambda name: shlex.quote(os.path.join(self.dir, name))
-        for fifo in ("attached", "start"):
+        for fifo in ("attached", "start", "fg"):
             os.mkfifo(os.path.join(self.dir, fifo))
         program = " ".join(shlex.quote(a) for a in (binary,) + tuple(mode.args))
         via = mode.via + " " if mode.via else ""
+        env = " ".join(shlex.quote(e) for e in ("LANG=" + mode.lang,) + tuple(mode.env))
         wrapper = os.path.join(self.dir, "run.sh")
         with open(wrapper, "w") as f:
             f.write(
-                "#!/bin/sh\n"
+                "#!/bin/bash\n"
+                "set -m\n"
                 "trap : INT\n"
                 "stty -g > %(before)s\n"
                 "read _ < %(attached)s\n"
                 "printf '%(ready)s'\n"
                 "read _ < %(start)s\n"
-                "LC_ALL= LC_CTYPE= LANG=C.UTF-8 %(via)senv LANG=%(lang)s %(program)s\n"
-                "echo $? > %(rc)s.tmp\n"
+                "LC_ALL= LC_CTYPE= LANG=C.UTF-8 %(via)senv %(env)s %(program)s\n"
+                "rc=$?\n"
+                # Stopped by SIGTSTP (status 148), at most four times: bash
+                # leaves a loop whose job stops, so the turns are written out.
+                "stopped() { printf '%(stopped)s'; read _ < %(fg)s; fg > /dev/null; rc=$?; }\n"
+                "[ $rc -ne 148 ] || stopped\n"
+                "[ $rc -ne 148 ] || stopped\n"
+                "[ $rc -ne 148 ] || stopped\n"
+                "[ $rc -ne 148 ] || stopped\n"
+                "printf '%(prompt)s'\n"
+                "echo $rc > %(rc)s.tmp\n"
                 "stty -g > %(after)s\n"
                 "printf '%(end)s'\n"
                 "mv %(rc)s.tmp %(rc)s\n"
                 "exec sleep 600\n" % {
                     "before": d("before"), "after": d("after"), "rc": d("rc"),
-                    "attached": d("attached"), "start": d("start"),
+                    "attached": d("attached"), "start": d("start"), "fg": d("fg"),
                     "ready": printf_escape(READY), "end": printf_escape(END),
-                    "via": via, "lang": shlex.quote(mode.lang), "program": program})
+                    "stopped": printf_escape(STOPPED.encode()), "prompt": PROMPT,
+                    "via": via, "env": env, "program": program})
         os.chmod(wrapper, 0o755)
         self.raw_path = os.path.join(self.dir, "raw")
         cols, rows = mode.size
@@ -97,13 +119,25 @@ class Pane:
     def press(self, key):
         self.tmux("send-keys", "-t", self.name, key)
 
+    def resize(self, cols, rows):
+        """The window made `cols` by `rows`, as its user would: the program
+        is told by SIGWINCH. What came before is taken in at the old size."""
+        self.update()
+        self.tmux("resize-window", "-t", self.name, "-x", str(cols), "-y", str(rows))
+        self.size = (cols, rows)
+        self.model.resize(cols, rows)
+
+    def fg(self):
+        """The stopped program brought back, as fg does."""
+        self.signal("fg")
+
     def capture(self):
         out = self.tmux("capture-pane", "-t", self.name, "-p", "-e", "-N",
                         ";", "display-message", "-p", "-t", self.name, "#{cursor_y} #{cursor_x}")
         lines = out.decode("utf-8", "replace").split("\n")
-        rows = self.mode.size[1]
+        rows = self.size[1]
         y, x = (int(v) for v in lines[rows].split())
-        return from_capture(lines[:rows], (y + 1, x + 1), self.mode.size)
+        return from_capture(lines[:rows], (y + 1, x + 1), self.size)
 
     def screen(self):
         """What the mode reads back: tmux's own screen, or the stream replayed."""

@@ -1,12 +1,16 @@
-"""The scenarios every mode runs: keys to send, what must be seen, where
-echoes land, the exit code and the terminal's settings.
+"""The scenarios: keys to send, what must be seen, where echoes land, the
+exit code, the terminal's settings and where the shell's prompt comes after.
 
 A scenario is a list of steps. Checks look at a Screen only, so the same
 check holds whether the screen was read from tmux or replayed from the
 stream; the few that look at the console's own bytes run only where the
-terminal is given those bytes unchanged.
+terminal is given those bytes unchanged. The common scenarios run in every
+mode that names no scenarios of its own; the others in the modes that name
+them (e2e.py).
 """
 from typing import Callable, NamedTuple
+
+from pane import PROMPT
 
 PIECES = ("─", "│")
 
@@ -99,12 +103,39 @@ class Step:
 
 
 class Type(Step):
-    """Keys typed as text, all at once: later ones wait in the type-ahead."""
-    def __init__(self, text):
-        self.text = text
+    """Keys typed as text, all at once: later ones wait in the type-ahead.
+    keys=False: typed where the program takes them for no key (the size
+    notice), and so left out of the keys the console's model is given."""
+    def __init__(self, text, keys=True):
+        self.text, self.keys = text, keys
 
     def run(self, r):
+        before = r.keys
         r.send(self.text, literal=True)
+        if not self.keys:
+            r.keys = before
+
+
+class Resize(Step):
+    """The window made `cols` by `rows`."""
+    def __init__(self, cols, rows):
+        self.cols, self.rows = cols, rows
+
+    def run(self, r):
+        r.resize(self.cols, self.rows)
+
+
+class Suspend(Step):
+    """Ctrl-Z: the program stops, and the shell writes over its screen."""
+    def run(self, r):
+        r.send("C-z", literal=False)
+        r.wait(lambda: "Stopped" in r.pane.capture().dump(), "the shell to say the job stopped")
+
+
+class Fg(Step):
+    """fg: the program goes on, and paints its screen again at once."""
+    def run(self, r):
+        r.fg()
 
 
 class Press(Step):
@@ -177,6 +208,19 @@ def first_reply(r, key):
     return None
 
 
+class Stream(Step):
+    """A check of the bytes the pane received since the last key, up to the
+    shell's prompt: test(bytes) gives None when it holds."""
+    def __init__(self, what, test):
+        self.what, self.test = what, test
+
+    def run(self, r):
+        r.pane.update()
+        got = self.test(r.since_key())
+        if got is not None:
+            r.problem(self.what, got)
+
+
 class ConsoleBytes(Step):
     """A check of the console's own bytes, where the terminal receives them
     unchanged. test(r) gives None when it holds."""
@@ -194,9 +238,15 @@ class ConsoleBytes(Step):
 class Exit(Step):
     """The program ends with `code`, the terminal's settings as they were;
     then the last screen is checked. settled=False: it ended while writing,
-    at no fixed point."""
-    def __init__(self, code=0, checks=(), settled=True):
-        self.code, self.checks, self.settled = code, tuple(checks), settled
+    at no fixed point.
+
+    The way out leaves the cursor on a fresh line below row 25, where the
+    shell's prompt then comes: in a window of 25 rows or fewer its bottom
+    row, the screen scrolled up one row; in a taller one row 26, nothing
+    scrolled. The checks look at the screen as it was drawn, before that
+    scroll; with prompt=False (no screen was drawn) at the screen as it is."""
+    def __init__(self, code=0, checks=(), settled=True, prompt=True):
+        self.code, self.checks, self.settled, self.prompt = code, tuple(checks), settled, prompt
 
     def run(self, r):
         rc, before, after = r.pane.result()
@@ -204,7 +254,17 @@ class Exit(Step):
             r.problem("exit code %d" % self.code, str(rc))
         if before != after:
             r.problem("terminal settings restored", "before %s, after %s" % (before, after))
-        r.checkpoint("the end", r.pane.screen(), self.checks, self.settled)
+        screen = r.pane.screen()
+        if self.prompt:
+            row = min(26, screen.rows)
+            if screen.text_at(row, 1, PROMPT) != PROMPT or screen.cursor != (row, 1 + len(PROMPT)):
+                r.problem("the shell's prompt on a fresh line at row %d" % row,
+                          "the cursor at %r, the screen:\n%s" % (screen.cursor, screen.dump()))
+            if row > 1 and screen.row_text(row - 1).strip() and screen.rows <= 25:
+                r.problem("the row above the prompt is the screen's row 25, which is blank",
+                          repr(screen.row_text(row - 1)))
+            screen = screen.lowered(1 if screen.rows <= 25 else 0)
+        r.checkpoint("the end", screen, self.checks, self.settled, model=False)
 
 
 # -- the screens -------------------------------------------------------------
@@ -290,7 +350,41 @@ def setup_sequences(r):
 BAR = lambda k, c: c.ch == "*"
 show_cell = lambda c: "%r %s on %s%s" % (c.ch, c.fg, c.bg, " blinking" if c.blink else "")
 
-SCENARIOS = [
+class Scenario(NamedTuple):
+    id: str
+    title: str
+    steps: list
+    common: bool = True   # False: only in the modes that name it
+
+
+def notice(cols, rows):
+    """The size notice at the top of the window, in Japanese and English."""
+    return See(8, 1, "It is %d columns by %d rows;" % (cols, rows), [
+        at(1, 1, "端末の画面が小さすぎます。"),
+        at(2, 1, "いまは横 %d 桁、縦 %d 行です。" % (cols, rows)),
+        at(3, 1, "表示には横 80 桁、縦 24 行が必要です。"),
+        at(4, 1, "画面を広げると始まります。"),
+        at(9, 1, "kettochi needs 80 columns by 24 rows."),
+        at(10, 1, "It starts as soon as the window is larger,"),
+    ], name="the size notice", settled=False)
+
+
+def before_prompt(data):
+    """The program's bytes: up to the shell's prompt, and its end marker
+    (an OSC string ended by BEL) after it."""
+    return data.split(PROMPT.encode())[0]
+
+
+def no_escape(data):
+    text = before_prompt(data)
+    return None if b"\x1b" not in text else repr(text[:80])
+
+
+def no_bell(data):
+    return None if b"\x07" not in before_prompt(data) else "a bell"
+
+
+SCENARIOS = [Scenario(*s) for s in [
     ("preface", "the preface and the closing screen", [
         menu(),
         Type("1"), preface(),
@@ -375,4 +469,53 @@ SCENARIOS = [
         Type("w"), menu(),
         Type("4"), Exit(0),
     ]),
-]
+]] + [Scenario(*s, common=False) for s in [
+    ("resized", "the window made larger while the preface is typed, then as it was", [
+        menu(),
+        Type("1"), See(1, 5, "糖尿", name="the preface begun", settled=False),
+        Resize(100, 32), preface(),
+        Press("Enter"), menu(),
+        Resize(80, 25), menu(),
+        Type("4"), Exit(0, [at(12, 36, " (^_^) ", "the face after the note")]),
+    ]),
+    ("suspended", "Ctrl-Z and fg at the menu and the quiz menu: painted again at once", [
+        menu(),
+        Suspend(), Fg(), menu(),
+        Type("2"), quiz_menu(),
+        Suspend(), Fg(), quiz_menu(),
+        Press("C-c"), Exit(0),
+    ]),
+    ("grown", "a window of 60 by 20 waits with the notice, grown to 80 by 25", [
+        notice(60, 20),
+        Type("4", keys=False),
+        Resize(70, 24), notice(70, 24),
+        Resize(80, 25), menu(),
+        Type("4"), Exit(0, [at(12, 36, " (^_^) ", "the face after the note")]),
+    ]),
+    ("steady", "--quiet and --no-blink: no bell, the face steady", [
+        menu(),
+        Type("x"), menu(),
+        Stream("no bell for the refused key", no_bell),
+        Type("4"), Exit(0, [
+            at(12, 36, " (^_^) ", "the face after the note"),
+            cells_where(12, 37, 41, "the face yellow and steady",
+                        lambda k, c: c.fg == 3 and not c.blink, show_cell),
+        ]),
+        Stream("no bell on the closing screen", no_bell),
+    ]),
+    ("dumb", "TERM=dumb: one line, exit 2", [
+        Exit(2, [
+            at(1, 1, "kettochi: needs a terminal that can place the cursor (TERM is dumb or unset)"),
+            at(2, 1, PROMPT, "the prompt on the next line"),
+        ], prompt=False),
+        Stream("no escape sequence", no_escape),
+    ]),
+    ("usage", "--help in Japanese", [
+        Exit(0, [
+            at(1, 1, "使い方: kettochi [オプション]..."),
+            at(9, 3, "-h, --help"),
+            at(14, 7, "--pass-through"),
+        ], prompt=False),
+        Stream("no escape sequence", no_escape),
+    ]),
+]]

@@ -56,6 +56,13 @@ class Screen:
     def row_text(self, row):
         return self.text(row, 1, self.cols)
 
+    def lowered(self, k):
+        """The screen as it was before it scrolled up `k` rows: every row k
+        lower, blank rows on top."""
+        blank = [BLANK] * self.cols
+        return Screen([list(blank) for _ in range(k)] + self.cells[:self.rows - k],
+                      (self.cursor[0] + k, self.cursor[1]), self.width)
+
     def dump(self):
         return "\n".join("%2d|%s" % (r, self.row_text(r)) for r in range(1, self.rows + 1))
 
@@ -146,3 +153,41 @@ COLOUR_NAMES = ["black", "red", "green", "yellow", "blue", "magenta", "cyan", "w
 def rendition(cell):
     name = lambda v: "default" if v is None else COLOUR_NAMES[v]
     return "%s on %s%s" % (name(cell.fg), name(cell.bg), ", blinking" if cell.blink else "")
+
+
+def differences_from_console(console, terminal):
+    """A terminal's screen against the console's, cell by cell: where it
+    shows another character, colour or blink, or the cursor elsewhere; one
+    line each, at most a few. The console's wide characters may take one
+    column on the terminal, the other then blank (a line, "─", filled with
+    line); outside the console's 80 by 25 the terminal shows nothing."""
+    found = []
+
+    def differ(r, c, want, got):
+        found.append("(%d, %d): %s, the console %s" % (r, c, got, want))
+
+    show = lambda cell: "%r %s" % (cell.ch, rendition(cell))
+    for r in range(1, terminal.rows + 1):
+        for c in range(1, terminal.cols + 1):
+            t = terminal.cell(r, c)
+            if r > console.rows or c > console.cols:
+                if t.ch.strip():
+                    differ(r, c, "has no such cell", show(t))
+                continue
+            k = console.cell(r, c)
+            if k.width == 0:
+                if t.width == 0:
+                    continue
+                left = console.cell(r, c - 1).ch
+                if t.ch not in (" ", "─" if left == "─" else " ") or t.bg != k.bg:
+                    differ(r, c, "the right half of %r" % left, show(t))
+                continue
+            if t.ch != k.ch:
+                differ(r, c, show(k), show(t))
+            elif k.ch.strip() and (t.fg, t.bg, t.blink) != (k.fg, k.bg, k.blink):
+                differ(r, c, show(k), show(t))
+            elif not k.ch.strip() and t.bg not in (k.bg, None if k.bg == 0 else k.bg):
+                differ(r, c, show(k), show(t))
+    if terminal.cursor != console.cursor:
+        found.append("the cursor at %r, the console's at %r" % (terminal.cursor, console.cursor))
+    return found[:6] + (["... %d more" % (len(found) - 6)] if len(found) > 6 else [])

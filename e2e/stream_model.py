@@ -59,6 +59,20 @@ class StreamModel:
         self.consumed = 0        # bytes of the stream acted on
         self.pending = b""       # an unfinished sequence or character
 
+    def resize(self, cols, rows):
+        """The terminal's window made `cols` by `rows`, as tmux does it: rows
+        cut or added at the bottom, columns at the right; the console's own
+        screen stays 80 by 25."""
+        if self.console:
+            return
+        self.cells = [(r + [self.blank()] * cols)[:cols] for r in self.cells[:rows]]
+        self.cells += [self.blank_row_of(cols) for _ in range(rows - len(self.cells))]
+        self.cols, self.rows = cols, rows
+        self.row, self.col = min(self.row, rows), min(self.col, cols)
+
+    def blank_row_of(self, cols):
+        return [self.blank()] * cols
+
     # -- what the stream shows ---------------------------------------------
     def screen(self):
         return Screen([list(r) for r in self.cells], (self.row, min(self.col, self.cols)), self.width)

@@ -1,7 +1,10 @@
 // kettochi: the program on a real terminal.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -16,35 +19,59 @@
 
 namespace {
 
-// What this host adds to the usage: its own key, and how it chooses the
+// What this host adds to the usage: its own keys, and how it chooses the
 // terminal's encoding.
-constexpr std::string_view kHost =
-    "Ctrl-C ends the program at any time, Ctrl-Z suspends it.\n"
-    "\n"
-    "The terminal may speak UTF-8 or Shift-JIS: a locale naming Shift-JIS\n"
-    "(for example LANG=ja_JP.SJIS) sends the program's own bytes unchanged,\n"
-    "and so does --shift-jis, whatever the locale says.\n";
+constexpr kettochi::terminal::HostWords kHost{
+    u8"Ctrl-C ends the program at any time, Ctrl-Z suspends it.\n"
+    u8"\n"
+    u8"The terminal may speak UTF-8, Shift-JIS or EUC-JP, as the codeset of the\n"
+    u8"locale says (LC_ALL, LC_CTYPE or LANG: ja_JP.UTF-8, ja_JP.SJIS,\n"
+    u8"ja_JP.eucJP); the screens are translated for it, whichever it is.\n",
+    u8"Ctrl-C でいつでも終了し、Ctrl-Z で一時停止します。\n"
+    u8"\n"
+    u8"端末の文字コードは UTF-8、Shift-JIS、EUC-JP のどれでもよく、ロケールの\n"
+    u8"文字コード名（LC_ALL、LC_CTYPE、LANG。ja_JP.UTF-8、ja_JP.SJIS、\n"
+    u8"ja_JP.eucJP など）で決まります。画面はその文字コードの端末向けに変換します。\n",
+};
 
 constexpr std::string_view kVersion = "kettochi " KETTOCHI_VERSION "\n";
+
+// A terminal that cannot place the cursor: an editor's shell buffer
+// (TERM=dumb), or none said at all.
+bool cannot_place_the_cursor() {
+  const char* term = std::getenv("TERM");
+  return term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace kettochi::terminal;
   const Options options = read_options(argc, argv);
-  if (const auto code = answer(options, kHost, kVersion)) return *code;
+  const Encoding locale_encoding =
+      encoding_from_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  const Encoding encoding = options.encoding.value_or(locale_encoding);
+  const Language language =
+      language_from_locale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+  if (const auto code = answer(options, kHost, kVersion, language, encoding)) return *code;
 
-  const auto encoding = options.encoding.value_or(
-      encoding_from_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")));
+  if (isatty(STDOUT_FILENO) == 1 && cannot_place_the_cursor()) {
+    const std::string line = needs_a_terminal(language, encoding);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    return 2;
+  }
+
   int code;
   {
-    kettochi::posix::PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO, encoding, kTypewriterPause);
+    kettochi::posix::PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO, encoding, options.mode, options.display,
+                                            kTypewriterPause);
     kettochi::console::Console con(terminal, terminal, terminal);
     kettochi::Session session(con);
     kettochi::shell::run(session);
     terminal.finish();
     terminal.raise_pending_signal();
     code = terminal.exit_code();
+    if (code != 0) report_output_failure(terminal.output_error());
   }
   return code;
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -32,6 +33,7 @@ volatile sig_atomic_t g_configured_count = 0;
 volatile sig_atomic_t g_ending = 0;     // the first signal that ends the program
 volatile sig_atomic_t g_suspend = 0;    // Ctrl-Z, not yet acted on
 volatile sig_atomic_t g_continued = 0;  // SIGCONT, not yet acted on
+volatile sig_atomic_t g_resized = 0;    // SIGWINCH, not yet acted on
 volatile sig_atomic_t g_sent = 0;       // some bytes went to the output
 volatile sig_atomic_t g_half_done = 0;  // a write to the output stopped part way
 // The way out, as the portable terminal fixed it.
@@ -129,6 +131,13 @@ extern "C" void on_suspend(int) {
 extern "C" void on_continue(int) {
   const int saved_errno = errno;
   g_continued = 1;
+  wake();
+  errno = saved_errno;
+}
+
+extern "C" void on_resize(int) {
+  const int saved_errno = errno;
+  g_resized = 1;
   wake();
   errno = saved_errno;
 }
@@ -265,15 +274,18 @@ timespec time_left(std::chrono::steady_clock::time_point end) {
 
 }  // namespace
 
-PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, std::chrono::nanoseconds pause)
+PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, terminal::Mode mode,
+                             terminal::Display display, std::chrono::nanoseconds pause)
     : in_fd_(in_fd),
       out_fd_(out_fd),
       pause_(pause),
       out_(*this, out_fd),
-      terminal_(encoding, out_, terminal::default_mode(encoding), {}, isatty(out_fd) == 1) {
+      terminal_(encoding, out_, mode, display,
+                isatty(out_fd) == 1 ? terminal::HostKind::kTerminal : terminal::HostKind::kStream) {
   g_ending = 0;
   g_suspend = 0;
   g_continued = 0;
+  g_resized = 0;
   g_sent = 0;
   g_half_done = 0;
   g_out_fd = out_fd;
@@ -304,7 +316,14 @@ PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, std::chro
     suspend_handled_ = handle(SIGTSTP, on_suspend);
     handle(SIGCONT, on_continue);
   }
-  terminal_.start();
+  if (out_tty) handle(SIGWINCH, on_resize);
+  terminal_.start(window_size());
+}
+
+terminal::WindowSize PosixTerminal::window_size() const {
+  winsize ws{};
+  if (ioctl(out_fd_, TIOCGWINSZ, &ws) != 0) return {};
+  return {ws.ws_col, ws.ws_row};
 }
 
 PosixTerminal::~PosixTerminal() { finish(); }
@@ -316,6 +335,7 @@ void PosixTerminal::finish() {
   terminal_.finish();
   g_way_out_size = 0;  // sent, or never to be
   if (suspend_handled_) set_default(SIGTSTP);
+  set_default(SIGWINCH);
   restore_settings();
   g_configured_count = 0;
 }
@@ -333,12 +353,26 @@ void PosixTerminal::raise_pending_signal() {
 
 bool PosixTerminal::ending() const { return g_ending != 0 || terminal_.interrupted(); }
 
+// Also where the size notice holds the program: it waits here, taking keys,
+// signals and changes of size in, until the notice is gone.
 void PosixTerminal::between_writes() {
-  if (g_suspend) suspend(true);
-  if (g_continued) continued();
-  if (resume_pending_ && !ending()) {
-    resume_pending_ = false;
-    terminal_.resumed();
+  while (true) {
+    if (g_suspend) suspend(true);
+    if (g_continued) continued();
+    if (ending()) return;
+    if (resume_pending_) {
+      // The window may have changed while the program was stopped.
+      resume_pending_ = false;
+      g_resized = 0;
+      terminal_.resumed(window_size());
+    } else if (g_resized) {
+      g_resized = 0;
+      terminal_.resized(window_size());
+    }
+    terminal_.refresh();
+    // No key can come from an input that has ended: the end is at hand.
+    if (!terminal_.held() || ending() || !input_open_) return;
+    wait(false, std::nullopt);
   }
 }
 
@@ -468,7 +502,10 @@ bool PosixTerminal::Descriptor::write(std::string_view bytes) {
       continue;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-    if (!(n < 0 && errno == EPIPE)) failed = true;
+    if (!(n < 0 && errno == EPIPE)) {
+      failed = true;
+      error = n < 0 ? errno : 0;
+    }
     return false;
   }
   g_half_done = 0;

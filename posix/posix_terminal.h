@@ -8,8 +8,10 @@
 // that the terminal's own input buffer never fills (a Ctrl-C behind a long
 // paste would wait there) and no signal waits for a terminal that stopped
 // reading. Signal handlers only record and wake, except for the faults the
-// program cannot go on after; a suspend or an end happens between whole
-// writes.
+// program cannot go on after; a suspend, a resize or an end happens between
+// whole writes. A window too small for the screens holds the program there,
+// with the portable terminal's notice on the screen, until it is large
+// enough or Return is typed.
 #pragma once
 
 #include <chrono>
@@ -29,7 +31,8 @@ class PosixTerminal final : public console::Output, public console::Keys, public
  public:
   // Installs the signal handlers, configures the terminal (when there is
   // one) and starts the portable terminal. Only one may exist at a time.
-  PosixTerminal(int in_fd, int out_fd, Encoding encoding, std::chrono::nanoseconds pause);
+  PosixTerminal(int in_fd, int out_fd, Encoding encoding, terminal::Mode mode, terminal::Display display,
+                std::chrono::nanoseconds pause);
   ~PosixTerminal() override;  // same as finish()
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
@@ -45,6 +48,8 @@ class PosixTerminal final : public console::Output, public console::Keys, public
   // The exit status the program ends with: 0, or 1 when the output failed
   // other than by its reader going away.
   [[nodiscard]] int exit_code() const { return out_.failed ? 1 : 0; }
+  // Why the output failed: an errno value, 0 when no reason is known.
+  [[nodiscard]] int output_error() const { return out_.error; }
   // After a signal that ends the program other than SIGINT (the console's
   // interrupt key, an end with 0): ends the program by that signal, its
   // default action, once finish() has restored the terminal.
@@ -59,6 +64,7 @@ class PosixTerminal final : public console::Output, public console::Keys, public
     Descriptor(PosixTerminal& owner, int fd) : owner_(owner), fd_(fd) {}
     bool write(std::string_view bytes) override;
     bool failed = false;  // by anything but the reader going away
+    int error = 0;        // then why
 
    private:
     PosixTerminal& owner_;
@@ -74,6 +80,8 @@ class PosixTerminal final : public console::Output, public console::Keys, public
   void suspend(bool at_boundary);
   // Continued without a suspend of ours (SIGSTOP, then SIGCONT): raw again.
   void continued();
+  // The size of the output's window, as the terminal says it.
+  [[nodiscard]] terminal::WindowSize window_size() const;
   // One wait: until the output takes bytes (`for_output`), `until` passes,
   // a signal comes or keys were typed; takes the typed bytes in and keeps
   // the typing pause. True when the output is ready.

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -54,18 +55,43 @@ termios user_settings() {
 
 constexpr const char* kUtf8 = "C.UTF-8";
 constexpr const char* kSjis = "ja_JP.SJIS";
+constexpr const char* kEuc = "ja_JP.eucJP";
 
-// What each mode writes last, whatever ended the program: the host's
-// default rendition, and bracketed paste switched off again (a translated
-// mode on a terminal) or the console's function-key row shown again (the
-// console's own bytes).
-std::string way_out(const char* lang) {
-  return std::strcmp(lang, kSjis) == 0 ? "\x1b[0m\x1b[>1l" : "\x1b[0m\x1b[?2004l";
+// How the program is run: its locale and its options.
+struct Way {
+  const char* lang = kUtf8;
+  std::vector<const char*> args = {};
+  [[nodiscard]] bool passed_through() const {
+    return std::find_if(args.begin(), args.end(), [](const char* a) { return std::strcmp(a, "--pass-through") == 0; }) !=
+           args.end();
+  }
+  [[nodiscard]] std::string name() const {
+    std::string n = lang;
+    for (const char* a : args) n += std::string(" ") + a;
+    return n;
+  }
+};
+const Way kUtf8Way{kUtf8};
+const Way kSjisWay{kSjis};
+const Way kEucWay{kEuc};
+const Way kPassedThrough{kSjis, {"--pass-through"}};
+
+// Below the screen: row 25, then a new line, where the shell's prompt comes.
+constexpr std::string_view kFreshLine = "\x1b[25;1H\r\n";
+
+// What each way writes last on a terminal, whatever ended the program: the
+// host's default rendition, then bracketed paste switched off again
+// (translated) or the console's function-key row shown again (the
+// console's own bytes), then the cursor on a fresh line below the screen.
+std::string way_out(const Way& way) {
+  return (way.passed_through() ? "\x1b[0m\x1b[>1l" : "\x1b[0m\x1b[?2004l") + std::string(kFreshLine);
 }
 
-// The menu's prompt has been written: its last characters.
-std::string menu_drawn(const char* lang) {
-  return std::strcmp(lang, kSjis) == 0 ? "\x89\xBA\x82\xB3\x82\xA2\x81\x42" : "下さい。";
+// The menu's prompt has been written: its last characters, in the
+// terminal's encoding (the console's own bytes are Shift-JIS too).
+std::string menu_drawn(const Way& way) {
+  if (std::strcmp(way.lang, kEuc) == 0) return "\xB2\xBC\xA4\xB5\xA4\xA4\xA1\xA3";
+  return std::strcmp(way.lang, kSjis) == 0 ? "\x89\xBA\x82\xB3\x82\xA2\x81\x42" : "下さい。";
 }
 
 std::size_t count(std::string_view haystack, std::string_view needle) {
@@ -83,9 +109,11 @@ void prepare_child(const std::vector<int>& ignored) {
 }
 
 struct Setup {
-  const char* lang = kUtf8;
+  Way way = kUtf8Way;
   bool pipe_input = false;  // standard input a pipe that the test closes for end of input
   std::vector<int> ignored = {};
+  winsize size = {25, 80, 0, 0};
+  const char* term = "xterm-256color";  // nullptr: no TERM at all
 };
 
 // The program as a shell with job control runs it: a job of its own in the
@@ -103,7 +131,7 @@ class Child {
     int report[2];
     EXPECT_EQ(pipe(report), 0);
     termios t = user_settings();
-    winsize ws{25, 80, 0, 0};
+    winsize ws = setup.size;
     shell_ = forkpty(&master_, nullptr, &t, &ws);
     if (shell_ == 0) {
       close(report[0]);
@@ -120,10 +148,19 @@ class Child {
           close(fds[1]);
         }
         prepare_child(setup.ignored);
-        setenv("LANG", setup.lang, 1);
+        setenv("LANG", setup.way.lang, 1);
         unsetenv("LC_ALL");
         unsetenv("LC_CTYPE");
-        execl(KETTOCHI_BINARY, KETTOCHI_BINARY, static_cast<char*>(nullptr));
+        unsetenv("LC_MESSAGES");
+        if (setup.term) {
+          setenv("TERM", setup.term, 1);
+        } else {
+          unsetenv("TERM");
+        }
+        std::vector<char*> argv{const_cast<char*>(KETTOCHI_BINARY)};
+        for (const char* a : setup.way.args) argv.push_back(const_cast<char*>(a));
+        argv.push_back(nullptr);
+        execv(KETTOCHI_BINARY, argv.data());
         _exit(127);
       }
       setpgid(job, job);
@@ -248,6 +285,12 @@ class Child {
     before_ = t;
   }
   const termios& before() const { return before_; }
+  // The window made `cols` by `rows`, as a terminal's user does: the
+  // program is told by SIGWINCH.
+  void resize(unsigned short cols, unsigned short rows) {
+    const winsize ws{rows, cols, 0, 0};
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+  }
   pid_t pid() const { return pid_; }
   const std::string& output() const { return output_; }
 
@@ -277,7 +320,7 @@ bool ended_by(int status, int sig) { return WIFSIGNALED(status) && WTERMSIG(stat
 
 TEST(Terminal, RawWhileRunningAndRestoredAfterTheClosingScreen) {
   Child c;
-  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8), 5000));
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
   const termios raw = c.settings();
   EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO));
   EXPECT_TRUE(raw.c_lflag & ISIG) << "Ctrl-C must still interrupt";
@@ -292,13 +335,13 @@ TEST(Terminal, RawWhileRunningAndRestoredAfterTheClosingScreen) {
   const int status = c.wait(10000);
   EXPECT_TRUE(exited_with(status, 0)) << status;
   EXPECT_TRUE(same(c.settings(), c.before()));
-  EXPECT_TRUE(c.output().ends_with(way_out(kUtf8)));
+  EXPECT_TRUE(c.output().ends_with(way_out(kUtf8Way)));
 }
 
 TEST(Terminal, CtrlCDuringATypewriterPauseEndsAtOnceWithZero) {
-  for (const char* lang : {kUtf8, kSjis}) {
-    SCOPED_TRACE(lang);
-    Child c({.lang = lang});
+  for (const Way& way : {kUtf8Way, kPassedThrough}) {
+    SCOPED_TRACE(way.name());
+    Child c({.way = way});
     ASSERT_TRUE(c.read_until("\x1b[20;30H", 5000));
     c.send("1");
     ASSERT_TRUE(c.read_until("\x07", 5000));  // the preface's bell: its typing begins
@@ -306,7 +349,7 @@ TEST(Terminal, CtrlCDuringATypewriterPauseEndsAtOnceWithZero) {
     const int status = c.wait(5000);
     EXPECT_TRUE(exited_with(status, 0)) << status;
     EXPECT_TRUE(same(c.settings(), c.before()));
-    EXPECT_TRUE(c.output().ends_with(way_out(lang)));
+    EXPECT_TRUE(c.output().ends_with(way_out(way)));
   }
 }
 
@@ -327,13 +370,13 @@ TEST(Terminal, CtrlCRightAfterAKeyStillEnds) {
 
 TEST(Terminal, EndOfInputEndsWithZeroAndRestoresTheOutputTerminal) {
   Child c({.pipe_input = true});
-  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8), 5000));
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
   EXPECT_FALSE(c.settings().c_oflag & OPOST);
   c.close_input();
   const int status = c.wait(5000);
   EXPECT_TRUE(exited_with(status, 0)) << status;
   EXPECT_TRUE(same(c.settings(), c.before()));
-  EXPECT_TRUE(c.output().ends_with(way_out(kUtf8)));
+  EXPECT_TRUE(c.output().ends_with(way_out(kUtf8Way)));
 }
 
 // Every way out, in both modes: the terminal's settings as they were, the
@@ -375,11 +418,11 @@ TEST(WaysOut, EverySignalThatEndsTheProgramRestoresTheTerminalAndEndsByItself) {
       {"SIGIO", nullptr, SIGIO},
 #endif
   };
-  for (const char* lang : {kUtf8, kSjis}) {
+  for (const Way& way : {kUtf8Way, kPassedThrough}) {
     for (const Case& k : cases) {
-      SCOPED_TRACE(std::string(lang) + ", " + k.name);
-      Child c({.lang = lang});
-      ASSERT_TRUE(c.read_until(menu_drawn(lang), 5000));
+      SCOPED_TRACE(way.name() + ", " + k.name);
+      Child c({.way = way});
+      ASSERT_TRUE(c.read_until(menu_drawn(way), 5000));
       if (k.keys) {
         c.send(k.keys);
       } else {
@@ -392,7 +435,7 @@ TEST(WaysOut, EverySignalThatEndsTheProgramRestoresTheTerminalAndEndsByItself) {
         EXPECT_TRUE(ended_by(status, k.sig)) << status;
       }
       EXPECT_TRUE(same(c.settings(), c.before())) << "the terminal left as it was found";
-      EXPECT_TRUE(c.output().ends_with(way_out(lang))) << "the host's rendition handed back";
+      EXPECT_TRUE(c.output().ends_with(way_out(way))) << "the host's rendition handed back";
     }
   }
 }
@@ -402,7 +445,7 @@ TEST(WaysOut, EverySignalThatEndsTheProgramRestoresTheTerminalAndEndsByItself) {
 TEST(WaysOut, SignalsInheritedAsIgnoredStayIgnored) {
   const std::vector<int> ignored = {SIGHUP, SIGQUIT, SIGTERM, SIGUSR1, SIGTSTP};
   Child c({.ignored = ignored});
-  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8), 5000));
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
   for (const int sig : ignored) kill(c.pid(), sig);
   c.send("\x1c\x1a");  // Ctrl-\ and Ctrl-Z from the keyboard
   c.read_until("", 300);
@@ -415,28 +458,29 @@ TEST(WaysOut, SignalsInheritedAsIgnoredStayIgnored) {
 
 TEST(Terminal, CtrlZSuspendsWithTheShellsSettingsAndFgReadsRawAgain) {
   Child c;
-  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8), 5000));
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
   c.send("\x1a");
   int status = c.wait(5000, WUNTRACED);
   ASSERT_TRUE(WIFSTOPPED(status)) << status;
   EXPECT_TRUE(same(c.settings(), c.before()));
-  EXPECT_TRUE(c.output().ends_with("\x1b[0m\x1b[?2004l")) << "the shell gets its own rendition while stopped";
+  EXPECT_TRUE(c.output().ends_with("\x1b[0m\x1b[?2004l" + std::string(kFreshLine)))
+      << "the shell gets its own rendition while stopped, on a line below the screen";
   const std::size_t stopped_at = c.output().size();
   kill(c.pid(), SIGCONT);
   EXPECT_TRUE(c.raw_again(5000));
   EXPECT_FALSE(c.settings().c_lflag & (ICANON | ECHO));
-  c.send("4");  // one key, no Return: read raw
-  // After fg: bracketed paste on again at once, then the whole menu
-  // painted again from a cleared screen (the shell wrote over it
-  // meanwhile), the prompt's yellow and the cursor just after the prompt put
-  // back, then the closing screen begins.
+  // After fg, at once, while the menu still waits for its key: bracketed
+  // paste on again, then the whole menu painted again from a cleared screen
+  // (the shell wrote over it meanwhile), the prompt's yellow and the cursor
+  // just after the prompt put back.
   const std::string put_back = "\x1b[0;33;40m\x1b[20;59H";
-  ASSERT_TRUE(c.read_until(put_back + "\x1b[0;37;40m\x1b[2J", 5000, stopped_at));
+  ASSERT_TRUE(c.read_until(put_back, 5000, stopped_at)) << "painted again with no key typed";
   const std::string after = c.output().substr(stopped_at);
   EXPECT_TRUE(after.starts_with("\x1b[?2004h\x1b[0;37;40m\x1b[2J"));
   const std::string repaint = after.substr(0, after.find(put_back));
   EXPECT_NE(repaint.find("\x1b[0;36;40m\x1b[1;2H \x1b[1;1H☆"), std::string::npos) << "the frame's corner";
-  EXPECT_NE(repaint.find(menu_drawn(kUtf8)), std::string::npos) << "the prompt";
+  EXPECT_NE(repaint.find(menu_drawn(kUtf8Way)), std::string::npos) << "the prompt";
+  c.send("4");  // one key, no Return: read raw
   status = c.wait(10000);
   EXPECT_TRUE(exited_with(status, 0)) << status;
   EXPECT_TRUE(same(c.settings(), c.before()));
@@ -446,7 +490,7 @@ TEST(Terminal, CtrlZSuspendsWithTheShellsSettingsAndFgReadsRawAgain) {
 // not undone by the way out.
 TEST(WaysOut, SettingsChangedWhileSuspendedAreKept) {
   Child c;
-  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8), 5000));
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
   c.send("\x1a");
   int status = c.wait(5000, WUNTRACED);
   ASSERT_TRUE(WIFSTOPPED(status)) << status;
@@ -463,14 +507,48 @@ TEST(WaysOut, SettingsChangedWhileSuspendedAreKept) {
   EXPECT_TRUE(same(c.settings(), changed)) << "the settings made while stopped";
 }
 
-TEST(Terminal, ShiftJisTerminalsGetTheConsoleBytesUnchanged) {
-  Child c({.lang = kSjis});
-  ASSERT_TRUE(c.read_until("\x81\x99\x86\xA2", 5000));
-  EXPECT_TRUE(c.output().starts_with("\x1b[2J\x1b[>1h\x1b[2J\x1b[0m\x1b[2J\x1b[36m\x1b[1;1H")) << "nothing before";
-  c.send("4");
-  const int status = c.wait(10000);
-  EXPECT_TRUE(exited_with(status, 0));
-  EXPECT_TRUE(c.output().ends_with("\r\n\r\n\r\n\x1b[0m" + way_out(kSjis)));
+// --pass-through: the console's own bytes from the first on, then, after
+// its last one, only the way out.
+TEST(Terminal, PassedThroughTheTerminalGetsTheConsoleBytesUnchanged) {
+  for (const char* lang : {kSjis, kUtf8}) {
+    SCOPED_TRACE(lang);
+    Child c({.way = {lang, {"--pass-through"}}});
+    ASSERT_TRUE(c.read_until("\x81\x99\x86\xA2", 5000));
+    EXPECT_TRUE(c.output().starts_with("\x1b[2J\x1b[>1h\x1b[2J\x1b[0m\x1b[2J\x1b[36m\x1b[1;1H")) << "nothing before";
+    c.send("4");
+    const int status = c.wait(10000);
+    EXPECT_TRUE(exited_with(status, 0));
+    EXPECT_TRUE(c.output().ends_with("\r\n\r\n\r\n\x1b[0m" + way_out(kPassedThrough)));
+  }
+}
+
+// A Shift-JIS or an EUC-JP terminal gets the screens translated, as a UTF-8
+// one does: the line pieces as JIS box drawing, and the keys it sends read
+// in its encoding (a full-width ４ typed is 4).
+TEST(Terminal, ShiftJisAndEucJpTerminalsGetTheScreensTranslated) {
+  struct Case {
+    Way way;
+    std::string line;  // the frame's top edge
+    std::string four;  // ４ as the terminal sends it
+  };
+  const Case cases[] = {
+      {kSjisWay, "\x84\x9F", "\x82\x53"},
+      {kEucWay, "\xA8\xA1", "\xA3\xB4"},
+      {{"C.UTF-8", {"--shift-jis"}}, "\x84\x9F", "\x82\x53"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.way.name());
+    Child c({.way = k.way});
+    ASSERT_TRUE(c.read_until(menu_drawn(k.way.args.empty() ? k.way : kSjisWay), 5000));
+    EXPECT_TRUE(c.output().starts_with("\x1b[?2004h\x1b[0;37;40m\x1b[2J"));
+    EXPECT_NE(c.output().find(k.line), std::string::npos);
+    EXPECT_EQ(c.output().find("\x86\xA2"), std::string::npos) << "none of the console's own line pieces";
+    EXPECT_EQ(c.output().find("\x1b[>1h"), std::string::npos) << "nor its mode sequences";
+    c.send(k.four);
+    const int status = c.wait(10000);
+    EXPECT_TRUE(exited_with(status, 0)) << status;
+    EXPECT_TRUE(c.output().ends_with(way_out(k.way)));
+  }
 }
 
 // A whole stream as the terminal received it: valid UTF-8, in which every
@@ -510,7 +588,7 @@ namespace {
 // fg the write goes on where it stopped.
 TEST(Waits, CtrlZWhileAWriteWaitsStopsAtOnceAndTheStreamStaysWhole) {
   Child c;
-  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8), 5000));
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
   constexpr int kRounds = 4, kKeys = 100;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
@@ -528,7 +606,7 @@ TEST(Waits, CtrlZWhileAWriteWaitsStopsAtOnceAndTheStreamStaysWhole) {
   c.send("4");
   const int status = c.wait(20000);
   EXPECT_TRUE(exited_with(status, 0)) << status;
-  EXPECT_EQ(count(c.output(), menu_drawn(kUtf8)), std::size_t{kRounds * kKeys + 1}) << "every key answered";
+  EXPECT_EQ(count(c.output(), menu_drawn(kUtf8Way)), std::size_t{kRounds * kKeys + 1}) << "every key answered";
   EXPECT_EQ(malformed(c.output()), "");
 }
 
@@ -536,10 +614,10 @@ TEST(Waits, CtrlZWhileAWriteWaitsStopsAtOnceAndTheStreamStaysWhole) {
 // types itself again for each key (4 s a key): Ctrl-C after it ends the
 // program at once, in both modes.
 TEST(Waits, CtrlCAfterAPasteOfManyKilobytesEndsAtOnce) {
-  for (const char* lang : {kUtf8, kSjis}) {
-    SCOPED_TRACE(lang);
-    Child c({.lang = lang});
-    ASSERT_TRUE(c.read_until(menu_drawn(lang), 5000));
+  for (const Way& way : {kUtf8Way, kPassedThrough}) {
+    SCOPED_TRACE(way.name());
+    Child c({.way = way});
+    ASSERT_TRUE(c.read_until(menu_drawn(way), 5000));
     c.send("1");
     ASSERT_TRUE(c.read_until("\x07", 5000));
     ASSERT_TRUE(c.send(std::string(16 * 1024, 'x'), 3000)) << "the program takes what is typed as it comes";
@@ -629,7 +707,7 @@ TEST(Descriptors, ClosedStandardDescriptorsEndTheProgramAtOnce) {
     for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) output.append(buf, n);
     close(out[0]);
     if (k.output_open) {
-      EXPECT_EQ(count(output, menu_drawn(kUtf8)), 1u) << "the menu, then the end";
+      EXPECT_EQ(count(output, menu_drawn(kUtf8Way)), 1u) << "the menu, then the end";
       EXPECT_TRUE(output.ends_with("\x1b[0m")) << "a pipe: the rendition handed back, no bracketed paste";
     }
   }
@@ -682,40 +760,49 @@ namespace {
 TEST(Keys, WhatTheMenuTakesForAKey) {
   struct Case {
     const char* name;
-    const char* lang;
+    Way way;
     std::string keys;
     std::size_t menus;   // drawings of the menu, each after the first with a bell
     std::string then{};  // typed a moment after `keys`
   };
   const Case cases[] = {
-      {"a wrong key", kUtf8, "x", 2},
-      {"F5", kUtf8, "\x1b[15~", 1},
-      {"F6", kUtf8, "\x1b[17~", 1},
-      {"F9, F10, F12", kUtf8, "\x1b[20~\x1b[21~\x1b[24~", 1},
-      {"F1 to F4 as SS3", kUtf8, "\x1bOP\x1bOQ\x1bOR\x1bOS", 1},
-      {"F1 on the Linux console", kUtf8, "\x1b[[A", 1},
-      {"Shift-F11 on rxvt", kUtf8, "\x1b[23$", 1},
-      {"Shift-Up", kUtf8, "\x1b[1;2A", 1},
-      {"Ctrl-Right", kUtf8, "\x1b[1;5C", 1},
-      {"Insert, Delete", kUtf8, "\x1b[2~\x1b[3~", 1},
-      {"Alt-1", kUtf8, "\x1b" "1", 1},
-      {"Alt-あ", kUtf8, "\x1bあ", 1},
-      {"Alt-Up", kUtf8, "\x1b\x1b[A", 1},
-      {"a mouse click, SGR", kUtf8, "\x1b[<0;10;5M\x1b[<0;10;5m", 1},
-      {"a mouse click, X10", kUtf8, "\x1b[M !!\x1b[M#!!", 1},
-      {"focus in and out", kUtf8, "\x1b[I\x1b[O", 1},
-      {"a paste", kUtf8, "\x1b[200~1234\r\x1b[201~", 1},
-      {"a lone Esc, and a key a moment later", kUtf8, "\x1b", 2, "x"},
-      {"Esc with a key at once: Alt", kUtf8, "\x1bx", 1},
-      {"あ", kUtf8, "あ", 1},
-      {"full-width Ｂ is B", kUtf8, "Ｂ", 2},
-      {"Up, the console's own bytes", kSjis, "\x1b[A", 4},
-      {"Ｂ, the console's own bytes", kSjis, "\x82\x61", 3},
+      {"a wrong key", kUtf8Way, "x", 2},
+      {"F5", kUtf8Way, "\x1b[15~", 1},
+      {"F6", kUtf8Way, "\x1b[17~", 1},
+      {"F9, F10, F12", kUtf8Way, "\x1b[20~\x1b[21~\x1b[24~", 1},
+      {"F1 to F4 as SS3", kUtf8Way, "\x1bOP\x1bOQ\x1bOR\x1bOS", 1},
+      {"F1 on the Linux console", kUtf8Way, "\x1b[[A", 1},
+      {"Shift-F11 on rxvt", kUtf8Way, "\x1b[23$", 1},
+      {"Shift-Up", kUtf8Way, "\x1b[1;2A", 1},
+      {"Ctrl-Right", kUtf8Way, "\x1b[1;5C", 1},
+      {"Insert, Delete", kUtf8Way, "\x1b[2~\x1b[3~", 1},
+      {"Alt-1", kUtf8Way, "\x1b" "1", 1},
+      {"Alt-あ", kUtf8Way, "\x1bあ", 1},
+      {"Alt-Up", kUtf8Way, "\x1b\x1b[A", 1},
+      {"a mouse click, SGR", kUtf8Way, "\x1b[<0;10;5M\x1b[<0;10;5m", 1},
+      {"a mouse click, X10", kUtf8Way, "\x1b[M !!\x1b[M#!!", 1},
+      {"focus in and out", kUtf8Way, "\x1b[I\x1b[O", 1},
+      {"a paste", kUtf8Way, "\x1b[200~1234\r\x1b[201~", 1},
+      {"a lone Esc, and a key a moment later", kUtf8Way, "\x1b", 2, "x"},
+      {"Esc with a key at once: Alt", kUtf8Way, "\x1bx", 1},
+      {"あ", kUtf8Way, "あ", 1},
+      {"full-width Ｂ is B", kUtf8Way, "Ｂ", 2},
+      // A Shift-JIS and an EUC-JP terminal send the same keys in their own
+      // encoding.
+      {"Up and F5, Shift-JIS", kSjisWay, "\x1b[A\x1b[15~", 1},
+      {"a wide character, Shift-JIS", kSjisWay, "\x93\x9C", 1},
+      {"full-width Ｂ is B, Shift-JIS", kSjisWay, "\x82\x61", 2},
+      {"half-width katakana, EUC-JP", kEucWay, "\x8E\xB1", 2},
+      {"full-width Ｂ is B, EUC-JP", kEucWay, "\xA3\xC2", 2},
+      {"Alt-Up, EUC-JP", kEucWay, "\x1b\x1b[A", 1},
+      // Passed through, each byte is a key, as on the console.
+      {"Up, the console's own bytes", kPassedThrough, "\x1b[A", 4},
+      {"Ｂ, the console's own bytes", kPassedThrough, "\x82\x61", 3},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    Child c({.lang = k.lang});
-    const std::string prompt = menu_drawn(k.lang);
+    Child c({.way = k.way});
+    const std::string prompt = menu_drawn(k.way);
     ASSERT_TRUE(c.read_until(prompt, 5000));
     c.send(k.keys);
     c.read_until("", 200);
@@ -731,11 +818,11 @@ TEST(Keys, WhatTheMenuTakesForAKey) {
   }
   // A full-width digit is the digit: the closing screen, at once.
   Child c;
-  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8), 5000));
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
   c.send("４");
   const int status = c.wait(5000);
   EXPECT_TRUE(exited_with(status, 0)) << status;
-  EXPECT_EQ(count(c.output(), menu_drawn(kUtf8)), 1u);
+  EXPECT_EQ(count(c.output(), menu_drawn(kUtf8Way)), 1u);
   EXPECT_EQ(count(c.output(), "\x07"), 1u) << "the closing screen's bell";
 }
 
@@ -749,10 +836,10 @@ struct Result {
   int status;
   std::string out, err;
 };
-Result run_with(const std::vector<const char*>& args, int out_fd = -1) {
+Result run_with(const std::vector<const char*>& args, int out_fd = -1, const char* lang = kUtf8) {
   int out[2];
   EXPECT_EQ(pipe(out), 0);
-  const Ran r = start(-1, out_fd == -1 ? out[1] : out_fd == -2 ? -1 : out_fd, false, args);
+  const Ran r = start(-1, out_fd == -1 ? out[1] : out_fd == -2 ? -1 : out_fd, false, args, lang);
   close(out[1]);
   Result result{};
   result.status = finish(r, 5000, &result.err);
@@ -839,19 +926,23 @@ TEST(CommandLine, APipeIsNormalUseAndByteThreeInterrupts) {
     std::string ending;
     std::vector<const char*> args = {};
   };
+  // A pipe's way out is the rendition alone: no move to a fresh line.
   const Case cases[] = {
-      {kSjis, "4", "\r\n\r\n\r\n\x1b[0m\x1b[0m\x1b[>1l"},
+      {kSjis, "4", "\r\n\r\n\r\n\x1b[0;37;40m\x1b[0m"},
       {kUtf8, "4", "\r\n\r\n\r\n\x1b[0;37;40m\x1b[0m"},
+      {kEuc, "4", "\r\n\r\n\r\n\x1b[0;37;40m\x1b[0m"},
       // Byte 3 is Ctrl-C, and ends the program at once, whatever was typed
       // before it: here before anything was drawn, so that only the way out
       // is written.
-      {kSjis, "1\x03", "\x1b[0m\x1b[>1l"},
+      {kSjis, "1\x03", "\x1b[0m"},
       {kUtf8, "1\x03", "\x1b[0m"},
-      // --shift-jis in a UTF-8 locale: the console's own bytes and their way out.
-      {kUtf8, "4", "\r\n\r\n\r\n\x1b[0m\x1b[0m\x1b[>1l", {"--shift-jis"}},
+      {kUtf8, "1\x03", "\x1b[0m\x1b[>1l", {"--pass-through"}},
+      // The console's own bytes and their way out.
+      {kUtf8, "4", "\r\n\r\n\r\n\x1b[0m\x1b[0m\x1b[>1l", {"--pass-through"}},
+      {kUtf8, "4", "\r\n\r\n\r\n\x1b[0;37;40m\x1b[0m", {"--shift-jis"}},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(std::string(k.lang) + " " + k.keys + (k.args.empty() ? "" : " --shift-jis"));
+    SCOPED_TRACE(std::string(k.lang) + " " + k.keys + (k.args.empty() ? "" : std::string(" ") + k.args[0]));
     int in[2], out[2];
     ASSERT_EQ(pipe(in), 0);
     ASSERT_EQ(pipe(out), 0);
@@ -876,40 +967,262 @@ TEST(CommandLine, APipeIsNormalUseAndByteThreeInterrupts) {
   }
 }
 
-// Runs the binary with keys from a pipe and its output on `out_fd`.
-int run_with_output(int out_fd) {
-  int in[2];
+// Runs the binary with keys from a pipe and its output on `out_fd`; its
+// standard error into `err`.
+int run_with_output(int out_fd, std::string& err) {
+  int in[2], e[2];
   EXPECT_EQ(pipe(in), 0);
+  EXPECT_EQ(pipe(e), 0);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(out_fd, 1);
+    dup2(e[1], 2);
     close(in[1]);
+    close(e[0]);
     execl(KETTOCHI_BINARY, KETTOCHI_BINARY, static_cast<char*>(nullptr));
     _exit(127);
   }
   close(in[0]);
+  close(e[1]);
   EXPECT_EQ(write(in[1], "4", 1), 1);
   close(in[1]);
+  char buf[4096];
+  for (ssize_t n; (n = read(e[0], buf, sizeof buf)) > 0;) err.append(buf, n);
+  close(e[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   return status;
 }
 
-TEST(CommandLine, OutputThatFailsEndsTheProgramAndSaysSo) {
+TEST(CommandLine, OutputThatFailsEndsTheProgramAndSaysWhy) {
   // The reader went away: nothing more to show anyone, a quiet end.
   int p[2];
   ASSERT_EQ(pipe(p), 0);
   close(p[0]);
-  int status = run_with_output(p[1]);
+  std::string err;
+  int status = run_with_output(p[1], err);
   close(p[1]);
   EXPECT_TRUE(exited_with(status, 0)) << status;
-  // A device that refuses the bytes: a failure, not a success.
+  EXPECT_EQ(err, "");
+  // A device that refuses the bytes: a failure, not a success, and why.
   const int full = open("/dev/full", O_WRONLY);
   ASSERT_GE(full, 0);
-  status = run_with_output(full);
+  status = run_with_output(full, err);
   close(full);
   EXPECT_TRUE(exited_with(status, 1)) << status;
+  EXPECT_EQ(err, std::string("kettochi: cannot write to standard output: ") + std::strerror(ENOSPC) + "\n");
+}
+
+}  // namespace
+
+// The window's size, a terminal that cannot place the cursor, the options.
+namespace {
+
+constexpr std::string_view kRepainted = "\x1b[0;37;40m\x1b[2J";
+
+// Too small a window at the start: the notice, in both languages, and no
+// screen until the window is large enough; then the menu, and only once.
+TEST(Size, ASmallWindowWaitsWithTheNoticeUntilItGrows) {
+  Child c({.size = {20, 60, 0, 0}});
+  ASSERT_TRUE(c.read_until("60 columns by 20 rows", 5000));
+  EXPECT_NE(c.output().find("いまは横 60 桁、縦 20 行"), std::string::npos);
+  EXPECT_NE(c.output().find("It starts as soon as"), std::string::npos);
+  c.send("4x");  // no answer to the notice, nor keys for the menu
+  c.read_until("", 300);
+  EXPECT_EQ(c.output().find(menu_drawn(kUtf8Way)), std::string::npos) << "no screen yet";
+  const std::size_t at = c.output().size();
+  c.resize(70, 30);
+  ASSERT_TRUE(c.read_until("70 columns by 30 rows", 5000, at)) << "the notice again, with the new size";
+  c.resize(80, 24);
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000, at));
+  c.read_until("", 200);
+  EXPECT_EQ(count(c.output(), menu_drawn(kUtf8Way)), 1u) << "the keys typed at the notice were dropped";
+  c.send("4");
+  const int status = c.wait(10000);
+  EXPECT_TRUE(exited_with(status, 0)) << status;
+  EXPECT_TRUE(same(c.settings(), c.before()));
+}
+
+// The end of input is the end, at the notice too.
+TEST(Size, TheEndOfInputEndsTheProgramAtTheNotice) {
+  Child c({.pipe_input = true, .size = {20, 60, 0, 0}});
+  ASSERT_TRUE(c.read_until("It starts as soon as", 5000));
+  c.close_input();
+  const int status = c.wait(5000);
+  EXPECT_TRUE(exited_with(status, 0)) << status;
+  EXPECT_TRUE(same(c.settings(), c.before()));
+  EXPECT_TRUE(c.output().ends_with(way_out(kUtf8Way)));
+}
+
+TEST(Size, ReturnAtTheNoticeGoesOnAtThatSize) {
+  Child c({.size = {20, 60, 0, 0}});
+  ASSERT_TRUE(c.read_until("It starts as soon as", 5000));
+  c.send("\r");
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
+  c.read_until("", 200);
+  EXPECT_EQ(count(c.output(), "\x07"), 0u) << "the Return was the notice's, not the menu's";
+  c.send("\x03");
+  const int status = c.wait(5000);
+  EXPECT_TRUE(exited_with(status, 0)) << status;
+  EXPECT_TRUE(c.output().ends_with(way_out(kUtf8Way)));
+}
+
+// Made too small while it runs, and large again: the notice says the
+// program goes on, then the screen is painted again from its copy, the
+// cursor put back; Ctrl-C still ends the program at the notice.
+TEST(Size, MadeSmallWhileRunningItWaitsAndGoesOn) {
+  Child c;
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
+  std::size_t at = c.output().size();
+  c.resize(79, 25);
+  ASSERT_TRUE(c.read_until("79 columns by 25 rows", 5000, at));
+  EXPECT_NE(c.output().find("It goes on as soon as", at), std::string::npos);
+  at = c.output().size();
+  c.resize(80, 25);
+  ASSERT_TRUE(c.read_until("\x1b[0;33;40m\x1b[20;59H", 5000, at)) << "the menu again, the cursor after its prompt";
+  EXPECT_TRUE(c.output().substr(at).starts_with(kRepainted));
+  EXPECT_NE(c.output().find(menu_drawn(kUtf8Way), at), std::string::npos);
+  at = c.output().size();
+  c.resize(40, 10);
+  ASSERT_TRUE(c.read_until("40 columns by 10 rows", 5000, at));
+  c.send("\x03");
+  const int status = c.wait(5000);
+  EXPECT_TRUE(exited_with(status, 0)) << status;
+  EXPECT_TRUE(same(c.settings(), c.before()));
+  EXPECT_TRUE(c.output().ends_with(way_out(kUtf8Way)));
+}
+
+// A resize while the preface is typed paints what was typed so far again,
+// and the typing goes on from where it was, to the preface's prompt.
+TEST(Size, AResizeWhileTypingRepaintsAndTheTypingGoesOn) {
+  Child c;
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
+  c.send("1");
+  ASSERT_TRUE(c.read_until("\x07", 5000));
+  c.read_until("", 300);
+  const std::size_t at = c.output().size();
+  c.resize(100, 30);
+  ASSERT_TRUE(c.read_until("ﾘﾀｰﾝ", 15000, at)) << "the preface typed to its prompt";
+  const std::string after = c.output().substr(at);
+  const std::size_t repaint = after.find(kRepainted);
+  ASSERT_NE(repaint, std::string::npos) << "painted again";
+  EXPECT_LT(repaint, after.find("ﾘﾀｰﾝ"));
+  EXPECT_NE(after.find("☆", repaint), std::string::npos) << "the frame in the repaint";
+  c.send("\x03");
+  EXPECT_TRUE(exited_with(c.wait(5000), 0));
+}
+
+// TERM=dumb (an editor's shell buffer) or no TERM on a terminal: one line,
+// in the locale's language and encoding, and exit 2; nothing else is
+// written, nothing is changed.
+TEST(Terminal, ATerminalThatCannotPlaceTheCursorIsToldSo) {
+  struct Case {
+    const char* name;
+    const char* term;
+    Way way;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"TERM=dumb", "dumb", kUtf8Way, "kettochi: needs a terminal that can place the cursor (TERM is dumb or unset)\r\n"},
+      {"no TERM", nullptr, kUtf8Way, "kettochi: needs a terminal that can place the cursor (TERM is dumb or unset)\r\n"},
+      {"TERM empty", "", kUtf8Way, "kettochi: needs a terminal that can place the cursor (TERM is dumb or unset)\r\n"},
+      {"in Japanese", "dumb", {"ja_JP.UTF-8"}, "kettochi: カーソルを動かせる端末が必要です"},
+      {"in Japanese, Shift-JIS", "dumb", kSjisWay, "kettochi: \x83\x4A\x81\x5B\x83\x5C\x83\x8B"},  // カーソル
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Child c({.way = k.way, .term = k.term});
+    const int status = c.wait(5000);
+    EXPECT_TRUE(exited_with(status, 2)) << status;
+    EXPECT_TRUE(c.output().starts_with(k.says)) << c.output();
+    EXPECT_EQ(count(c.output(), "\n"), 1u) << "one line";
+    EXPECT_EQ(c.output().find('\x1b'), std::string::npos) << "no escape sequence";
+    EXPECT_TRUE(same(c.settings(), c.before()));
+  }
+}
+
+// Pipes and files are no terminal: TERM says nothing about them.
+TEST(CommandLine, TermDumbLeavesPipesAlone) {
+  const char* term = std::getenv("TERM");
+  const std::string saved = term ? term : "";
+  setenv("TERM", "dumb", 1);
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(write(in[1], "4", 1), 1);
+  close(in[1]);
+  const Ran r = start(in[0], out[1], false);
+  close(in[0]);
+  close(out[1]);
+  std::string output;
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) output.append(buf, n);
+  close(out[0]);
+  std::string err;
+  EXPECT_TRUE(exited_with(finish(r, 5000, &err), 0));
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(count(output, menu_drawn(kUtf8Way)), 1u);
+  if (term) {
+    setenv("TERM", saved.c_str(), 1);
+  } else {
+    unsetenv("TERM");
+  }
+}
+
+// --quiet and --no-blink, alone and together, on a terminal: no bell, the
+// face steady; the rest of the screens as ever.
+TEST(CommandLine, QuietAndSteady) {
+  struct Case {
+    std::vector<const char*> args;
+    bool bell, blink;
+  };
+  const Case cases[] = {
+      {{}, true, true},
+      {{"--quiet"}, false, true},
+      {{"--no-blink"}, true, false},
+      {{"--no-blink", "--quiet"}, false, false},
+  };
+  for (const Case& k : cases) {
+    Way way{kUtf8, k.args};
+    SCOPED_TRACE(way.name());
+    Child c({.way = way});
+    ASSERT_TRUE(c.read_until(menu_drawn(way), 5000));
+    c.send("x4");
+    const int status = c.wait(10000);
+    EXPECT_TRUE(exited_with(status, 0)) << status;
+    EXPECT_EQ(c.output().find('\x07') != std::string::npos, k.bell);
+    EXPECT_EQ(c.output().find("\x1b[0;33;40;5m (^_^) ") != std::string::npos, k.blink);
+    if (!k.blink) {
+      EXPECT_NE(c.output().find("\x1b[0;33;40m (^_^) "), std::string::npos) << "steady, in yellow all the same";
+    }
+    EXPECT_EQ(count(c.output(), menu_drawn(way)), 2u);
+  }
+}
+
+// -h and -V, and the usage in the locale's language and encoding.
+TEST(CommandLine, TheUsageSpeaksTheLocalesLanguage) {
+  struct Case {
+    const char* lang;
+    const char* arg;
+    std::string starts;
+  };
+  const Case cases[] = {
+      {kUtf8, "-h", "Usage: kettochi [OPTION]..."},
+      {"en_US.UTF-8", "--help", "Usage: kettochi [OPTION]..."},
+      {"ja_JP.UTF-8", "--help", "使い方: kettochi [オプション]..."},
+      {kSjis, "-h", "\x8E\x67\x82\xA2\x95\xFB: kettochi"},
+      {kEuc, "--help", "\xBB\xC8\xA4\xA4\xCA\xFD: kettochi"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.lang) + " " + k.arg);
+    const Result r = run_with({k.arg}, -1, k.lang);
+    EXPECT_TRUE(exited_with(r.status, 0));
+    EXPECT_TRUE(r.out.starts_with(k.starts)) << r.out.substr(0, 40);
+    for (const char* option : {"--quiet", "--no-blink", "--pass-through", "--shift-jis", "--version"})
+      EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(run_with({"-V"}).out, run_with({"--version"}).out);
 }
 
 }  // namespace

@@ -61,27 +61,31 @@ constexpr Made kEveryTerminal[] = {
 };
 
 // Writes on to the terminal, and every `repaint_every`-th write (0: never)
-// has the screen painted again first, as after a resume.
+// has the screen painted again first, as after a resume; with `notice`, the
+// window is made too small first (the size notice) and then large again.
 struct Repainting final : console::Output {
-  Repainting(Terminal& t, int every) : term(t), repaint_every(every) {}
+  Repainting(Terminal& t, int every, bool notice) : term(t), repaint_every(every), notice(notice) {}
   bool write(std::string_view bytes) override {
     if (repaint_every && ++writes % repaint_every == 0) {
-      term.resumed();
+      if (notice) term.resized({60, 20});
+      term.resumed({80, 25});
       ++repaints;
     }
     return term.write(bytes);
   }
   Terminal& term;
   int repaint_every;
+  bool notice;
   int writes = 0;
   int repaints = 0;
 };
 
 // A whole session drawn through a new terminal; the allocations it made.
-std::uint64_t session_allocations(const Made& made, const std::string& keys, int repaint_every = 0) {
+std::uint64_t session_allocations(const Made& made, const std::string& keys, int repaint_every = 0,
+                                  bool notice = false) {
   NullHost host;
-  Terminal term(made.encoding, host, made.mode);
-  Repainting out(term, repaint_every);
+  Terminal term(made.encoding, host, made.mode, {}, notice ? HostKind::kTerminal : HostKind::kStream);
+  Repainting out(term, repaint_every, notice);
   Script script(keys);
   console::Console con(out, script, script);
   Session session(con);
@@ -114,6 +118,17 @@ TEST(Allocations, NoneForRepaintsInEveryEncoding) {
   for (const Made& made : kEveryTerminal) {
     SCOPED_TRACE(made.name);
     EXPECT_EQ(session_allocations(made, keys, 37), 0u);
+  }
+}
+
+// The size notice, shown and taken away all through a session, in every
+// encoding: written into the same buffer, nothing allocated.
+TEST(Allocations, NoneForTheSizeNoticeInEveryEncoding) {
+  const std::string keys = whole_session();
+  session_allocations(kEveryTerminal[0], keys);
+  for (const Made& made : kEveryTerminal) {
+    SCOPED_TRACE(made.name);
+    EXPECT_EQ(session_allocations(made, keys, 37, true), 0u);
   }
 }
 

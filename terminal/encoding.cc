@@ -12,9 +12,8 @@ struct Codeset {
   Encoding encoding;
 };
 
-// The codesets that name an encoding other than UTF-8 (EUC-JP's names
-// join here when the terminal speaks it).
-constexpr std::array<Codeset, 7> kCodesets{{
+// The codesets that name an encoding other than UTF-8.
+constexpr std::array<Codeset, 9> kCodesets{{
     {"sjis", Encoding::kShiftJis},
     {"shiftjis", Encoding::kShiftJis},
     {"cp932", Encoding::kShiftJis},
@@ -22,6 +21,8 @@ constexpr std::array<Codeset, 7> kCodesets{{
     {"windows31j", Encoding::kShiftJis},
     {"pck", Encoding::kShiftJis},
     {"mskanji", Encoding::kShiftJis},
+    {"eucjp", Encoding::kEucJp},
+    {"ujis", Encoding::kEucJp},
 }};
 
 // Whether `codeset`, in any case and with any '-' and '_', is `name`.

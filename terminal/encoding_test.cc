@@ -5,7 +5,7 @@
 namespace kettochi::terminal {
 namespace {
 
-TEST(Encoding, ShiftJisOnlyWhenTheFirstSetVariableNamesIt) {
+TEST(Encoding, TheFirstSetVariableNamesTheEncoding) {
   struct Case {
     const char *all, *ctype, *lang;
     Encoding want;
@@ -22,7 +22,9 @@ TEST(Encoding, ShiftJisOnlyWhenTheFirstSetVariableNamesIt) {
       {"C.UTF-8", nullptr, "ja_JP.SJIS", Encoding::kUtf8},
       {nullptr, "ja_JP.UTF-8", "ja_JP.SJIS", Encoding::kUtf8},
       {nullptr, nullptr, nullptr, Encoding::kUtf8},
-      {nullptr, nullptr, "ja_JP.eucJP", Encoding::kUtf8},
+      {nullptr, nullptr, "ja_JP.eucJP", Encoding::kEucJp},
+      {nullptr, "ja_JP.EUC-JP", "ja_JP.UTF-8", Encoding::kEucJp},
+      {"ja_JP.ujis", nullptr, "ja_JP.SJIS", Encoding::kEucJp},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lang ? c.lang : "(none)");
@@ -46,6 +48,10 @@ TEST(Encoding, TheCodesetIsWhatNamesTheEncoding) {
       {"ja_JP.PCK", Encoding::kShiftJis},
       {"ja_JP.MS_Kanji", Encoding::kShiftJis},
       {"ja_JP.SHIFT_JIS", Encoding::kShiftJis},
+      {"ja_JP.euc_jp", Encoding::kEucJp},
+      {"ja_JP.UJIS@euro", Encoding::kEucJp},
+      {"ja_JP.eucJPms", Encoding::kUtf8},  // not EUC-JP's own name
+      {"ja_JP.euc", Encoding::kUtf8},
       {"ja_JP.SJIS2", Encoding::kUtf8},
       {"sjis_JP.UTF-8", Encoding::kUtf8},
       {"SJIS", Encoding::kUtf8},  // no codeset at all

@@ -1,5 +1,7 @@
 // The command line, read alike by every host: what the program is asked to
-// do, and the terminal's encoding when the user names it.
+// do, how the console is shown, and the terminal's encoding when the user
+// names it; and the words the program says outside its screens, in the
+// user's language.
 #pragma once
 
 #include <chrono>
@@ -8,15 +10,21 @@
 #include <string_view>
 
 #include "terminal/encoding.h"
+#include "terminal/terminal.h"
+#include "terminal/translation.h"
 
 namespace kettochi::terminal {
 
 struct Options {
-  bool help = false;     // --help
-  bool version = false;  // --version
+  bool help = false;     // -h, --help
+  bool version = false;  // -V, --version
   // --shift-jis names the encoding; without it each host chooses its own (the
   // locale's on POSIX, UTF-8 in a Windows console).
   std::optional<Encoding> encoding;
+  // --pass-through: the console's own bytes, out and in, unchanged.
+  Mode mode = Mode::kTranslated;
+  // --quiet: no bell; --no-blink: blinking text shown steady.
+  Display display;
   // The first argument that is no option, or nullptr.
   const char* unknown = nullptr;
 };
@@ -24,20 +32,44 @@ struct Options {
 // Reads every argument after the program's name, in any order.
 Options read_options(int argc, const char* const* argv);
 
-// What --help prints: the options, the course and its keys, then what the
-// host adds (how it chooses the terminal's encoding, keys of its own).
-std::string usage(std::string_view host);
+enum class Language { kEnglish, kJapanese };
+
+// The language of the program's words: Japanese when the first non-empty
+// of LC_ALL, LC_MESSAGES and LANG names a Japanese locale (ja, ja_JP.UTF-8,
+// Japanese_Japan.932), English otherwise.
+Language language_from_locale(const char* lc_all, const char* lc_messages, const char* lang);
+
+// What a host adds to the usage, in each language: its own keys, how it
+// chooses the terminal's encoding. UTF-8 literals.
+struct HostWords {
+  std::u8string_view english;
+  std::u8string_view japanese;
+};
+
+// What --help prints, in `language` and in the terminal's encoding: the
+// options, the course and its keys, then what the host adds.
+std::string usage(const HostWords& host, Language language, Encoding encoding);
+
+// The one line said on a terminal that cannot place the cursor (TERM=dumb,
+// or no TERM), in `language` and `encoding`, with its newline; shorter than
+// 80 columns.
+std::string needs_a_terminal(Language language, Encoding encoding);
 
 // Prints `text` on standard output; returns the exit status: 0, or 1 with
 // the reason on standard error when it did not all arrive (a full device, a
 // closed output).
 int print(std::string_view text);
 
+// Says on standard error that the output failed, and why (`error`, an errno
+// value, or 0 when none is known).
+void report_output_failure(int error);
+
 // What the options answer without running the program, on standard output
-// or standard error: the usage (with `host`'s part), the version, or an
-// unknown argument (status 2). Returns that exit status, or nothing when
-// the program is to run.
-std::optional<int> answer(const Options& options, std::string_view host, std::string_view version);
+// or standard error: the usage (with `host`'s part, in `language` and
+// `encoding`), the version, or an unknown argument (status 2). Returns that
+// exit status, or nothing when the program is to run.
+std::optional<int> answer(const Options& options, const HostWords& host, std::string_view version,
+                          Language language, Encoding encoding);
 
 // The typewriter's wait after each pair of bytes, on every host.
 inline constexpr std::chrono::milliseconds kTypewriterPause{10};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/charset.h"
+
 #include <string>
 #include <vector>
 
@@ -14,17 +16,28 @@ TEST(Options, EveryArgumentIsReadInAnyOrder) {
     std::vector<const char*> args;
     bool help, version;
     std::optional<Encoding> encoding;
+    Mode mode;
+    Display display;
     const char* unknown;
   };
+  constexpr Mode kTranslated = Mode::kTranslated;
+  const Display plain{};
   const Case cases[] = {
-      {"none", {}, false, false, std::nullopt, nullptr},
-      {"help", {"--help"}, true, false, std::nullopt, nullptr},
-      {"version", {"--version"}, false, true, std::nullopt, nullptr},
-      {"shift-jis", {"--shift-jis"}, false, false, Encoding::kShiftJis, nullptr},
-      {"all three", {"--shift-jis", "--version", "--help"}, true, true, Encoding::kShiftJis, nullptr},
-      {"the first unknown", {"-x", "--help", "--shiftjis"}, true, false, std::nullopt, "-x"},
-      {"an empty argument", {"--version", ""}, false, true, std::nullopt, ""},
-      {"a file name", {"keys.txt"}, false, false, std::nullopt, "keys.txt"},
+      {"none", {}, false, false, std::nullopt, kTranslated, plain, nullptr},
+      {"help", {"--help"}, true, false, std::nullopt, kTranslated, plain, nullptr},
+      {"-h", {"-h"}, true, false, std::nullopt, kTranslated, plain, nullptr},
+      {"version", {"--version"}, false, true, std::nullopt, kTranslated, plain, nullptr},
+      {"-V", {"-V"}, false, true, std::nullopt, kTranslated, plain, nullptr},
+      {"shift-jis", {"--shift-jis"}, false, false, Encoding::kShiftJis, kTranslated, plain, nullptr},
+      {"pass-through", {"--pass-through"}, false, false, std::nullopt, Mode::kPassThrough, plain, nullptr},
+      {"quiet and steady", {"--no-blink", "--quiet"}, false, false, std::nullopt, kTranslated, {false, false},
+       nullptr},
+      {"all of them", {"--quiet", "--shift-jis", "-V", "--pass-through", "--help", "--no-blink"}, true, true,
+       Encoding::kShiftJis, Mode::kPassThrough, {false, false}, nullptr},
+      {"the first unknown", {"-x", "--help", "--shiftjis"}, true, false, std::nullopt, kTranslated, plain, "-x"},
+      {"short options are not joined", {"-hV"}, false, false, std::nullopt, kTranslated, plain, "-hV"},
+      {"an empty argument", {"--version", ""}, false, true, std::nullopt, kTranslated, plain, ""},
+      {"a file name", {"keys.txt"}, false, false, std::nullopt, kTranslated, plain, "keys.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -34,12 +47,64 @@ TEST(Options, EveryArgumentIsReadInAnyOrder) {
     EXPECT_EQ(o.help, c.help);
     EXPECT_EQ(o.version, c.version);
     EXPECT_EQ(o.encoding, c.encoding);
+    EXPECT_EQ(o.mode, c.mode);
+    EXPECT_EQ(o.display.bell, c.display.bell);
+    EXPECT_EQ(o.display.blink, c.display.blink);
     if (c.unknown) {
       ASSERT_NE(o.unknown, nullptr);
       EXPECT_EQ(std::string(o.unknown), c.unknown);
     } else {
       EXPECT_EQ(o.unknown, nullptr);
     }
+  }
+}
+
+TEST(Options, TheLanguageIsTheFirstSetVariables) {
+  struct Case {
+    const char *all, *messages, *lang;
+    Language want;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "ja_JP.UTF-8", Language::kJapanese},
+      {nullptr, nullptr, "ja", Language::kJapanese},
+      {nullptr, nullptr, "ja_JP.SJIS@cjknarrow", Language::kJapanese},
+      {nullptr, nullptr, "Japanese_Japan.932", Language::kJapanese},
+      {"", "ja_JP.eucJP", "C.UTF-8", Language::kJapanese},
+      {"C.UTF-8", "ja_JP.UTF-8", "ja_JP.UTF-8", Language::kEnglish},
+      {nullptr, nullptr, "en_US.UTF-8", Language::kEnglish},
+      {nullptr, nullptr, "jam_JM", Language::kEnglish},
+      {nullptr, nullptr, "C.ja", Language::kEnglish},
+      {nullptr, nullptr, nullptr, Language::kEnglish},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang ? c.lang : "(none)");
+    EXPECT_EQ(language_from_locale(c.all, c.messages, c.lang), c.want);
+  }
+}
+
+// The usage in each language, in the terminal's own encoding: the same
+// options either way, and the host's words after the program's.
+TEST(Options, TheUsageInEachLanguageAndEncoding) {
+  const HostWords host{u8"Ctrl-C ends it.\n", u8"Ctrl-C で終了します。\n"};
+  const std::string english = usage(host, Language::kEnglish, Encoding::kShiftJis);
+  EXPECT_TRUE(english.starts_with("Usage: kettochi"));
+  EXPECT_TRUE(english.ends_with("\nCtrl-C ends it.\n"));
+  const std::string utf8 = usage(host, Language::kJapanese, Encoding::kUtf8);
+  EXPECT_TRUE(utf8.starts_with("使い方: kettochi"));
+  EXPECT_TRUE(utf8.ends_with("\nCtrl-C で終了します。\n"));
+  for (const char* option : {"-h, --help", "-V, --version", "--quiet", "--no-blink", "--shift-jis", "--pass-through"}) {
+    SCOPED_TRACE(option);
+    EXPECT_NE(english.find(option), std::string::npos);
+    EXPECT_NE(utf8.find(option), std::string::npos);
+  }
+  // 使い方 in Shift-JIS and in EUC-JP.
+  EXPECT_TRUE(usage(host, Language::kJapanese, Encoding::kShiftJis).starts_with("\x8E\x67\x82\xA2\x95\xFB: kettochi"));
+  EXPECT_TRUE(usage(host, Language::kJapanese, Encoding::kEucJp).starts_with("\xBB\xC8\xA4\xA4\xCA\xFD: kettochi"));
+  // One line, within 80 columns, in either language.
+  for (const Language l : {Language::kEnglish, Language::kJapanese}) {
+    const std::string line = needs_a_terminal(l, Encoding::kShiftJis);
+    EXPECT_EQ(line.find('\n'), line.size() - 1);
+    EXPECT_LT(console::charset::columns(line), 80);
   }
 }
 

@@ -22,6 +22,44 @@ namespace {
 
 constexpr std::string_view kPasteOn = "\x1b[?2004h";
 constexpr std::string_view kPasteOff = "\x1b[?2004l";
+// Below the console's 25 rows (or at the bottom of a shorter window): the
+// cursor to row 25, then a new line there.
+constexpr std::string_view kFreshLine = "\x1b[25;1H\r\n";
+
+void append_number(std::string& out, int n) {
+  if (n >= 10) append_number(out, n / 10);
+  out += static_cast<char>('0' + n % 10);
+}
+
+// The size notice, in the host's encoding and its own rendition, at the top
+// of a cleared screen, in Japanese and in English; each line short enough
+// for a narrow window, and on a line of its own however the window wraps it.
+void append_notice(Encoding host, WindowSize has, bool going_on, std::string& out) {
+  const auto text = [&](std::u8string_view t) { append_text(host, t, out); };
+  const auto number = [&](int n) { append_number(out, n); };
+  out += Translation::kHostReset;
+  out += "\x1b[2J\x1b[1;1H";
+  text(u8"端末の画面が小さすぎます。\r\nいまは横 ");
+  number(has.columns);
+  text(u8" 桁、縦 ");
+  number(has.rows);
+  text(u8" 行です。\r\n表示には横 ");
+  number(kScreensNeed.columns);
+  text(u8" 桁、縦 ");
+  number(kScreensNeed.rows);
+  text(going_on ? u8" 行が必要です。\r\n画面を広げると続きます。\r\nリターンキーで、このまま続けます。\r\n"
+                : u8" 行が必要です。\r\n画面を広げると始まります。\r\nリターンキーで、このまま始めます。\r\n");
+  text(u8"\r\nThe terminal is too small.\r\nIt is ");
+  number(has.columns);
+  text(u8" columns by ");
+  number(has.rows);
+  text(u8" rows;\r\nkettochi needs ");
+  number(kScreensNeed.columns);
+  text(u8" columns by ");
+  number(kScreensNeed.rows);
+  text(going_on ? u8" rows.\r\nIt goes on as soon as the window is larger,\r\nor at Return as it is.\r\n"
+                : u8" rows.\r\nIt starts as soon as the window is larger,\r\nor at Return as it is.\r\n");
+}
 
 }  // namespace
 
@@ -31,12 +69,14 @@ void FixedBytes::append(std::string_view bytes) {
   size_ += n;
 }
 
-Terminal::Terminal(Encoding encoding, HostOutput& host, Mode mode, Display display, bool host_is_terminal)
+Terminal::Terminal(Encoding encoding, HostOutput& host, Mode mode, Display display, HostKind kind)
     : encoding_(encoding),
       mode_(mode),
+      kind_(kind),
       host_(host),
-      paste_(mode == Mode::kTranslated && host_is_terminal),
-      translation_(encoding, display) {
+      paste_(mode == Mode::kTranslated && kind == HostKind::kTerminal),
+      translation_(encoding, display),
+      decoder_(encoding) {
   buffer_.reserve(kBufferRoom);
   // Every way out, in one place.
   way_out_.append(Translation::kHostReset);
@@ -50,10 +90,16 @@ Terminal::Terminal(Encoding encoding, HostOutput& host, Mode mode, Display displ
     way_out_.append(kPasteOff);
     suspend_.append(kPasteOff);
   }
+  if (kind_ != HostKind::kStream) {
+    way_out_.append(kFreshLine);
+    if (translates()) suspend_.append(kFreshLine);
+  }
 }
 
-void Terminal::start() {
+void Terminal::start(WindowSize size) {
   if (paste_) send(kPasteOn);
+  size_ = size;
+  if (too_small(size)) show_notice();
 }
 
 bool Terminal::send(std::string_view bytes) {
@@ -72,12 +118,42 @@ bool Terminal::write(std::string_view bytes) {
   return send(buffer_);
 }
 
-void Terminal::resumed() {
-  if (paste_) send(kPasteOn);
+bool Terminal::too_small(WindowSize size) const {
+  return translates() && kind_ != HostKind::kStream && !fits(size) && !anyway_;
+}
+
+void Terminal::show_notice() {
+  held_ = true;
+  noticed_ = true;
+  repaint_due_ = false;
+  buffer_.clear();
+  append_notice(encoding_, size_, wrote_, buffer_);
+  send(buffer_);
+}
+
+void Terminal::repaint() {
+  repaint_due_ = false;
   if (!translates() || !wrote_ || gone_) return;
   buffer_.clear();
   translation_.repaint(buffer_);
   send(buffer_);
+}
+
+void Terminal::resumed(WindowSize size) {
+  if (paste_) send(kPasteOn);
+  resized(size);
+}
+
+void Terminal::resized(WindowSize size) {
+  size_ = size;
+  if (fits(size)) anyway_ = false;
+  if (too_small(size)) return show_notice();
+  held_ = false;
+  repaint();
+}
+
+void Terminal::refresh() {
+  if (repaint_due_) repaint();
 }
 
 void Terminal::typed(std::string_view bytes) {
@@ -85,10 +161,20 @@ void Terminal::typed(std::string_view bytes) {
     const auto b = static_cast<std::uint8_t>(c);
     if (b == 3) interrupted_ = true;
     if (interrupted_) return;
-    if (!translates() || encoding_ != Encoding::kUtf8) {
+    if (!translates()) {
       keys_.push(b);
-    } else if (const auto key = decoder_.feed(b)) {
+      continue;
+    }
+    const auto key = decoder_.feed(b);
+    if (!key) continue;
+    if (!held_) {
       keys_.push(*key);
+    } else if (*key == console::kReturn) {
+      // Go on at this size: the screen is painted again, in the window as
+      // it is, at the next step.
+      held_ = false;
+      anyway_ = true;
+      repaint_due_ = true;
     }
   }
 }
@@ -96,7 +182,11 @@ void Terminal::typed(std::string_view bytes) {
 void Terminal::finish() {
   if (finished_) return;
   finished_ = true;
-  if (wrote_ || paste_) send(way_out());
+  if (wrote_ || noticed_) {
+    send(way_out());
+  } else if (paste_) {
+    send(kPasteOff);
+  }
 }
 
 }  // namespace kettochi::terminal

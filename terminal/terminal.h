@@ -62,23 +62,48 @@ class FixedBytes {
 // in unchanged, for a host that behaves as the console does.
 enum class Mode { kTranslated, kPassThrough };
 
-// The mode a host of each encoding gets unless it asks for one: for now a
-// Shift-JIS host gets the console's own bytes.
-constexpr Mode default_mode(Encoding encoding) {
-  return encoding == Encoding::kShiftJis ? Mode::kPassThrough : Mode::kTranslated;
+// Where the host's bytes go, beyond being a place for bytes.
+enum class HostKind {
+  // A pipe, a file, a page: the console's screen, and nothing more.
+  kStream,
+  // A terminal that a shell shares: the program leaves its screen with the
+  // cursor on a fresh line below it, says so when the window is too small
+  // for the screens, and has pastes marked (bracketed paste).
+  kTerminal,
+  // A Windows console window: as a terminal, but its keys come as key
+  // events, which mark no paste.
+  kConsoleWindow,
+};
+
+// The size of the host's window; 0 where it is not known.
+struct WindowSize {
+  int columns = 0;
+  int rows = 0;
+  friend constexpr bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+
+// What the screens use of the console's 80 by 25: every column, and rows 1
+// to 24 (no screen writes on row 25, nor moves the cursor there).
+inline constexpr WindowSize kScreensNeed{console::kColumns, 24};
+
+// Whether a window of `size` shows the screens whole; a size not known is
+// taken to.
+constexpr bool fits(WindowSize size) {
+  return size.columns <= 0 || size.rows <= 0 ||
+         (size.columns >= kScreensNeed.columns && size.rows >= kScreensNeed.rows);
 }
 
 class Terminal final : public console::Output {
  public:
-  // `host_is_terminal`: the host's output is a terminal, not a pipe or a
-  // file, and may be asked for what a person at a terminal needs.
-  Terminal(Encoding encoding, HostOutput& host, Mode mode, Display display = {}, bool host_is_terminal = false);
-  Terminal(Encoding encoding, HostOutput& host) : Terminal(encoding, host, default_mode(encoding)) {}
+  explicit Terminal(Encoding encoding, HostOutput& host, Mode mode = Mode::kTranslated, Display display = {},
+                    HostKind kind = HostKind::kStream);
 
-  // Before the console's first byte: on a terminal in a translated mode,
-  // bracketed paste is switched on, so that a paste comes marked and is not
-  // taken for keystrokes. Sends nothing otherwise.
-  void start();
+  // Before the console's first byte, with the window's size: on a terminal
+  // in a translated mode, bracketed paste is switched on, so that a paste
+  // comes marked and is not taken for keystrokes; and a window too small
+  // for the screens gets the size notice (see held()). Sends nothing
+  // otherwise.
+  void start(WindowSize size = {});
 
   // Console bytes, translated for the host (or not) and handed to it in one
   // write; nothing is allocated once the buffer has grown to a screen's
@@ -86,8 +111,10 @@ class Terminal final : public console::Output {
   bool write(std::string_view bytes) override;
 
   // Bytes typed on the host, in order. Ctrl-C (byte 3) ends the program. In
-  // a translated mode they are read as the terminal's keys (TypedKeys);
-  // with the console's own bytes each byte is a key, as it was.
+  // a translated mode they are read as the terminal's keys, in its encoding
+  // (TypedKeys); with the console's own bytes each byte is a key, as it
+  // was. While the size notice is up, Return dismisses it and other keys
+  // are dropped. Sends nothing.
   void typed(std::string_view bytes);
   // True while what was typed ends in what may be the start of a key that
   // the host's terminal sends as several bytes: the host then waits up to
@@ -104,35 +131,60 @@ class Terminal final : public console::Output {
 
   // The host lends its terminal to another program for a while (Ctrl-Z):
   // these bytes, sent between whole writes, give it the host's default
-  // rendition and switch bracketed paste off. None with the console's own
-  // bytes, which go on unchanged afterwards.
+  // rendition, the cursor on a fresh line below the screen (on a terminal)
+  // and bracketed paste off. None with the console's own bytes, which go on
+  // unchanged afterwards.
   [[nodiscard]] std::string_view suspend_bytes() const { return suspend_.view(); }
-  // The host has its terminal back after a suspend, or its window changed
-  // size: bracketed paste is switched on again, and the whole screen is
+  // The host has its terminal back after a suspend, its window now of
+  // `size`: bracketed paste is switched on again, and the whole screen is
   // painted again at once from the translation's copy, the cursor and the
   // rendition put back (nothing before the first output, nor when passing
-  // through). Called between whole writes.
-  void resumed();
+  // through); or the size notice, where the window is too small. Called
+  // between whole writes.
+  void resumed(WindowSize size);
+  // The host's window has changed size (or may have): painted again as
+  // after a suspend, or, where the window is now too small for the screens,
+  // the size notice in place of the screen. Called between whole writes.
+  void resized(WindowSize size);
+
+  // True while the size notice is up: the window is too small for the
+  // screens, and the console must wait -- the host sends no console byte
+  // and waits for keys, signals and changes of size -- until the window is
+  // large enough (resized()) or Return is typed. After Return, the notice
+  // comes back only once the window has been large enough again.
+  [[nodiscard]] bool held() const { return held_; }
+  // Between whole writes: what the keys typed made due (the screen painted
+  // again once Return dismissed the notice).
+  void refresh();
 
   // What leaves the host as it was found, whatever ended the program: its
   // default rendition; with the console's own bytes also the console's
   // function-key row shown again (the restore text); bracketed paste
-  // switched off where it was on. Fixed from the construction on, so that a
-  // host's signal handler can send it as it is.
+  // switched off where it was on; on a terminal, the cursor on a fresh line
+  // below the program's screen (below row 25, or at the bottom of a
+  // shorter window), where the shell's prompt then comes. Fixed from the
+  // construction on, so that a host's signal handler can send it as it is.
   [[nodiscard]] std::string_view way_out() const { return way_out_.view(); }
-  // Sends the way out, once some output was written. Safe to call again.
+  // Sends the way out, once some output was written (bracketed paste
+  // switched off alone, when nothing else was). Safe to call again.
   void finish();
 
   [[nodiscard]] Encoding encoding() const { return encoding_; }
   [[nodiscard]] bool translates() const { return mode_ == Mode::kTranslated; }
+  [[nodiscard]] HostKind kind() const { return kind_; }
   [[nodiscard]] bool output_gone() const { return gone_; }
   [[nodiscard]] console::Cursor cursor() const { return translation_.cursor(); }
 
  private:
   bool send(std::string_view bytes);
+  // Whether a window of `size` gets the size notice.
+  [[nodiscard]] bool too_small(WindowSize size) const;
+  void show_notice();
+  void repaint();
 
   Encoding encoding_;
   Mode mode_;
+  HostKind kind_;
   HostOutput& host_;
   bool paste_;  // bracketed paste is the host terminal's while the program runs
   FixedBytes way_out_;
@@ -146,6 +198,11 @@ class Terminal final : public console::Output {
   std::string buffer_;
   bool wrote_ = false;
   bool gone_ = false;
+  WindowSize size_;
+  bool held_ = false;           // the size notice is up
+  bool noticed_ = false;        // the size notice was shown at least once
+  bool anyway_ = false;         // Return said: go on at this size
+  bool repaint_due_ = false;
   bool finished_ = false;
   bool interrupted_ = false;
 };

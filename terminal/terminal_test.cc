@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "console/stream.h"
+#include "shell/program.h"
+#include "testing/recording.h"
 #include "testing/sequences.h"
 
 namespace kettochi::terminal {
@@ -34,9 +38,9 @@ std::vector<int> keys_of(Terminal& term) {
   return keys;
 }
 
-TEST(Terminal, ShiftJisHostGetsTheConsolesBytesAndTypesThemBack) {
+TEST(Terminal, PassedThroughTheHostGetsTheConsolesBytesAndTypesThemBack) {
   Host host;
-  Terminal term(Encoding::kShiftJis, host);
+  Terminal term(Encoding::kShiftJis, host, Mode::kPassThrough);
   const std::string screen = CLS + SGR("5;33") + CUP(1, 1) + STAR + HLINE + ESC + "[>1h" + "\x93";
   EXPECT_TRUE(term.write(screen));
   EXPECT_TRUE(term.write("\x9C"));
@@ -87,8 +91,8 @@ TEST(Terminal, EachModeSpeaksItsHostsEncoding) {
     EXPECT_EQ(host.all(), c.out);
   }
   Host host;
-  EXPECT_FALSE(Terminal(Encoding::kShiftJis, host).translates()) << "a Shift-JIS host still gets the console's bytes";
-  EXPECT_TRUE(Terminal(Encoding::kEucJp, host).translates());
+  for (const Encoding e : {Encoding::kUtf8, Encoding::kShiftJis, Encoding::kEucJp})
+    EXPECT_TRUE(Terminal(e, host).translates()) << "every encoding is translated unless passing through is asked for";
 }
 
 // After a resume the whole screen is painted again at once, from nothing
@@ -97,12 +101,12 @@ TEST(Terminal, EachModeSpeaksItsHostsEncoding) {
 TEST(Terminal, AResumeRepaintsTheWholeScreenAtOnce) {
   Host host;
   Terminal term(Encoding::kUtf8, host);
-  term.resumed();
+  term.resumed({80, 25});
   EXPECT_TRUE(host.writes.empty()) << "nothing to paint before the first output";
   term.write(CLS + SGR("36") + CUP(1, 1) + STAR + CUP(3, 5) + "ab");
   term.write(SGR("33") + CUP(20, 30) + "\x93\x9C");
   const std::size_t before = host.writes.size();
-  term.resumed();
+  term.resumed({80, 25});
   ASSERT_EQ(host.writes.size(), before + 1);
   EXPECT_EQ(host.writes.back(),
             "\x1b[0;37;40m\x1b[2J"
@@ -115,7 +119,7 @@ TEST(Terminal, AResumeRepaintsTheWholeScreenAtOnce) {
   Host passed;
   Terminal through(Encoding::kShiftJis, passed, Mode::kPassThrough);
   through.write(CLS + "x");
-  through.resumed();
+  through.resumed({80, 25});
   EXPECT_EQ(passed.all(), CLS + "x") << "the console's own bytes, and nothing else";
 }
 
@@ -135,42 +139,199 @@ TEST(Terminal, FinishSendsTheWayOutOnceAndOnlyAfterOutput) {
 }
 
 // What each mode sends around the console's bytes: at the start, when the
-// terminal is lent to the shell and given back, and on the way out.
+// terminal is lent to the shell and given back, and on the way out, which
+// on a terminal ends on a fresh line below the screen (row 25, then a new
+// line) for the shell's prompt.
 TEST(Terminal, EachModesBytesAtTheStartTheSuspendAndTheWayOut) {
   struct Case {
     const char* name;
     Encoding encoding;
-    bool terminal;
+    Mode mode;
+    HostKind kind;
     std::string start, suspend, resume, way_out;
   };
   // Given back, a translated screen is painted again: here an empty one, the
   // cursor at (3, 4).
   const std::string repaint = "\x1b[0;37;40m\x1b[2J\x1b[0;37;40m\x1b[3;4H";
+  const std::string below = "\x1b[25;1H\r\n";
+  constexpr Mode kTranslated = Mode::kTranslated, kPassThrough = Mode::kPassThrough;
   const Case cases[] = {
-      {"UTF-8 terminal", Encoding::kUtf8, true, "\x1b[?2004h", "\x1b[0m\x1b[?2004l", "\x1b[?2004h" + repaint,
-       "\x1b[0m\x1b[?2004l"},
-      // A pipe or a file gets no bracketed paste: the same bytes on every host.
-      {"UTF-8 pipe", Encoding::kUtf8, false, "", "\x1b[0m", repaint, "\x1b[0m"},
-      {"Shift-JIS terminal", Encoding::kShiftJis, true, "", "", "", "\x1b[0m\x1b[>1l"},
-      {"Shift-JIS pipe", Encoding::kShiftJis, false, "", "", "", "\x1b[0m\x1b[>1l"},
+      {"UTF-8 terminal", Encoding::kUtf8, kTranslated, HostKind::kTerminal, "\x1b[?2004h",
+       "\x1b[0m\x1b[?2004l" + below, "\x1b[?2004h" + repaint, "\x1b[0m\x1b[?2004l" + below},
+      {"Shift-JIS terminal", Encoding::kShiftJis, kTranslated, HostKind::kTerminal, "\x1b[?2004h",
+       "\x1b[0m\x1b[?2004l" + below, "\x1b[?2004h" + repaint, "\x1b[0m\x1b[?2004l" + below},
+      // A pipe or a file gets no bracketed paste and no move: the same bytes
+      // on every host.
+      {"UTF-8 pipe", Encoding::kUtf8, kTranslated, HostKind::kStream, "", "\x1b[0m", repaint, "\x1b[0m"},
+      {"EUC-JP pipe", Encoding::kEucJp, kTranslated, HostKind::kStream, "", "\x1b[0m", repaint, "\x1b[0m"},
+      // A console window's keys mark no paste.
+      {"Windows console", Encoding::kUtf8, kTranslated, HostKind::kConsoleWindow, "", "\x1b[0m" + below, repaint,
+       "\x1b[0m" + below},
+      // The console's own bytes, and after the last of them only the way out.
+      {"passed through to a terminal", Encoding::kShiftJis, kPassThrough, HostKind::kTerminal, "", "", "",
+       "\x1b[0m\x1b[>1l" + below},
+      {"passed through to a pipe", Encoding::kShiftJis, kPassThrough, HostKind::kStream, "", "", "",
+       "\x1b[0m\x1b[>1l"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Host host;
-    Terminal term(c.encoding, host, default_mode(c.encoding), {}, c.terminal);
+    Terminal term(c.encoding, host, c.mode, {}, c.kind);
     EXPECT_EQ(term.way_out(), c.way_out) << "fixed from the start";
-    term.start();
+    term.start({80, 25});
     EXPECT_EQ(host.all(), c.start);
     EXPECT_EQ(term.suspend_bytes(), c.suspend);
     host.writes.clear();
     term.write(CUP(3, 4));
     const std::size_t written = host.all().size();
-    term.resumed();
+    term.resumed({80, 25});
     EXPECT_EQ(host.all().substr(written), c.resume) << "sent at once";
     host.writes.clear();
     term.finish();
     EXPECT_EQ(host.all(), c.way_out);
   }
+  // Nothing written yet: nothing to leave, but bracketed paste off again.
+  Host host;
+  Terminal term(Encoding::kUtf8, host, Mode::kTranslated, {}, HostKind::kTerminal);
+  term.start();
+  term.finish();
+  EXPECT_EQ(host.all(), "\x1b[?2004h\x1b[?2004l");
+}
+
+// Too small a window: the notice in place of the screen, in Japanese and in
+// English with the size there is and the size the screens need, in the
+// host's encoding; the console waits until the window is large enough or
+// Return is typed, and the screen is then painted again.
+TEST(Terminal, AWindowTooSmallGetsTheNoticeUntilItGrowsOrReturnIsTyped) {
+  Host host;
+  Terminal term(Encoding::kUtf8, host, Mode::kTranslated, {}, HostKind::kTerminal);
+  term.start({60, 20});
+  ASSERT_TRUE(term.held());
+  const std::string notice = host.all();
+  EXPECT_TRUE(notice.starts_with("\x1b[?2004h\x1b[0m\x1b[2J\x1b[1;1H")) << "in the host's own rendition";
+  for (const char* words : {"いまは横 60 桁、縦 20 行", "横 80 桁、縦 24 行が必要", "始まります", "60 columns by 20 rows",
+                            "80 columns by 24 rows", "It starts as soon as"}) {
+    EXPECT_NE(notice.find(words), std::string::npos) << words;
+  }
+  term.resized({79, 30});
+  EXPECT_TRUE(term.held()) << "still one column short";
+  EXPECT_NE(host.all().find("79 columns by 30 rows"), std::string::npos) << "the notice again, with the new size";
+  term.resized({80, 24});
+  EXPECT_FALSE(term.held());
+  host.writes.clear();
+
+  // Once the screens have begun: the notice says the program goes on.
+  term.write(CLS + SGR("33") + CUP(20, 30) + "ab");
+  term.resized({70, 25});
+  ASSERT_TRUE(term.held());
+  EXPECT_NE(host.all().find("It goes on as soon as"), std::string::npos);
+  EXPECT_NE(host.all().find("続きます"), std::string::npos);
+  host.writes.clear();
+  term.typed("1x\x1b[A");
+  EXPECT_TRUE(term.held());
+  EXPECT_TRUE(keys_of(term).empty()) << "keys typed at the notice are no answer";
+  term.resumed({70, 25});
+  EXPECT_NE(host.all().find("It goes on as soon as"), std::string::npos) << "after fg, the notice again";
+  host.writes.clear();
+  term.typed("\r");
+  EXPECT_FALSE(term.held());
+  EXPECT_TRUE(keys_of(term).empty()) << "the Return is the notice's";
+  EXPECT_TRUE(host.writes.empty()) << "typing sends nothing";
+  term.refresh();
+  EXPECT_EQ(host.all(), "\x1b[0;37;40m\x1b[2J\x1b[0;33;40m\x1b[20;30Hab\x1b[0;33;40m\x1b[20;32H")
+      << "the screen painted again, at this size";
+  host.writes.clear();
+  term.refresh();
+  EXPECT_TRUE(host.writes.empty()) << "once";
+
+  // Going on anyway holds until the window has once been large enough.
+  term.resized({60, 25});
+  EXPECT_FALSE(term.held());
+  term.resized({80, 25});
+  term.resized({60, 25});
+  EXPECT_TRUE(term.held());
+  term.resized({0, 0});
+  EXPECT_FALSE(term.held()) << "a size not known is taken to fit";
+}
+
+TEST(Terminal, TheNoticeIsInTheHostsEncodingAndOnlyOnATerminalThatIsTranslated) {
+  struct Case {
+    const char* name;
+    Encoding encoding;
+    Mode mode;
+    HostKind kind;
+    std::string has;  // what the notice must hold; empty: no notice
+  };
+  const Case cases[] = {
+      {"Shift-JIS", Encoding::kShiftJis, Mode::kTranslated, HostKind::kTerminal, "\x92\x5B\x96\x96"},  // 端末
+      {"EUC-JP", Encoding::kEucJp, Mode::kTranslated, HostKind::kTerminal, "\xC3\xBC\xCB\xF6"},
+      {"a Windows console", Encoding::kUtf8, Mode::kTranslated, HostKind::kConsoleWindow, "端末"},
+      {"a pipe", Encoding::kUtf8, Mode::kTranslated, HostKind::kStream, ""},
+      {"passed through", Encoding::kShiftJis, Mode::kPassThrough, HostKind::kTerminal, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    Terminal term(c.encoding, host, c.mode, {}, c.kind);
+    term.start({40, 10});
+    EXPECT_EQ(term.held(), !c.has.empty());
+    if (!c.has.empty()) {
+      EXPECT_NE(host.all().find(c.has), std::string::npos);
+      term.finish();
+      EXPECT_TRUE(host.all().ends_with(term.way_out())) << "the notice is left as the screen is";
+    } else {
+      EXPECT_EQ(host.all().find("\x1b[2J"), std::string::npos);
+    }
+  }
+}
+
+// Where the screens put anything: the furthest row and column a character
+// covers, and the furthest row the cursor stands on, by the console's rules.
+struct Extent final : console::StreamHandler {
+  console::Cursor cursor;
+  int rows = 0, columns = 0;
+  void on_char(int, int width) override {
+    if (cursor.must_wrap(width)) cursor.wrap();
+    note();
+    columns = std::max(columns, cursor.col + width - 1);
+    cursor.advance(width);
+  }
+  void on_control(unsigned char byte) override {
+    if (byte == 13) cursor.carriage_return();
+    if (byte == 10) cursor.line_feed();
+    note();
+  }
+  void on_csi(const console::Sequence& seq) override {
+    if (seq.final == 'J') {
+      cursor = {};
+    } else {
+      cursor.move(seq);
+    }
+    note();
+  }
+  void note() { rows = std::max(rows, cursor.row); }
+};
+
+// The size the program asks of a window is what the screens use: through
+// every screen, refused keys and echoes included, all 80 columns and rows 1
+// to 24, and nothing on row 25.
+TEST(Terminal, TheScreensNeedEightyColumnsAndTwentyFourRows) {
+  // A refused key at the menu, the preface twice, the quiz with refused
+  // keys at a question and at the wait between two, the prompt under the
+  // report, the essay by every way, the quiz again, the closing screen.
+  std::string keys = "x1q\r2xa51";
+  for (int i = 2; i <= 20; ++i) keys += std::string(i == 2 ? "\rx\r" : "\r") + (i % 2 ? "1" : "0");
+  keys += "Ttkz3z2bz2a0";
+  for (int i = 2; i <= 20; ++i) keys += "\r0";
+  keys += "w4";
+  testing::Rig rig(keys);
+  shell::run(rig.session);
+  ASSERT_FALSE(rig.con.stopped()) << "the keys lead through to the closing screen";
+  Extent extent;
+  console::StreamParser parser(extent);
+  parser.feed(rig.rec.stream);
+  EXPECT_EQ(extent.columns, kScreensNeed.columns);
+  EXPECT_EQ(extent.rows, kScreensNeed.rows);
 }
 
 // The host's side of a lone Esc: it waits a moment for more, then says so.
@@ -186,7 +347,7 @@ TEST(Terminal, ALoneEscIsToldFromASequenceByTheTypingPause) {
   term.typed("A2");
   EXPECT_EQ(keys_of(term), (std::vector<int>{'1', '2'}));
 
-  Terminal console_bytes(Encoding::kShiftJis, host);
+  Terminal console_bytes(Encoding::kShiftJis, host, Mode::kPassThrough);
   console_bytes.typed("\x1b");
   EXPECT_FALSE(console_bytes.awaiting_more()) << "every byte is a key as it comes";
   EXPECT_EQ(keys_of(console_bytes), std::vector<int>{27});

@@ -132,6 +132,29 @@ void append_number(std::string& out, int n) {
 
 HostChar host_char(Encoding host, int code, int width) { return encode(host, code, width); }
 
+void append_text(Encoding host, std::u8string_view text, std::string& out) {
+  if (host == Encoding::kUtf8) {
+    out.append(reinterpret_cast<const char*>(text.data()), text.size());
+    return;
+  }
+  while (!text.empty()) {
+    std::size_t len = 0;
+    const long u = charset::next_utf8(text, len);
+    text.remove_prefix(std::max<std::size_t>(len, 1));
+    if (u < 0) continue;
+    if (u < 0x80) {  // ASCII, controls included, is the same in every encoding
+      out += static_cast<char>(u);
+      continue;
+    }
+    const int code = charset::encode(static_cast<char32_t>(u));
+    if (code < 0) {
+      out += encode(host, kSjisGeta, 2).view();
+      continue;
+    }
+    out += encode(host, code, code > 0xFF ? 2 : 1).view();
+  }
+}
+
 Translation::Translation(Encoding host, Display display)
     : encoding_(host), display_(display), parser_(*this) {}
 

@@ -51,6 +51,11 @@ struct alignas(8) HostChar {
 };
 HostChar host_char(Encoding host, int code, int width);
 
+// Appends `text`, written in the source as UTF-8, in the host's encoding:
+// for the host's own words (a notice, a message), which are no console
+// bytes. A character the host's encoding lacks is "〓".
+void append_text(Encoding host, std::u8string_view text, std::string& out);
+
 class Translation : private console::StreamHandler {
  public:
   explicit Translation(Encoding host, Display display = {});

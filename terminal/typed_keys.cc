@@ -60,7 +60,10 @@ std::optional<std::uint8_t> TypedKeys::feed(std::uint8_t byte) {
       if (--mouse_left_ == 0) state_ = State::kGround;
       return std::nullopt;
     case State::kAltCharacter:
-      if (byte < 0x80) return broken_off(byte);
+      if (!continues(byte)) {
+        pending_count_ = 0;
+        return broken_off(byte);
+      }
       if (character(byte) != kMore) state_ = State::kGround;
       return std::nullopt;
   }
@@ -153,9 +156,33 @@ void TypedKeys::sequence_ended(char final) {
   }
 }
 
-// The terminal's encoding is UTF-8: the character's code in code page 932.
-// (A terminal in another of the console's encodings decodes here too.)
 int TypedKeys::character(std::uint8_t byte) {
+  switch (encoding_) {
+    case Encoding::kShiftJis:
+      return shift_jis_character(byte);
+    case Encoding::kEucJp:
+      return euc_jp_character(byte);
+    case Encoding::kUtf8:
+      break;
+  }
+  return utf8_character(byte);
+}
+
+bool TypedKeys::continues(std::uint8_t byte) const {
+  if (pending_count_ == 0) return false;
+  switch (encoding_) {
+    case Encoding::kShiftJis:
+      return console::charset::is_trail(byte);
+    case Encoding::kEucJp:
+      return pending_[0] == 0x8E ? console::charset::is_halfwidth_kana(byte) : byte >= 0xA1 && byte <= 0xFE;
+    case Encoding::kUtf8:
+      break;
+  }
+  return (byte & 0xC0) == 0x80;
+}
+
+// UTF-8: the character's code in code page 932.
+int TypedKeys::utf8_character(std::uint8_t byte) {
   pending_[pending_count_++] = static_cast<char8_t>(byte);
   std::size_t len = 0;
   const long u = console::charset::next_utf8({pending_.data(), pending_count_}, len);
@@ -170,6 +197,53 @@ int TypedKeys::character(std::uint8_t byte) {
   pending_count_ = 0;
   const int code = console::charset::encode(static_cast<char32_t>(u));
   return code < 0 ? kNone : code;
+}
+
+// Code page 932 is the console's own: a pair is its code as it is.
+int TypedKeys::shift_jis_character(std::uint8_t byte) {
+  namespace charset = console::charset;
+  if (pending_count_ == 1) {
+    const int lead = pending_[0];
+    pending_count_ = 0;
+    if (charset::is_trail(byte)) return lead << 8 | byte;
+    return character(byte);  // the lead byte broken off: this one starts afresh
+  }
+  if (charset::is_lead(byte)) {
+    pending_[pending_count_++] = static_cast<char8_t>(byte);
+    return kMore;
+  }
+  if (byte < 0x80 || charset::is_halfwidth_kana(byte)) return byte;
+  return kNone;  // 0x80, 0xA0, 0xFD-0xFF stand for nothing
+}
+
+// EUC-JP: JIS X 0208 as two bytes 0xA1-0xFE (row and cell, each plus 0xA0),
+// half-width katakana after 0x8E, JIS X 0212 (which the console lacks) as
+// three bytes after 0x8F.
+int TypedKeys::euc_jp_character(std::uint8_t byte) {
+  constexpr std::uint8_t kKana = 0x8E, kSupplement = 0x8F;
+  if (pending_count_ > 0) {
+    if (!continues(byte)) {
+      pending_count_ = 0;
+      return character(byte);
+    }
+    pending_[pending_count_++] = static_cast<char8_t>(byte);
+    const std::uint8_t first = pending_[0];
+    if (first == kSupplement && pending_count_ < 3) return kMore;
+    pending_count_ = 0;
+    if (first == kKana) return byte;
+    if (first == kSupplement) return kNone;
+    // JIS row and cell to code page 932.
+    const int row = first - 0xA0, cell = byte - 0xA0;
+    const int lead = (row + 1) / 2 + (row <= 62 ? 0x80 : 0xC0);
+    const int trail = row % 2 == 1 ? cell + 0x3F + (cell >= 64 ? 1 : 0) : cell + 0x9E;
+    return lead << 8 | trail;
+  }
+  if (byte < 0x80) return byte;
+  if (byte == kKana || byte == kSupplement || (byte >= 0xA1 && byte <= 0xFE)) {
+    pending_[pending_count_++] = static_cast<char8_t>(byte);
+    return kMore;
+  }
+  return kNone;
 }
 
 }  // namespace kettochi::terminal

@@ -6,10 +6,11 @@
 // markers around a paste. The console knew none of them, and the screens
 // would take each byte for a key of its own (F5 at the menu opening the
 // preface), so each is recognised whole and gives no key, as does a lone
-// Esc and everything pasted. A typed character is one key: the console's
-// own one-byte keys as they are, full-width digits and Latin letters as
-// their ASCII keys (an input method left on gives "１" for 1), and no key
-// for any other double-byte character.
+// Esc and everything pasted. A typed character, in the terminal's own
+// encoding (UTF-8, Shift-JIS or EUC-JP), is one key: the console's own
+// one-byte keys as they are (half-width katakana too), full-width digits and
+// Latin letters as their ASCII keys (an input method left on gives "１" for
+// 1), and no key for any other character of more than one byte.
 #pragma once
 
 #include <array>
@@ -17,10 +18,14 @@
 #include <cstdint>
 #include <optional>
 
+#include "terminal/encoding.h"
+
 namespace kettochi::terminal {
 
 class TypedKeys {
  public:
+  explicit TypedKeys(Encoding encoding = Encoding::kUtf8) : encoding_(encoding) {}
+
   // Takes one byte from the terminal; returns the key it completes, if any.
   std::optional<std::uint8_t> feed(std::uint8_t byte);
 
@@ -53,7 +58,13 @@ class TypedKeys {
   // One character in the terminal's encoding, as the console's code (one
   // byte up to 0xFF, else lead << 8 | trail); -1: none yet or none at all.
   int character(std::uint8_t byte);
+  int utf8_character(std::uint8_t byte);
+  int shift_jis_character(std::uint8_t byte);
+  int euc_jp_character(std::uint8_t byte);
+  // Whether `byte` may go on the character begun.
+  [[nodiscard]] bool continues(std::uint8_t byte) const;
 
+  Encoding encoding_;
   State state_ = State::kGround;
   bool in_paste_ = false;
   // The parameter bytes of the control sequence being read, as far as the

@@ -10,8 +10,8 @@ namespace {
 
 // Types each chunk in turn; between two chunks the terminal fell silent for
 // a while, as a host reports it: paused() when the decoder awaits more.
-std::vector<int> keys_of(const std::vector<std::string>& chunks) {
-  TypedKeys decoder;
+std::vector<int> keys_of(const std::vector<std::string>& chunks, Encoding encoding = Encoding::kUtf8) {
+  TypedKeys decoder(encoding);
   std::vector<int> out;
   for (std::size_t i = 0; i < chunks.size(); ++i) {
     if (i > 0 && decoder.awaiting_more()) decoder.paused();
@@ -89,6 +89,44 @@ TEST(TypedKeys, KeysSentAsSequencesAreRecognisedWholeAndGiveNoKey) {
   EXPECT_EQ(keys_of({"\x1b[M \r"}), std::vector<int>{13});
   // Without the pause, Esc and the key after it are one Alt combination.
   EXPECT_EQ(keys_of({"\x1b" "1"}), std::vector<int>{});
+}
+
+// The same keys from a terminal that speaks Shift-JIS or EUC-JP: a
+// character of two bytes (three for EUC-JP's supplement) is one key or none,
+// however the reads split it, and the keys sent as sequences are none.
+TEST(TypedKeys, ShiftJisAndEucJpTerminalsTypeTheSameKeys) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> shift_jis, euc_jp;
+    std::vector<int> keys;
+  };
+  const Case cases[] = {
+      {"ascii and Return", {"1z\r"}, {"1z\r"}, {'1', 'z', 13}},
+      {"half-width katakana", {"\xB1\xDF"}, {"\x8E\xB1\x8E\xDF"}, {0xB1, 0xDF}},
+      {"full-width digits", {"\x82\x4F\x82\x50\x82\x58"}, {"\xA3\xB0\xA3\xB1\xA3\xB9"}, {'0', '1', '9'}},
+      {"full-width letters", {"\x82\x60\x82\x79\x82\x81\x82\x9A"}, {"\xA3\xC1\xA3\xDA\xA3\xE1\xA3\xFA"},
+       {'A', 'Z', 'a', 'z'}},
+      // 糖, ☆, ー, the ideographic space, and a kanji past lead byte 0x9F (漾).
+      {"other double-byte characters", {"\x93\x9C\x81\x99\x81\x5B\x81\x40\xE0\x40"},
+       {"\xC5\xFC\xA1\xF9\xA1\xBC\xA1\xA1\xDF\xA1"}, {}},
+      {"split between two reads", {"\x82", "\x50"}, {"\xA3", "\xB1"}, {'1'}},
+      {"a trail byte in the ASCII range is no key", {"\x82\x60"}, {"\xA3\xC1"}, {'A'}},
+      {"bytes that stand for nothing", {"\x80\xA0\xFD\xFE\xFF" "1"}, {"\x80\x8D\xA0\xFF" "1"}, {'1'}},
+      {"a lead broken off by a key", {"\x82" "1"}, {"\xA3" "1"}, {'1'}},
+      {"a lead broken off by Return", {"\x82\r"}, {"\xA3\r"}, {13}},
+      {"JIS X 0212, three bytes", {}, {"\x8F\xB0\xA1" "1"}, {'1'}},
+      {"cursor and function keys", {"\x1b[A\x1bOP\x1b[15~1"}, {"\x1b[A\x1bOP\x1b[15~1"}, {'1'}},
+      {"Alt with a wide character", {"\x1b\x82\x50" "1"}, {"\x1b\xA3\xB1" "1"}, {'1'}},
+      {"Alt with half-width katakana", {"\x1b\xB1" "1"}, {"\x1b\x8E\xB1" "1"}, {'1'}},
+      {"a paste", {"\x1b[200~\x82\x50\x1b[201~1"}, {"\x1b[200~\xA3\xB1\x1b[201~1"}, {'1'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.shift_jis.empty()) {
+      EXPECT_EQ(keys_of(c.shift_jis, Encoding::kShiftJis), c.keys) << "Shift-JIS";
+    }
+    EXPECT_EQ(keys_of(c.euc_jp, Encoding::kEucJp), c.keys) << "EUC-JP";
+  }
 }
 
 TEST(TypedKeys, AwaitsMoreOnlyInsideWhatMayBeASequence) {

@@ -50,12 +50,17 @@ want ninja-build has ninja
 
 if $tests; then
   want libgtest-dev compiles c++ '#include <gtest/gtest.h>\nint main() {}' -fsyntax-only
-  # tmux and python3 for the end-to-end tests.
+  # tmux, python3 and bash (the job control of the Ctrl-Z row) for the
+  # end-to-end tests.
   want tmux has tmux
   want python3 has python3
-  # luit, for the end-to-end comparison. Debian 12 also carries an older luit
-  # in x11-utils, which the luit package would remove; that one needs the X
-  # encoding tables (without them it crashes on Shift-JIS).
+  want bash has bash
+  # groff, for the check that the manual pages render without a warning.
+  want groff-base has groff
+  # luit, for the end-to-end rows of Shift-JIS and EUC-JP terminals. Debian
+  # 12 also carries an older luit in x11-utils, which the luit package would
+  # remove; that one needs the X encoding tables (without them it crashes on
+  # Shift-JIS).
   case "$(dpkg -S /usr/bin/luit 2>/dev/null)" in
     x11-utils:*) want xfonts-encodings test -d /usr/share/fonts/X11/encodings ;;
     *) want luit has luit ;;

@@ -26,7 +26,8 @@ bool changes_other_keys(std::uint16_t virtual_key) {
   }
 }
 
-std::uint32_t code_page_of(terminal::Encoding encoding) {
+std::uint32_t code_page_of(terminal::Encoding encoding, bool translated) {
+  if (!translated) return kShiftJisCodePage;  // the console's own bytes
   switch (encoding) {
     case terminal::Encoding::kUtf8:
       return kUtf8CodePage;
@@ -51,11 +52,17 @@ constexpr std::u16string_view kNoEscapes =
     u"kettochi cannot be shown: this console does not act on escape sequences"
     u" (it needs Windows 10 or later).\r\n";
 constexpr std::u16string_view kPressAKey = u"何かキーを押すと終わります。 Press a key to end.\r\n";
+constexpr std::u16string_view kCannotWrite = u"kettochi: cannot write to standard output\r\n";
 
 }  // namespace
 
-ConsoleHost::ConsoleHost(System& system, terminal::Encoding encoding, std::chrono::milliseconds pause)
-    : system_(system), pause_(pause), out_(*this), terminal_(encoding, out_, terminal::Mode::kTranslated) {
+ConsoleHost::ConsoleHost(System& system, terminal::Encoding encoding, std::chrono::milliseconds pause,
+                         terminal::Mode mode, terminal::Display display)
+    : system_(system),
+      pause_(pause),
+      out_(*this),
+      terminal_(encoding, out_, mode, display,
+                system.output_mode() ? terminal::HostKind::kConsoleWindow : terminal::HostKind::kStream) {
   typed_.reserve(16);
 }
 
@@ -79,7 +86,7 @@ bool ConsoleHost::start() {
     terminal_.start();
     return true;  // a pipe or a file: the bytes as they are
   }
-  const std::uint32_t code_page = code_page_of(terminal_.encoding());
+  const std::uint32_t code_page = code_page_of(terminal_.encoding(), terminal_.translates());
   const std::uint32_t found = system_.output_code_page();
   if (found != code_page && system_.set_output_code_page(code_page)) saved_code_page_ = found;
   // Escape sequences acted on; a line feed only feeds the line, and a
@@ -101,8 +108,30 @@ bool ConsoleHost::start() {
   saved_title_ = system_.title();
   system_.set_title(to_utf16(kTitle));
   if (owns_console()) fit_window();
-  terminal_.start();
+  terminal_.start(window_size());
+  wait_for_room();
   return true;
+}
+
+terminal::WindowSize ConsoleHost::window_size() {
+  const auto screen = system_.screen();
+  if (!screen) return {};
+  return {screen->window.columns, screen->window.rows};
+}
+
+void ConsoleHost::wait_for_room() {
+  while (terminal_.held() && !ending()) {
+    take_bytes();  // keys from a pipe; a console's come as events below
+    terminal_.refresh();
+    // No key can come from an input that has ended: the end is at hand.
+    if (!terminal_.held() || input_ended_) return;
+    if (system_.wait(true, kSizeLookMilliseconds) == Woken::kInput) {
+      if (console_input_) take_keys();
+    } else {
+      terminal_.resized(window_size());
+    }
+    terminal_.refresh();
+  }
 }
 
 bool ConsoleHost::owns_console() { return system_.processes_on_console() == 1; }
@@ -138,6 +167,7 @@ bool ConsoleHost::Out::write(std::string_view bytes) {
     case Written::kGone:
       return false;
     case Written::kFailed:
+      if (!host_.failed_) host_.system_.report(kCannotWrite);
       host_.failed_ = true;
       return false;
   }

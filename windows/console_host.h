@@ -41,14 +41,17 @@ class ConsoleHost final : public console::Output,
                           public console::Pause,
                           private ControlHandler {
  public:
-  ConsoleHost(System& system, terminal::Encoding encoding, std::chrono::milliseconds pause);
+  ConsoleHost(System& system, terminal::Encoding encoding, std::chrono::milliseconds pause,
+              terminal::Mode mode = terminal::Mode::kTranslated, terminal::Display display = {});
   ~ConsoleHost() override;  // same as finish()
   ConsoleHost(const ConsoleHost&) = delete;
   ConsoleHost& operator=(const ConsoleHost&) = delete;
 
   // Sets the console up for the program. False when it is a console that
   // cannot act on escape sequences (before Windows 10): the user is told so,
-  // and the program should end with exit_code().
+  // and the program should end with exit_code(). A window smaller than the
+  // screens need gets the portable terminal's size notice here, until it is
+  // made large enough or Return is pressed.
   bool start();
 
   bool write(std::string_view bytes) override;
@@ -62,14 +65,17 @@ class ConsoleHost final : public console::Output,
   // The host's default rendition, then the console's modes, code page and
   // title as they were found; safe to call more than once.
   void finish();
-  // 0, or 1 when the output failed other than by its reader going away, or
-  // the console could not show the program.
+  // 0, or 1 when the output failed other than by its reader going away
+  // (said on standard error), or the console could not show the program.
   [[nodiscard]] int exit_code() const { return failed_ ? 1 : 0; }
 
   // The window's title while the program runs.
   static constexpr std::u8string_view kTitle = u8"血糖値管理の知識";
   // The size of the console's screen.
   static constexpr Size kScreenSize{80, 25};
+  // How often the size notice looks at the window's size again: a console
+  // sends no event for it with the modes the program sets.
+  static constexpr int kSizeLookMilliseconds = 200;
 
  private:
   class Out final : public terminal::HostOutput {
@@ -91,6 +97,9 @@ class ConsoleHost final : public console::Output,
   // Milliseconds until the typing wait runs out, or -1 when none runs.
   [[nodiscard]] int typing_wait_left();
   void fit_window();
+  [[nodiscard]] terminal::WindowSize window_size();
+  // While the size notice is up: keys and the window's size, until it goes.
+  void wait_for_room();
   void wait_for_key();
   [[nodiscard]] bool owns_console();
 

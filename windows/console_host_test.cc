@@ -39,9 +39,14 @@ struct Portable {
   std::string bytes;
   std::size_t pauses = 0;
 };
-Portable portable_stream(std::string_view keys, Encoding encoding = Encoding::kUtf8) {
+// A console window gets them too, but for the way out, which leaves the
+// cursor on a fresh line for the prompt.
+Portable portable_stream(std::string_view keys, Encoding encoding = Encoding::kUtf8,
+                         terminal::HostKind kind = terminal::HostKind::kStream,
+                         terminal::Mode mode = terminal::Mode::kTranslated) {
   struct Run final : terminal::HostOutput, console::Keys, console::Pause {
-    Run(std::string_view k, Encoding e) : keys(k), term(e, *this, terminal::Mode::kTranslated) {}
+    Run(std::string_view k, Encoding e, terminal::HostKind kind, terminal::Mode mode)
+        : keys(k), term(e, *this, mode, {}, kind) {}
     // As much as a read of 4096 bytes the keys' queue has room for.
     void take() {
       const std::size_t n = std::min({keys.size(), std::size_t{4096}, term.key_room()});
@@ -72,7 +77,7 @@ Portable portable_stream(std::string_view keys, Encoding encoding = Encoding::kU
     bool finishing = false;
     Portable out;
     terminal::Terminal term;
-  } run(keys, encoding);
+  } run(keys, encoding, kind, mode);
   struct Console final : console::Output {
     explicit Console(Run& r) : run(r) {}
     bool write(std::string_view b) override { return run.write_console(b); }
@@ -147,7 +152,7 @@ TEST(WindowsProgram, AConsoleGetsTheSameBytesWithEscapesOnAndItsCodePage) {
     const std::string keys = whole_session();
     sys.type(as_utf16(keys));
     EXPECT_EQ(run_program(sys, e), 0);
-    const Portable want = portable_stream(keys, e);
+    const Portable want = portable_stream(keys, e, terminal::HostKind::kConsoleWindow);
     EXPECT_EQ(sys.output, want.bytes);
     std::size_t pauses = 0;
     for (const FakeSystem::Wait& w : sys.waits) {
@@ -164,6 +169,31 @@ TEST(WindowsProgram, AConsoleGetsTheSameBytesWithEscapesOnAndItsCodePage) {
     }
     EXPECT_TRUE(sys.console == found);
   }
+}
+
+// --pass-through: the console's own bytes, unchanged, on code page 932,
+// their way out after them; --quiet and --no-blink change the translation
+// alone.
+TEST(WindowsProgram, TheOptionsReachTheConsole) {
+  const std::string keys = whole_session();
+  {
+    FakeSystem sys;
+    sys.console.code_page = 437;
+    sys.type(as_utf16(keys));
+    EXPECT_EQ(run_program(sys, Encoding::kUtf8, terminal::Mode::kPassThrough), 0);
+    EXPECT_EQ(sys.output, portable_stream(keys, Encoding::kUtf8, terminal::HostKind::kConsoleWindow,
+                                          terminal::Mode::kPassThrough)
+                              .bytes);
+    EXPECT_NE(sys.output.find("\x86\xA2"), std::string::npos) << "the console's own line pieces";
+    for (const FakeSystem::Write& w : sys.writes) EXPECT_EQ(w.code_page, kShiftJisCodePage);
+    EXPECT_EQ(sys.console.code_page, 437u) << "put back";
+  }
+  FakeSystem sys;
+  sys.type(u"4");
+  EXPECT_EQ(run_program(sys, Encoding::kUtf8, terminal::Mode::kTranslated, {false, false}), 0);
+  EXPECT_EQ(sys.output.find('\a'), std::string::npos) << "no bell";
+  EXPECT_EQ(sys.output.find(";5m"), std::string::npos) << "the face steady";
+  EXPECT_NE(sys.output.find("(^_^)"), std::string::npos);
 }
 
 TEST(ConsoleHost, SetsTheConsoleUpForTheProgramAndPutsItBack) {
@@ -288,6 +318,10 @@ TEST(WindowsProgram, EveryWayOutPutsTheConsoleBack) {
     EXPECT_EQ(sys.output.find("\xe4\xbd\x95\xe3\x81\x8b\xe3\x82\xad\xe3\x83\xbc") != std::string::npos, c.prompt)
         << "何かキー";
     ASSERT_FALSE(sys.writes.empty());
+    if (sys.write_result == Written::kFailed) {
+      ASSERT_EQ(sys.reports.size(), 1u) << "the failure said once";
+      EXPECT_NE(sys.reports[0].find(u"cannot write to standard output"), std::u16string::npos);
+    }
     if (sys.write_result != Written::kDone) continue;  // nothing more is written after a failed write
     const FakeSystem::Write& last = sys.writes.back();
     EXPECT_NE(last.bytes.find(terminal::Translation::kHostReset), std::string::npos)
@@ -321,7 +355,10 @@ TEST(ConsoleHost, TheClosingNoteWaitsForAKeyOnlyInAWindowOfItsOwn) {
     shared.type(u"4");
     EXPECT_EQ(run_program(shared, Encoding::kUtf8), 0);
     EXPECT_EQ(shared.flushes, 0);
-    EXPECT_EQ(shared.output, portable_stream("4").bytes);
+    EXPECT_EQ(shared.output, portable_stream("4", Encoding::kUtf8,
+                                             to_a_file ? terminal::HostKind::kStream
+                                                       : terminal::HostKind::kConsoleWindow)
+                                 .bytes);
   }
 }
 
@@ -338,6 +375,8 @@ TEST(ConsoleHost, AWindowOfItsOwnIsMade80By25WhenTheScreenHasRoom) {
       {"smaller both ways", {{60, 300}, {60, 20}}, {240, 70}, {k80x25, k80x25}},
       {"wider but shorter", {{100, 300}, {100, 20}}, {240, 70}, {k80x25, k80x25}},
       {"already 80 by 25", {k80x25, k80x25}, {240, 70}, {k80x25, k80x25}},
+      // Then the window is too small for the screens: the size notice,
+      // which Return answers.
       {"a screen too small for 25 rows", {{60, 300}, {60, 20}}, {100, 22}, {k80x25, {60, 20}}},
   };
   for (const Case& c : cases) {
@@ -346,10 +385,52 @@ TEST(ConsoleHost, AWindowOfItsOwnIsMade80By25WhenTheScreenHasRoom) {
     sys.processes = 1;
     sys.console.screen = c.found;
     sys.largest = c.largest;
+    const bool notice = !(c.want.window == k80x25);
+    if (notice) sys.type(u"\r");
     ConsoleHost host(sys, Encoding::kUtf8, std::chrono::milliseconds(10));
     ASSERT_TRUE(host.start());
     EXPECT_TRUE(sys.console.screen.buffer == c.want.buffer);
     EXPECT_TRUE(sys.console.screen.window == c.want.window);
+    EXPECT_EQ(sys.output.find("60 columns by 20 rows") != std::string::npos, notice);
+    EXPECT_TRUE(sys.script.empty());
+  }
+}
+
+// A console window smaller than the screens need, from a command prompt:
+// the size notice until the window is large enough, keys other than Return
+// no answer; then the program as ever, the notice's keys not among its keys.
+TEST(ConsoleHost, AWindowTooSmallGetsTheNoticeUntilItIsLargeEnough) {
+  FakeSystem sys;
+  sys.console.screen = {{70, 300}, {70, 20}};
+  sys.type(u"4").resize({75, 30}).resize({80, 24}).type(u"\r4");
+  EXPECT_EQ(run_program(sys, Encoding::kUtf8), 0);
+  EXPECT_TRUE(sys.script.empty());
+  const std::string& out = sys.output;
+  const std::size_t first = out.find("70 columns by 20 rows"), second = out.find("75 columns by 30 rows");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos) << "the notice again for the new size";
+  EXPECT_LT(first, second);
+  const std::string program = portable_stream("\r4", Encoding::kUtf8, terminal::HostKind::kConsoleWindow).bytes;
+  ASSERT_TRUE(out.ends_with(program))
+      << "the menu once the window is large enough; the Return refused there, then the closing screen";
+  EXPECT_LT(second, out.size() - program.size()) << "the notice before the first screen";
+
+  // Keys from a pipe: its Return answers the notice, and its end ends the
+  // program there too.
+  for (const bool ends : {false, true}) {
+    SCOPED_TRACE(ends ? "the end of the input" : "Return from a pipe");
+    FakeSystem piped;
+    piped.console.input_mode.reset();
+    piped.console.screen = {{70, 300}, {70, 20}};
+    if (ends) {
+      piped.end();
+    } else {
+      piped.bytes("\r4").end();
+    }
+    EXPECT_EQ(run_program(piped, Encoding::kUtf8), 0);
+    EXPECT_TRUE(piped.script.empty());
+    EXPECT_NE(piped.output.find("70 columns by 20 rows"), std::string::npos);
+    EXPECT_EQ(piped.output.find("(^_^)") != std::string::npos, !ends) << "the closing screen after Return and 4";
   }
 }
 
@@ -391,7 +472,8 @@ TEST(ConsoleHost, MoreKeyEventsThanOneReadTakes) {
   FakeSystem sys;
   sys.type(many);
   EXPECT_EQ(run_program(sys, Encoding::kUtf8), 0);
-  EXPECT_EQ(sys.output, portable_stream(std::string(100, 'x') + "1\r4").bytes);
+  EXPECT_EQ(sys.output,
+            portable_stream(std::string(100, 'x') + "1\r4", Encoding::kUtf8, terminal::HostKind::kConsoleWindow).bytes);
 }
 
 }  // namespace

@@ -44,12 +44,13 @@ class FakeSystem final : public System {
   }
 
   struct Step {
-    enum Kind { kKeys, kBytes, kEnd, kControl, kQuiet, kAfter } kind;
+    enum Kind { kKeys, kBytes, kEnd, kControl, kQuiet, kAfter, kResize } kind;
     std::vector<KeyEvent> keys;
     std::string bytes;
     Control control = Control::kCtrlC;
     bool at_key = false;  // a control event that waits for a wait for a key
     int milliseconds = 0;  // kAfter
+    Size window{};         // kResize
   };
 
   explicit FakeSystem(Console found = command_prompt()) : console(found) {}
@@ -91,6 +92,14 @@ class FakeSystem final : public System {
   FakeSystem& after(int ms) {
     Step s{Step::kAfter, {}, {}, {}};
     s.milliseconds = ms;
+    script.push_back(s);
+    return *this;
+  }
+  // The user makes the window `window` (its buffer at least as large)
+  // while the next timed wait runs, which then runs out.
+  FakeSystem& resize(Size window) {
+    Step s{Step::kResize, {}, {}, {}};
+    s.window = window;
     script.push_back(s);
     return *this;
   }
@@ -187,6 +196,13 @@ class FakeSystem final : public System {
       return Woken::kInput;
     }
     if (next && next->kind == Step::kQuiet && milliseconds >= 0) script.pop_front();
+    if (next && next->kind == Step::kResize && milliseconds >= 0) {
+      Screen& screen = console.screen;
+      screen.window = next->window;
+      screen.buffer = {std::max(screen.buffer.columns, screen.window.columns),
+                       std::max(screen.buffer.rows, screen.window.rows)};
+      script.pop_front();
+    }
     if (milliseconds < 0) {
       if (for_input && !next) ADD_FAILURE() << "the program waits for input the script does not have";
       if (!for_input || !next) {

@@ -14,13 +14,22 @@ namespace {
 
 // What this host adds to the usage: its own way out, and how it chooses the
 // encoding.
-constexpr std::string_view kHost =
-    "Ctrl-C, or closing the window, ends the program at any time.\n"
-    "\n"
-    "In a console the program sets the code page to UTF-8 (65001) while it\n"
-    "runs, and puts it back when it ends; --shift-jis sets Shift-JIS (932)\n"
-    "instead. Output to a pipe or a file is UTF-8 (Shift-JIS with --shift-jis),\n"
-    "and keys from a pipe or a file are read in the same encoding.\n";
+constexpr kettochi::terminal::HostWords kHost{
+    u8"Ctrl-C, or closing the window, ends the program at any time.\n"
+    u8"\n"
+    u8"In a console the program sets the code page to UTF-8 (65001) while it\n"
+    u8"runs, and puts it back when it ends; --shift-jis sets Shift-JIS (932)\n"
+    u8"instead, and so does --pass-through, for the program's own bytes. Output\n"
+    u8"to a pipe or a file is UTF-8 (Shift-JIS with --shift-jis), and keys from\n"
+    u8"a pipe or a file are read in the same encoding.\n",
+    u8"Ctrl-C か、ウィンドウを閉じる操作で、いつでも終了します。\n"
+    u8"\n"
+    u8"コンソールでは、実行中は出力コードページを UTF-8 (65001) にし、終了の\n"
+    u8"ときに元に戻します。--shift-jis のときは Shift-JIS (932) にし、\n"
+    u8"--pass-through でプログラム自身のバイトを送るときも同じです。パイプや\n"
+    u8"ファイルへの出力は UTF-8（--shift-jis のときは Shift-JIS）で、パイプや\n"
+    u8"ファイルからのキーも同じ文字コードで読みます。\n",
+};
 
 constexpr std::string_view kVersion = "kettochi " KETTOCHI_VERSION "\n";
 
@@ -29,7 +38,11 @@ constexpr std::string_view kVersion = "kettochi " KETTOCHI_VERSION "\n";
 int main(int argc, char** argv) {
   using namespace kettochi;
   const terminal::Options options = terminal::read_options(argc, argv);
-  if (const auto code = terminal::answer(options, kHost, kVersion)) return *code;
+  const terminal::Encoding encoding = options.encoding.value_or(terminal::Encoding::kUtf8);
+  bool knows_japanese = true;
+  const terminal::Encoding printed = windows::printed_encoding(encoding, knows_japanese);
+  const terminal::Language language = knows_japanese ? windows::user_language() : terminal::Language::kEnglish;
+  if (const auto code = terminal::answer(options, kHost, kVersion, language, printed)) return *code;
   const auto system = windows::make_win32_system();
-  return windows::run_program(*system, options.encoding.value_or(terminal::Encoding::kUtf8));
+  return windows::run_program(*system, encoding, options.mode, options.display);
 }

@@ -8,8 +8,8 @@
 
 namespace kettochi::windows {
 
-int run_program(System& system, terminal::Encoding encoding) {
-  ConsoleHost host(system, encoding, terminal::kTypewriterPause);
+int run_program(System& system, terminal::Encoding encoding, terminal::Mode mode, terminal::Display display) {
+  ConsoleHost host(system, encoding, terminal::kTypewriterPause, mode, display);
   if (host.start()) {
     console::Console con(host, host, host);
     Session session(con);

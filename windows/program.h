@@ -3,6 +3,8 @@
 #pragma once
 
 #include "terminal/encoding.h"
+#include "terminal/terminal.h"
+#include "terminal/translation.h"
 #include "windows/system.h"
 
 namespace kettochi::windows {
@@ -10,6 +12,7 @@ namespace kettochi::windows {
 // Sets the console up, runs the screens, keeps the closing note on screen in
 // a window of the program's own, and puts everything back. Returns the exit
 // status.
-int run_program(System& system, terminal::Encoding encoding);
+int run_program(System& system, terminal::Encoding encoding, terminal::Mode mode = terminal::Mode::kTranslated,
+                terminal::Display display = {});
 
 }  // namespace kettochi::windows

@@ -273,4 +273,25 @@ class Win32System final : public System {
 
 std::unique_ptr<System> make_win32_system() { return std::make_unique<Win32System>(); }
 
+terminal::Language user_language() {
+  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? terminal::Language::kJapanese
+                                                                     : terminal::Language::kEnglish;
+}
+
+terminal::Encoding printed_encoding(terminal::Encoding other, bool& console_knows_japanese) {
+  console_knows_japanese = true;
+  if (!is_console(GetStdHandle(STD_OUTPUT_HANDLE))) return other;
+  switch (GetConsoleOutputCP()) {
+    case kShiftJisCodePage:
+      return terminal::Encoding::kShiftJis;
+    case kEucJpCodePage:
+      return terminal::Encoding::kEucJp;
+    case kUtf8CodePage:
+      return terminal::Encoding::kUtf8;
+    default:
+      console_knows_japanese = false;
+      return other;
+  }
+}
+
 }  // namespace kettochi::windows

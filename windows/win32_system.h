@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "terminal/encoding.h"
+#include "terminal/options.h"
 #include "windows/system.h"
 
 namespace kettochi::windows {
@@ -12,5 +14,13 @@ namespace kettochi::windows {
 // millisecond while it lives, so that the typewriter's pause is 10 ms and not
 // a tick of the system's clock.
 std::unique_ptr<System> make_win32_system();
+
+// The language of the words the program prints before it runs (the usage):
+// Japanese where the user's language for Windows is Japanese.
+terminal::Language user_language();
+// The encoding that standard output reads them in: a console's code page
+// (Shift-JIS for 932, EUC-JP for 20932, UTF-8 otherwise, `other` when it
+// is none of the three), or `other` for a pipe or a file.
+terminal::Encoding printed_encoding(terminal::Encoding other, bool& console_knows_japanese);
 
 }  // namespace kettochi::windows

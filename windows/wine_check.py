@@ -1,15 +1,14 @@
 #!/usr/bin/env python3
 """kettochi.exe under wine against the Linux program, on pipes.
 
-    windows/wine_check.py LINUX_KETTOCHI SESSION_STREAM KETTOCHI_EXE ZIP
+    windows/wine_check.py LINUX_KETTOCHI KETTOCHI_EXE ZIP
 
 For every whole-session key script of the tests (the fuzzers' program seeds,
 and the whole session of the benchmarks), the exe with the keys piped in must
 write byte for byte what the Linux program writes for the same keys in a
-UTF-8 locale, and end with the same status, 0; with --shift-jis, for the
-scripts that end by the closing screen with no byte 3, what session_stream
---shift-jis writes (the whole program translated for a Shift-JIS terminal,
-built natively). The keys are all in the pipe
+UTF-8 locale, and end with the same status, 0; and so with the options
+--shift-jis, --pass-through and --quiet --no-blink, for the scripts that end
+by the closing screen with no byte 3. The keys are all in the pipe
 from the start, as a script's are. Byte 3 and the end of the input end both
 with 0, byte 3 also when it comes in the middle of the typed preface, and so
 does a reader that goes away. The command line ends
@@ -71,12 +70,11 @@ def first_difference(a, b):
     return min(len(a), len(b))
 
 
-def compare(name, keys, reference, exe, sjis):
-    """The exe against the reference for `keys`: the Linux program in a UTF-8
-    locale or, with --shift-jis, session_stream --shift-jis (the POSIX host
-    translates for Shift-JIS only by option, which it has not yet)."""
-    mode = "Shift-JIS" if sjis else "UTF-8"
-    flags = ["--shift-jis"] if sjis else []
+def compare(name, keys, linux, exe, flags):
+    """The exe against the Linux program in a UTF-8 locale for `keys`, both
+    with the options `flags`."""
+    mode = " ".join(flags) or "UTF-8"
+    reference = [linux] + flags
     with concurrent.futures.ThreadPoolExecutor(2) as both:
         reference_ran = both.submit(run, reference, keys, linux_env("C.UTF-8"))
         exe_ran = both.submit(run, WINE + [exe] + flags, keys)
@@ -171,9 +169,9 @@ def zip_faults(path, exe):
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 4:
         raise SystemExit(__doc__)
-    linux, session_stream, exe, zip_path = sys.argv[1:5]
+    linux, exe, zip_path = sys.argv[1:4]
     failures = 0
 
     def report(what, faults):
@@ -186,9 +184,10 @@ def main():
         else:
             print(f"ok   {what}")
 
-    jobs = [(name, keys, [linux], False) for name, keys in scripts().items()]
-    jobs += [(name, keys, [session_stream, "--shift-jis"], True) for name, keys in scripts().items()
-             if name in ("whole_session", "quiz_then_essay", "menus", "preface_and_back")]
+    jobs = [(name, keys, []) for name, keys in scripts().items()]
+    for flags in (["--shift-jis"], ["--pass-through"], ["--quiet", "--no-blink"]):
+        jobs += [(name, keys, flags) for name, keys in scripts().items()
+                 if name in ("whole_session", "quiz_then_essay", "menus", "preface_and_back")]
     # The longest first, so that the slowest does not start last; the Ctrl-C
     # in the preface, and the reader that goes away, beside them.
     jobs.sort(key=lambda j: -len(j[1]))
@@ -200,7 +199,7 @@ def main():
         linux_gone = others.submit(reader_gone, [linux], linux_env("C.UTF-8"))
         exe_gone = others.submit(reader_gone, WINE + [exe])
         with concurrent.futures.ThreadPoolExecutor(SESSIONS_AT_ONCE) as pool:
-            for what, faults in pool.map(lambda j: compare(j[0], j[1], j[2], exe, j[3]), jobs):
+            for what, faults in pool.map(lambda j: compare(j[0], j[1], linux, exe, j[2]), jobs):
                 report(what, faults)
         faults = interrupted_faults("Linux", linux_later.result(), whole, menu)
         faults += interrupted_faults("the exe", exe_later.result(), whole, menu)
@@ -211,13 +210,16 @@ def main():
            [] if codes == (0, 0) else [f"Linux ended with {codes[0]}, the exe with {codes[1]}"])
 
     faults = []
-    code, out, err = run(WINE + [exe, "--help"], b"")
-    if code != 0 or not out.startswith(b"Usage: kettochi") or b"--shift-jis" not in out:
+    code, out, err = run(WINE + [exe, "--help"], b"", linux_env("C.UTF-8"))
+    if code != 0 or not out.startswith(b"Usage: kettochi") or b"--pass-through" not in out:
         faults.append(f"--help: {code}, {out[:60]!r}")
+    if run(WINE + [exe, "-h"], b"", linux_env("C.UTF-8"))[1] != out:
+        faults.append("-h is not --help")
     l_version = run([linux, "--version"], b"")[1]
-    code, out, err = run(WINE + [exe, "--version"], b"")
-    if code != 0 or out.replace(b"\r\n", b"\n") != l_version:
-        faults.append(f"--version: {code}, {out!r} against {l_version!r}")
+    for flag in ("--version", "-V"):
+        code, out, err = run(WINE + [exe, flag], b"")
+        if code != 0 or out.replace(b"\r\n", b"\n") != l_version:
+            faults.append(f"{flag}: {code}, {out!r} against {l_version!r}")
     code, out, err = run(WINE + [exe, "--verbose"], b"4")
     if code != 2 or out or b"--verbose" not in err:
         faults.append(f"an unknown argument: {code}, {out[:40]!r}, {err!r}")
