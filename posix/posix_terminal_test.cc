@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -59,8 +60,11 @@ constexpr const char* kEuc = "ja_JP.eucJP";
 
 // How the program is run: its locale and its options.
 struct Way {
-  const char* lang = kUtf8;
-  std::vector<const char*> args = {};
+  // A constructor, not an aggregate: GCC 12 takes a vector member left to
+  // its default in an aggregate's braces for one used uninitialised.
+  Way(const char* l = kUtf8, std::vector<const char*> a = {}) : lang(l), args(std::move(a)) {}  // NOLINT
+  const char* lang;
+  std::vector<const char*> args;
   [[nodiscard]] bool passed_through() const {
     return std::find_if(args.begin(), args.end(), [](const char* a) { return std::strcmp(a, "--pass-through") == 0; }) !=
            args.end();
