@@ -26,11 +26,6 @@ constexpr std::string_view kPasteOff = "\x1b[?2004l";
 // cursor to row 25, then a new line there.
 constexpr std::string_view kFreshLine = "\x1b[25;1H\r\n";
 
-void append_number(std::string& out, int n) {
-  if (n >= 10) append_number(out, n / 10);
-  out += static_cast<char>('0' + n % 10);
-}
-
 // The size notice, in the host's encoding and its own rendition, at the top
 // of a cleared screen, in Japanese and in English; each line short enough
 // for a narrow window, and on a line of its own however the window wraps it.

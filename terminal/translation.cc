@@ -123,12 +123,12 @@ inline HostChar encode(Encoding host, int code, int width) {
   return utf8_char(code, width);
 }
 
+}  // namespace
+
 void append_number(std::string& out, int n) {
   std::array<char, 12> buf;
   out.append(buf.data(), std::to_chars(buf.data(), buf.data() + buf.size(), n).ptr);
 }
-
-}  // namespace
 
 HostChar host_char(Encoding host, int code, int width) { return encode(host, code, width); }
 

@@ -55,6 +55,8 @@ HostChar host_char(Encoding host, int code, int width);
 // for the host's own words (a notice, a message), which are no console
 // bytes. A character the host's encoding lacks is "〓".
 void append_text(Encoding host, std::u8string_view text, std::string& out);
+// Appends `n` in decimal, as every encoding writes digits.
+void append_number(std::string& out, int n);
 
 class Translation : private console::StreamHandler {
  public:
