@@ -14,10 +14,6 @@ scenarios the same Screen. A new way to run the program is a row of MODES.
 Every settled screen of a mode read from tmux is also compared cell by
 cell with the console's model: the console's own bytes for the same keys
 (session_stream, beside the binary) replayed on it.
-
-A mode marked as not ours runs another program between ours and the
-terminal: what it shows differently is that program's doing, written as
-findings to a file beside the binary, and never a failure.
 """
 import os
 import shutil
@@ -45,7 +41,6 @@ class Mode(NamedTuple):
     args: tuple = ()            # the program's options
     env: tuple = ()             # more of the program's environment, NAME=value
     via: str = ""               # a converter the program runs under
-    ours: bool = True           # False: differences are the converter's, written as findings
     same_as: Optional[str] = None  # a mode whose screens this one must show, cell by cell
     needs: Optional[str] = None    # a program that must be installed
     size: tuple = (80, 25)      # the window's columns and rows
@@ -158,7 +153,7 @@ class Run:
                 except Timeout as e:
                     self.problem(str(e), "the screen shows:\n" + self.pane.screen().dump())
                     break
-                if self.problems and self.mode.ours:
+                if self.problems:
                     break
         except Exception as e:  # noqa: BLE001
             self.error = "%s: %s" % (type(e).__name__, e)
@@ -169,7 +164,7 @@ class Run:
 
     @property
     def failed(self):
-        return self.error is not None or (self.mode.ours and bool(self.problems))
+        return self.error is not None or bool(self.problems)
 
 
 # The bytes of the keys tmux sends by name.
@@ -209,56 +204,9 @@ def compare(run, ref):
     return found
 
 
-def installed(tool):
-    """A program's path and the Debian package it comes from, or None."""
-    path = shutil.which(tool)
-    if not path:
-        return None
-    try:
-        owner = subprocess.run(["dpkg-query", "-S", os.path.realpath(path)], capture_output=True, text=True)
-        pkg = owner.stdout.split(":")[0].strip()
-        version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", pkg], capture_output=True, text=True)
-        return "%s (Debian package %s %s)" % (path, pkg, version.stdout.strip())
-    except OSError:
-        return path
-
-
 def describe(problem):
     head = "step %d, %s: %s: " % (problem.step, problem.where, problem.what)
     return head + problem.got.replace("\n", "\n    ")
-
-
-def write_findings(path, mode, tool, runs, comparisons, missing):
-    with open(path, "w") as f:
-        f.write("Mode %s: %s.\n" % (mode.name, mode.about))
-        if mode.same_as:
-            ref = next(m for m in MODES if m.name == mode.same_as)
-            f.write("Its screens are compared cell by cell with those of mode %s: %s.\n" % (ref.name, ref.about))
-        f.write("What fails or differs here is the doing of %s and of the terminal behind it, which\n"
-                "does not act as the program's console does: findings, not failures. The same checks\n"
-                "are made, and must pass, in our own modes.\n\n" % mode.via.split()[0])
-        if missing:
-            f.write("Not run: %s is not installed (tools/install-deps.sh --test installs it).\n" % mode.needs)
-            return 0
-        if tool:
-            f.write("%s\n" % tool)
-        count, shown = 0, {}
-        for run in runs:
-            problems = sorted(run.problems + comparisons.get(run.id, []), key=lambda p: p.step)
-            f.write("\n== %s: %s (%.1f s)\n" % (run.id, run.title, run.seconds))
-            if run.error:
-                f.write("  the run stopped: %s\n" % run.error)
-            if not problems:
-                f.write("  nothing differs\n")
-            for p in problems:
-                count += 1
-                key = (p.what, p.got)
-                if key in shown:
-                    f.write("- step %d, %s: %s: as at %s\n" % (p.step, p.where, p.what, shown[key]))
-                    continue
-                shown[key] = "%s, step %d" % (run.id, p.step)
-                f.write("- %s\n" % describe(p).replace("\n", "\n  "))
-        return count
 
 
 def main(argv):
@@ -274,13 +222,11 @@ def main(argv):
     want_modes |= {m.same_as for m in MODES if m.name in want_modes and m.same_as}
     modes = [m for m in MODES if m.name in want_modes]
 
-    tools, runs, missing = {}, [], set()
+    runs, missing = [], set()
     for mode in modes:
-        if mode.needs:
-            tools[mode.name] = installed(mode.needs)
-            if not tools[mode.name]:
-                missing.add(mode.name)
-                continue
+        if mode.needs and not shutil.which(mode.needs):
+            missing.add(mode.name)
+            continue
         runs += [Run(binary, s, mode) for s in SCENARIOS
                  if s.id in want_scenarios and (s.id in mode.scenarios if mode.scenarios else s.common)]
 
@@ -292,21 +238,15 @@ def main(argv):
         t.join()
 
     by = {(r.id, r.mode.name): r for r in runs}
-    comparisons = {}
     for run in runs:
         ref = by.get((run.id, run.mode.same_as))
         if ref is None:
             continue
-        found = compare(run, ref) if not ref.failed else [
+        run.problems += compare(run, ref) if not ref.failed else [
             Problem(0, "the start", "the screens as %s shows them" % ref.mode.name, "not compared: that run failed")]
-        comparisons.setdefault(run.mode.name, {})[run.id] = found
-        if run.mode.ours:
-            run.problems += found
 
-    failed, findings = 0, []
+    failed = 0
     for run in runs:
-        if not run.mode.ours:
-            continue
         if run.failed:
             failed += 1
             print("FAIL %s [%s] (%.1f s)" % (run.id, run.mode.name, run.seconds))
@@ -317,28 +257,11 @@ def main(argv):
         else:
             print("ok   %s [%s] (%.1f s)" % (run.id, run.mode.name, run.seconds))
     for mode in modes:
-        if mode.ours:
-            continue
-        mine = [r for r in runs if r.mode.name == mode.name]
-        path = os.path.join(os.path.dirname(binary), "e2e-%s-findings.txt" % mode.name)
-        count = write_findings(path, mode, tools.get(mode.name), mine, comparisons.get(mode.name, {}),
-                               mode.name in missing)
-        errors = [r for r in mine if r.error]
-        for r in errors:
-            failed += 1
-            print("FAIL %s [%s]: the test stopped: %s" % (r.id, mode.name, r.error))
         if mode.name in missing:
-            findings.append("%s not run: %s is not installed" % (mode.name, mode.needs))
-        else:
-            findings.append("%s: %d findings in %s" % (mode.name, count, path))
-    for mode in modes:
-        if mode.ours and mode.name in missing:
             failed += 1
             print("FAIL [%s]: %s is not installed; tools/install-deps.sh --test installs it" % (mode.name, mode.needs))
-    passed = sum(1 for r in runs if r.mode.ours and not r.failed)
+    passed = sum(1 for r in runs if not r.failed)
     print("%d passed, %d failed" % (passed, failed))
-    for line in findings:
-        print(line)
     return 1 if failed else 0
 
 
