@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "screen/screen.h"
+#include "terminal/terminal.h"
 
 namespace kettochi::testing {
 
@@ -35,6 +36,16 @@ class Recorder final : public console::Output, public console::Keys, public cons
 
  private:
   std::string keys_;
+};
+
+// A host that keeps everything the terminal sends it.
+class HostRecorder final : public terminal::HostOutput {
+ public:
+  bool write(std::string_view bytes) override {
+    stream += bytes;
+    return true;
+  }
+  std::string stream;
 };
 
 // A session over a recorder, for screen tests.

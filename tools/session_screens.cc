@@ -25,20 +25,12 @@
 #include "console/console.h"
 #include "shell/program.h"
 #include "terminal/terminal.h"
+#include "testing/recording.h"
 #include "testing/screen_model.h"
 
 namespace {
 
 using namespace kettochi;
-
-class Collected final : public terminal::HostOutput {
- public:
-  bool write(std::string_view bytes) override {
-    stream += bytes;
-    return true;
-  }
-  std::string stream;
-};
 
 // The console's bytes to the model and through the terminal to its host.
 class Tee final : public console::Output {
@@ -147,7 +139,7 @@ int main(int argc, char** argv) {
     std::fputs("usage: session_screens [--stream] STEP...\n", stderr);
     return 2;
   }
-  Collected host;
+  testing::HostRecorder host;
   terminal::Terminal terminal(terminal::Encoding::kUtf8, host);
   testing::ConsoleScreen screen;
   Tee out(screen, terminal);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/program.h"
+#include "testing/recording.h"
 
 namespace kettochi::web {
 namespace {
@@ -78,21 +79,12 @@ class ScriptedPage final : public Page {
   std::string available_;
 };
 
-class Collected final : public terminal::HostOutput {
- public:
-  bool write(std::string_view bytes) override {
-    stream += bytes;
-    return true;
-  }
-  std::string stream;
-};
-
 struct Outcome {
   std::vector<ScreenId> screens;
   bool stopped;
 };
 
-Outcome run_program(ScriptedPage& page, Collected& out) {
+Outcome run_program(ScriptedPage& page, testing::HostRecorder& out) {
   WebHost host(page, out);
   console::Console con(host.output(), host, host);
   Session session(con);
@@ -138,7 +130,7 @@ TEST(WebHost, KeysArriveAsThePageSendsThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedPage page(c.script);
-    Collected out;
+    testing::HostRecorder out;
     const Outcome r = run_program(page, out);
     EXPECT_EQ(r.screens, c.screens);
     EXPECT_EQ(r.stopped, c.stopped);
@@ -185,7 +177,7 @@ TEST(WebHost, ThePageLearnsTheKeysOfEachReadBeforeIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedPage page(c.script);
-    Collected out;
+    testing::HostRecorder out;
     run_program(page, out);
     EXPECT_EQ(page.events, c.events);
   }
@@ -193,7 +185,7 @@ TEST(WebHost, ThePageLearnsTheKeysOfEachReadBeforeIt) {
 
 TEST(WebHost, CtrlCDuringThePrefaceEndsItAtThePause) {
   ScriptedPage page({{0, "1"}, {40, "\x03"}, {41, "4"}});
-  Collected out;
+  testing::HostRecorder out;
   const Outcome r = run_program(page, out);
   EXPECT_EQ(r.screens, (std::vector<ScreenId>{S::kMainMenu, S::kPreface}));
   EXPECT_TRUE(r.stopped);
