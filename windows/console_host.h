@@ -73,8 +73,8 @@ class ConsoleHost final : public console::Output,
   static constexpr std::u8string_view kTitle = u8"血糖値管理の知識";
   // The size of the console's screen.
   static constexpr Size kScreenSize{80, 25};
-  // How often the size notice looks at the window's size again: a console
-  // sends no event for it with the modes the program sets.
+  // How often a wait for a key looks at the window's size again: the console
+  // tells of a change of its buffer's size (an event), not of the window's.
   static constexpr int kSizeLookMilliseconds = 200;
 
  private:
@@ -100,6 +100,12 @@ class ConsoleHost final : public console::Output,
   [[nodiscard]] terminal::WindowSize window_size();
   // While the size notice is up: keys and the window's size, until it goes.
   void wait_for_room();
+  // The window's size told to the terminal where it changed: the screen
+  // painted again, or the size notice.
+  void look_at_size();
+  // Between whole writes in a console window: the size looked at, and the
+  // program held at the size notice while it is up.
+  void follow_size();
   void wait_for_key();
   [[nodiscard]] bool owns_console();
 
@@ -115,6 +121,7 @@ class ConsoleHost final : public console::Output,
   std::optional<std::chrono::steady_clock::time_point> typing_until_;
   std::atomic<bool> stop_{false};
   bool console_input_ = false;
+  terminal::WindowSize size_;  // the window's size the terminal was last told
   bool input_ended_ = false;
   bool failed_ = false;
   bool finishing_ = false;  // the way out is being written

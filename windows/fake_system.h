@@ -1,8 +1,11 @@
 // A console for the Windows host's tests, with the rules of a real one that
 // the host must keep: a window never larger than its buffer or the screen, a
 // buffer never smaller than its window, a mode the console does not know
-// refused. Input comes from a script of steps; a control event in the
-// script reaches the host's handler as the system would send it.
+// refused, insert and QuickEdit changed only by a mode with the extended
+// flags, a change of the buffer's size an input record only with window
+// input on, Ctrl-C lost while the process ignores it. Input comes from a
+// script of steps; a control event in the script reaches the host's handler
+// as the system would send it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -113,6 +116,8 @@ class FakeSystem final : public System {
   std::optional<std::uint32_t> output_mode() override { return console.output_mode; }
   bool set_input_mode(std::uint32_t m) override {
     if (!console.input_mode) return false;
+    constexpr std::uint32_t kExtended = mode::kInsertMode | mode::kQuickEditMode | mode::kExtendedFlags;
+    if (!(m & mode::kExtendedFlags)) m = (m & ~kExtended) | (*console.input_mode & kExtended);
     console.input_mode = m;
     return true;
   }
@@ -160,6 +165,8 @@ class FakeSystem final : public System {
     pending_keys_.clear();
   }
   void set_control_handler(ControlHandler* h) override { console.handler = h; }
+  void process_ctrl_c() override { ctrl_c_ignored = false; }
+  int windows_version() override { return version; }
 
   Written write(std::string_view b) override {
     writes.push_back({std::string(b), console.output_mode.value_or(0), console.code_page});
@@ -178,11 +185,12 @@ class FakeSystem final : public System {
     if (!script.empty() && script.front().kind == Step::kControl && (for_input || !script.front().at_key)) {
       const Control c = script.front().control;
       script.pop_front();
+      if (c == Control::kCtrlC && ctrl_c_ignored) return Woken::kTimeout;  // the console swallows it
       writes_at_control = writes.size();
       if (console.handler) console.handler->on_control(c);
       return woken_ ? Woken::kWake : Woken::kTimeout;
     }
-    if (for_input && !pending_keys_.empty()) return ready();
+    if (for_input && (!pending_keys_.empty() || buffer_event_)) return ready();
     const Step* next = script.empty() ? nullptr : &script.front();
     if (for_input && next && (next->kind == Step::kBytes || next->kind == Step::kEnd)) return ready();
     if (for_input && next && next->kind == Step::kKeys) {
@@ -195,19 +203,29 @@ class FakeSystem final : public System {
       script.pop_front();
       return Woken::kInput;
     }
-    if (next && next->kind == Step::kQuiet && milliseconds >= 0) script.pop_front();
-    if (next && next->kind == Step::kResize && milliseconds >= 0) {
+    if (for_input && !next) {
+      // A wait for a key that never comes, with a limit or without.
+      ADD_FAILURE() << "the program waits for input the script does not have";
+      if (console.handler) console.handler->on_control(Control::kClose);
+      return Woken::kWake;
+    }
+    if (milliseconds < 0) {
+      if (!for_input) {
+        if (console.handler) console.handler->on_control(Control::kClose);
+        return Woken::kWake;
+      }
+    } else if (next && next->kind == Step::kQuiet) {
+      script.pop_front();
+    } else if (next && next->kind == Step::kResize) {
       Screen& screen = console.screen;
+      const Size buffer = screen.buffer;
       screen.window = next->window;
       screen.buffer = {std::max(screen.buffer.columns, screen.window.columns),
                        std::max(screen.buffer.rows, screen.window.rows)};
       script.pop_front();
-    }
-    if (milliseconds < 0) {
-      if (for_input && !next) ADD_FAILURE() << "the program waits for input the script does not have";
-      if (!for_input || !next) {
-        if (console.handler) console.handler->on_control(Control::kClose);
-        return Woken::kWake;
+      if (!(buffer == screen.buffer) && console.input_mode && (*console.input_mode & mode::kWindowInput)) {
+        buffer_event_ = true;
+        if (for_input) return Woken::kInput;  // at once, with the event
       }
     }
     clock_ += std::chrono::milliseconds(std::max(milliseconds, 0));
@@ -225,13 +243,15 @@ class FakeSystem final : public System {
   void wake() override { woken_ = true; }
   std::chrono::steady_clock::time_point now() override { return clock_; }
 
-  std::size_t read_keys(std::span<KeyEvent> out) override {
+  ConsoleInput read_input(std::span<KeyEvent> out) override {
     EXPECT_TRUE(console.input_mode) << "key events come only from a console";
     ready_again_ = 0;
-    const std::size_t n = std::min(out.size(), pending_keys_.size());
-    std::copy_n(pending_keys_.begin(), n, out.begin());
-    pending_keys_.erase(pending_keys_.begin(), pending_keys_.begin() + static_cast<std::ptrdiff_t>(n));
-    return n;
+    ConsoleInput input{std::min(out.size(), pending_keys_.size()), buffer_event_};
+    buffer_event_ = false;
+    std::copy_n(pending_keys_.begin(), input.keys, out.begin());
+    pending_keys_.erase(pending_keys_.begin(), pending_keys_.begin() + static_cast<std::ptrdiff_t>(input.keys));
+    buffer_events += input.buffer_resized;
+    return input;
   }
   // The bytes of the script's next step, as far as they fit: each step is
   // what one read of a pipe gives.
@@ -267,6 +287,8 @@ class FakeSystem final : public System {
   int processes = 2;                // a command prompt shares the console
   bool knows_escapes = true;        // Windows 10 and later
   bool knows_newline_mode = true;
+  int version = 10;                 // Windows 10 or 11; with knows_escapes false, its legacy console
+  bool ctrl_c_ignored = false;      // as a parent's SetConsoleCtrlHandler(NULL, TRUE) passes it on
   Written write_result = Written::kDone;
   std::deque<Step> script;
   std::string output;               // every byte written
@@ -278,6 +300,7 @@ class FakeSystem final : public System {
   };
   std::vector<Wait> waits;
   int flushes = 0;
+  int buffer_events = 0;            // buffer-size events the program read
   int size_calls = 0;
   int waits_after_wake = 0;         // waits begun once the program was told to end
   std::optional<std::size_t> writes_at_control;  // writes made before the script's control event
@@ -286,6 +309,7 @@ class FakeSystem final : public System {
   std::vector<KeyEvent> pending_keys_;
   bool ended_ = false;
   bool woken_ = false;
+  bool buffer_event_ = false;       // a WINDOW_BUFFER_SIZE_EVENT in the console's input
   int ready_again_ = 0;
   std::chrono::steady_clock::time_point clock_{};
 };

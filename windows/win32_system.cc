@@ -24,11 +24,23 @@ static_assert(mode::kLineInput == ENABLE_LINE_INPUT);
 static_assert(mode::kEchoInput == ENABLE_ECHO_INPUT);
 static_assert(mode::kWindowInput == ENABLE_WINDOW_INPUT);
 static_assert(mode::kMouseInput == ENABLE_MOUSE_INPUT);
+static_assert(mode::kInsertMode == ENABLE_INSERT_MODE);
+static_assert(mode::kQuickEditMode == ENABLE_QUICK_EDIT_MODE);
+static_assert(mode::kExtendedFlags == ENABLE_EXTENDED_FLAGS);
 static_assert(mode::kVirtualTerminalInput == ENABLE_VIRTUAL_TERMINAL_INPUT);
 static_assert(mode::kProcessedOutput == ENABLE_PROCESSED_OUTPUT);
 static_assert(mode::kWrapAtEolOutput == ENABLE_WRAP_AT_EOL_OUTPUT);
 static_assert(mode::kVirtualTerminalProcessing == ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 static_assert(mode::kDisableNewlineAutoReturn == DISABLE_NEWLINE_AUTO_RETURN);
+static_assert(key_state::kRightAlt == RIGHT_ALT_PRESSED);
+static_assert(key_state::kLeftAlt == LEFT_ALT_PRESSED);
+static_assert(key_state::kRightCtrl == RIGHT_CTRL_PRESSED);
+static_assert(key_state::kLeftCtrl == LEFT_CTRL_PRESSED);
+static_assert(key_state::kShift == SHIFT_PRESSED);
+static_assert(key_state::kNumLock == NUMLOCK_ON);
+static_assert(key_state::kScrollLock == SCROLLLOCK_ON);
+static_assert(key_state::kCapsLock == CAPSLOCK_ON);
+static_assert(key_state::kEnhancedKey == ENHANCED_KEY);
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
 
 namespace {
@@ -165,6 +177,19 @@ class Win32System final : public System {
     DWORD list[4];
     return static_cast<int>(GetConsoleProcessList(list, 4));
   }
+  void process_ctrl_c() override { SetConsoleCtrlHandler(nullptr, FALSE); }
+  int windows_version() override {
+    // GetVersionExW answers 6.2 to a program whose manifest does not name
+    // Windows 10; ntdll's RtlGetVersion tells the truth.
+    using Get = LONG(WINAPI*)(OSVERSIONINFOW*);
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const auto get = ntdll ? reinterpret_cast<Get>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
+                           : nullptr;
+    if (!get || get(&info) != 0) return 0;
+    return static_cast<int>(info.dwMajorVersion);
+  }
   void flush_input() override {
     if (console_in_) FlushConsoleInputBuffer(in_);
   }
@@ -222,20 +247,22 @@ class Win32System final : public System {
   void wake() override { SetEvent(wake_); }
   std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
 
-  std::size_t read_keys(std::span<KeyEvent> keys) override {
+  ConsoleInput read_input(std::span<KeyEvent> keys) override {
     DWORD waiting = 0;
-    if (!console_in_ || !GetNumberOfConsoleInputEvents(in_, &waiting) || waiting == 0) return 0;
+    if (!console_in_ || !GetNumberOfConsoleInputEvents(in_, &waiting) || waiting == 0) return {};
     INPUT_RECORD records[32];
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>({waiting, std::size(records), keys.size()}));
     DWORD got = 0;
-    if (!ReadConsoleInputW(in_, records, want, &got)) return 0;
-    std::size_t n = 0;
+    if (!ReadConsoleInputW(in_, records, want, &got)) return {};
+    ConsoleInput input;
     for (DWORD i = 0; i < got; ++i) {
+      if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) input.buffer_resized = true;
       if (records[i].EventType != KEY_EVENT) continue;
       const KEY_EVENT_RECORD& k = records[i].Event.KeyEvent;
-      keys[n++] = {k.bKeyDown != FALSE, k.wVirtualKeyCode, static_cast<char16_t>(k.uChar.UnicodeChar), k.wRepeatCount};
+      keys[input.keys++] = {k.bKeyDown != FALSE, k.wVirtualKeyCode, static_cast<char16_t>(k.uChar.UnicodeChar),
+                            k.wRepeatCount, k.dwControlKeyState};
     }
-    return n;
+    return input;
   }
 
   std::size_t read_bytes(std::span<char> out) override {
