@@ -75,12 +75,55 @@ bool is_console(HANDLE h) {
   return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode);
 }
 
+std::wstring wide(std::string_view utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(std::max(n, 0)), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+  return w;
+}
+
+// A message for the user on standard error: the console's wide call for a
+// console, UTF-8 for a pipe or a file.
+void write_error(std::u16string_view message) {
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  const std::wstring w(message.begin(), message.end());
+  DWORD put;
+  if (is_console(err)) {
+    WriteConsoleW(err, w.data(), static_cast<DWORD>(w.size()), &put, nullptr);
+    return;
+  }
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(std::max(n, 0)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), utf8.data(), n, nullptr, nullptr);
+  WriteFile(err, utf8.data(), static_cast<DWORD>(utf8.size()), &put, nullptr);
+}
+
+// The system's words for `error`, in the user's language, without the line
+// end it comes with.
+std::u16string system_message(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::u16string words = n && text ? std::u16string(reinterpret_cast<const char16_t*>(text), n) : u"";
+  if (text) LocalFree(text);
+  while (!words.empty() && (words.back() == u'\r' || words.back() == u'\n' || words.back() == u' ')) words.pop_back();
+  if (words.empty()) {
+    const std::string number = std::to_string(error);
+    words = u"error " + std::u16string(number.begin(), number.end());
+  }
+  return words;
+}
+
 // Standard input when it is a pipe or a file: a thread reads it, so that
 // the program can take in what has come without waiting (neither Windows'
 // anonymous pipes nor wine's offer that), and a wait for input also wakes
 // for Ctrl-C. It keeps at most kRoom bytes that the program has not taken.
-// Shared with the thread, which may outlive the system (it stays in
-// ReadFile until the process ends).
+// Shared with the thread, which outlives the system: it stays in ReadFile,
+// or once the input has ended in a wait, until the process ends. It never
+// ends by itself: a thread that ends while the process exits can be cut off
+// holding a lock of the loader or of the thread library, which the exit
+// then waits for forever; in a wait it holds none.
 struct PipeReader {
   static constexpr std::size_t kRoom = 1 << 16;
   HANDLE in;
@@ -114,8 +157,9 @@ struct PipeReader {
       else bytes.append(buf, got);
       SetEvent(ready);
       SetEvent(first_read);
-      if (ended) return;
+      if (ended) break;
     }
+    Sleep(INFINITE);
   }
 };
 
@@ -124,7 +168,6 @@ class Win32System final : public System {
   Win32System()
       : in_(GetStdHandle(STD_INPUT_HANDLE)),
         out_(GetStdHandle(STD_OUTPUT_HANDLE)),
-        err_(GetStdHandle(STD_ERROR_HANDLE)),
         wake_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
         console_in_(is_console(in_)),
         console_out_(is_console(out_)) {
@@ -221,18 +264,7 @@ class Win32System final : public System {
     return Written::kDone;
   }
 
-  void report(std::u16string_view message) override {
-    const std::wstring w(message.begin(), message.end());
-    DWORD put;
-    if (is_console(err_)) {
-      WriteConsoleW(err_, w.data(), static_cast<DWORD>(w.size()), &put, nullptr);
-      return;
-    }
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), utf8.data(), n, nullptr, nullptr);
-    WriteFile(err_, utf8.data(), static_cast<DWORD>(utf8.size()), &put, nullptr);
-  }
+  void report(std::u16string_view message) override { write_error(message); }
 
   Woken wait(bool for_input, int milliseconds) override {
     HANDLE handles[2] = {wake_, nullptr};
@@ -289,7 +321,7 @@ class Win32System final : public System {
     return m;
   }
 
-  HANDLE in_, out_, err_;
+  HANDLE in_, out_;
   HANDLE wake_;
   bool console_in_, console_out_;
   bool handling_ = false;
@@ -319,6 +351,35 @@ terminal::Encoding printed_encoding(terminal::Encoding other, bool& console_know
       console_knows_japanese = false;
       return other;
   }
+}
+
+bool output_is_console() { return is_console(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+int print_answer(std::string_view text) {
+  std::string lines;
+  for (const char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  bool ok = true;
+  DWORD put = 0;
+  if (is_console(out)) {
+    // Whatever the console's code page: its narrow output would read UTF-8
+    // in that code page.
+    const std::wstring w = wide(lines);
+    for (std::size_t done = 0; ok && done < w.size(); done += put) {
+      ok = WriteConsoleW(out, w.data() + done, static_cast<DWORD>(w.size() - done), &put, nullptr) && put > 0;
+    }
+  } else {
+    for (std::size_t done = 0; ok && done < lines.size(); done += put) {
+      ok = WriteFile(out, lines.data() + done, static_cast<DWORD>(lines.size() - done), &put, nullptr) && put > 0;
+    }
+  }
+  if (ok) return 0;
+  const DWORD error = GetLastError();
+  write_error(u"kettochi: cannot write to standard output: " + system_message(error) + u"\r\n");
+  return 1;
 }
 
 }  // namespace kettochi::windows
