@@ -131,7 +131,10 @@ bool ConsoleHost::start() {
 
   saved_title_ = system_.title();
   system_.set_title(to_utf16(kTitle));
-  if (owns_console()) fit_window();
+  if (owns_console()) {
+    choose_font();
+    fit_window();
+  }
   size_ = window_size();
   terminal_.start(size_);
   wait_for_room();
@@ -182,6 +185,41 @@ void ConsoleHost::fit_window() {
   if (!(smaller == screen->window)) system_.set_window_size(smaller);
   system_.set_buffer_size(kScreenSize);
   system_.set_window_size(kScreenSize);
+}
+
+void ConsoleHost::choose_font() {
+  const auto found = system_.font();
+  if (!found || found->cell.columns <= 0 || found->cell.rows <= 0) return;
+  // The tallest cells at which 80 by 25 could fit, reckoned from the room
+  // the found font leaves (less than one cell more than the largest window
+  // it has), in the found font's proportions; then each height asked for and
+  // tried, a pixel smaller each time, down to the found font's.
+  const Size room = system_.largest_window();
+  const Size cell = found->cell;
+  const int tallest = std::min({(room.columns + 1) * cell.columns / kScreenSize.columns * cell.rows / cell.columns,
+                                (room.rows + 1) * cell.rows / kScreenSize.rows, kTallestCell});
+  if (tallest <= found->cell.rows) return;
+  Font want = *found;
+  for (const std::u16string_view face : kFaces) {
+    if (system_.has_face(face)) {
+      want.face = face;
+      break;
+    }
+  }
+  want.weight = 400;  // FW_NORMAL
+  for (int height = tallest; height > found->cell.rows; --height) {
+    want.cell = {0, height};
+    if (!system_.set_font(want)) break;
+    saved_font_ = found;
+    const auto now = system_.font();
+    // Where a font asked for changes nothing (Windows Terminal), nothing
+    // else will.
+    if (!now || *now == *found) break;
+    const Size largest = system_.largest_window();
+    if (largest.columns >= kScreenSize.columns && largest.rows >= kScreenSize.rows) return;
+  }
+  if (saved_font_) system_.set_font(*saved_font_);
+  saved_font_.reset();
 }
 
 void ConsoleHost::on_control(Control) {
@@ -323,6 +361,7 @@ void ConsoleHost::finish() {
   // In the reverse order of start(); the control handler last, so that a
   // Ctrl-C meanwhile still ends the program by this way out.
   if (saved_title_) system_.set_title(*saved_title_);
+  if (saved_font_) system_.set_font(*saved_font_);
   if (saved_output_mode_) system_.set_output_mode(*saved_output_mode_);
   if (saved_code_page_) system_.set_output_code_page(*saved_code_page_);
   if (saved_input_mode_) system_.set_input_mode(*saved_input_mode_);  // with QuickEdit as it was

@@ -76,6 +76,12 @@ class ConsoleHost final : public console::Output,
   // How often a wait for a key looks at the window's size again: the console
   // tells of a change of its buffer's size (an event), not of the window's.
   static constexpr int kSizeLookMilliseconds = 200;
+  // The faces for the larger type, the first the system has: BIZ UD Gothic,
+  // then MS Gothic (their Japanese names, as the console knows them); the
+  // console's own face where it has neither.
+  static constexpr std::array<std::u16string_view, 2> kFaces{u"BIZ UDゴシック", u"ＭＳ ゴシック"};
+  // Cells no taller than this, however large the screen.
+  static constexpr int kTallestCell = 48;
 
  private:
   class Out final : public terminal::HostOutput {
@@ -96,6 +102,10 @@ class ConsoleHost final : public console::Output,
   void take_keys();
   // Milliseconds until the typing wait runs out, or -1 when none runs.
   [[nodiscard]] int typing_wait_left();
+  // In a console of the program's own: the largest type at which its 80 by
+  // 25 still fits the screen's work area, in a Japanese monospace face the
+  // system has.
+  void choose_font();
   void fit_window();
   [[nodiscard]] terminal::WindowSize window_size();
   // While the size notice is up: keys and the window's size, until it goes.
@@ -132,6 +142,7 @@ class ConsoleHost final : public console::Output,
   std::optional<std::uint32_t> saved_output_mode_;
   std::optional<std::uint32_t> saved_code_page_;
   std::optional<std::u16string> saved_title_;
+  std::optional<Font> saved_font_;
   bool handling_controls_ = false;
 };
 

@@ -418,25 +418,25 @@ TEST(ConsoleHost, AWindowOfItsOwnIsMade80By25WhenTheScreenHasRoom) {
   struct Case {
     const char* name;
     Screen found;
-    Size largest;
+    Size work_area;  // in pixels
     Screen want;
   };
   const Size k80x25 = ConsoleHost::kScreenSize;
   const Case cases[] = {
-      {"larger both ways", {{120, 9001}, {120, 30}}, {240, 70}, {k80x25, k80x25}},
-      {"smaller both ways", {{60, 300}, {60, 20}}, {240, 70}, {k80x25, k80x25}},
-      {"wider but shorter", {{100, 300}, {100, 20}}, {240, 70}, {k80x25, k80x25}},
-      {"already 80 by 25", {k80x25, k80x25}, {240, 70}, {k80x25, k80x25}},
+      {"larger both ways", {{120, 9001}, {120, 30}}, {1920, 1040}, {k80x25, k80x25}},
+      {"smaller both ways", {{60, 300}, {60, 20}}, {1920, 1040}, {k80x25, k80x25}},
+      {"wider but shorter", {{100, 300}, {100, 20}}, {1920, 1040}, {k80x25, k80x25}},
+      {"already 80 by 25", {k80x25, k80x25}, {1920, 1040}, {k80x25, k80x25}},
       // Then the window is too small for the screens: the size notice,
-      // which Return answers.
-      {"a screen too small for 25 rows", {{60, 300}, {60, 20}}, {100, 22}, {k80x25, {60, 20}}},
+      // which Return answers. Room for 100 by 22 cells of 8 by 16.
+      {"a screen too small for 25 rows", {{60, 300}, {60, 20}}, {833, 391}, {k80x25, {60, 20}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeSystem sys;
     sys.processes = 1;
     sys.console.screen = c.found;
-    sys.largest = c.largest;
+    sys.work_area = c.work_area;
     const bool notice = !(c.want.window == k80x25);
     if (notice) sys.type(u"\r");
     ConsoleHost host(sys, Encoding::kUtf8, std::chrono::milliseconds(10));
@@ -445,6 +445,78 @@ TEST(ConsoleHost, AWindowOfItsOwnIsMade80By25WhenTheScreenHasRoom) {
     EXPECT_TRUE(sys.console.screen.window == c.want.window);
     EXPECT_EQ(sys.output.find("60 columns by 20 rows") != std::string::npos, notice);
     EXPECT_TRUE(sys.script.empty());
+  }
+}
+
+// In a console of its own the program takes the largest type at which 80 by
+// 25 still fits the screen's work area, in BIZ UD Gothic or MS Gothic,
+// and puts the console's font back at the end.
+TEST(ConsoleHost, AWindowOfItsOwnGetsTheLargestTypeThatFits) {
+  struct Case {
+    const char* name;
+    Size work_area;
+    std::vector<std::u16string> faces;
+    Font found;
+    int processes = 1;
+    bool takes_fonts = true;
+    std::u16string_view face = u"";  // the face chosen; none: the font found kept
+  };
+  const Font ms_gothic{u"ＭＳ ゴシック", {8, 16}, 0x36, 400};
+  const std::vector<std::u16string> both{u"ＭＳ ゴシック", u"BIZ UDゴシック"};
+  const Case cases[] = {
+      {"a full HD screen, both faces", {1920, 1040}, both, ms_gothic, 1, true, u"BIZ UDゴシック"},
+      {"a small laptop's screen, MS Gothic alone", {1366, 728}, {u"ＭＳ ゴシック"}, ms_gothic, 1, true, u"ＭＳ ゴシック"},
+      {"a 4K screen: no taller than the tallest", {3840, 2100}, both, ms_gothic, 1, true, u"BIZ UDゴシック"},
+      {"neither face: the console's own, larger", {1920, 1040}, {u"Consolas"},
+       {u"Consolas", {8, 16}, 0x36, 400}, 1, true, u"Consolas"},
+      {"no room for larger type", {833, 439}, both, ms_gothic},
+      {"Windows Terminal, where a font changes nothing", {1920, 1040}, both, ms_gothic, 1, false},
+      {"from a command prompt", {1920, 1040}, both, ms_gothic, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSystem sys;
+    sys.processes = c.processes;
+    sys.work_area = c.work_area;
+    sys.faces = c.faces;
+    sys.takes_fonts = c.takes_fonts;
+    sys.console.font = c.found;
+    FakeSystem::Console found = sys.console;
+    sys.type(u"4");
+    if (c.processes == 1) sys.type(u"x");
+    EXPECT_EQ(run_program(sys, Encoding::kUtf8), 0);
+    EXPECT_TRUE(sys.script.empty());
+    if (c.processes == 1) found.screen = {ConsoleHost::kScreenSize, ConsoleHost::kScreenSize};
+    EXPECT_TRUE(sys.console == found) << "the font put back too";
+    if (c.processes != 1) {
+      EXPECT_EQ(sys.font_calls, 0) << "a shared console keeps its font";
+    }
+    // The font while the program ran, as its first write found the window.
+    FakeSystem again;
+    again.processes = c.processes;
+    again.work_area = c.work_area;
+    again.faces = c.faces;
+    again.takes_fonts = c.takes_fonts;
+    again.console.font = c.found;
+    ConsoleHost host(again, Encoding::kUtf8, std::chrono::milliseconds(10));
+    ASSERT_TRUE(host.start());
+    const Font& now = again.console.font;
+    if (c.face.empty()) {
+      EXPECT_TRUE(now == c.found);
+    } else {
+      EXPECT_EQ(now.face, c.face);
+      EXPECT_GT(now.cell.rows, c.found.cell.rows);
+      const Size room{c.work_area.columns - again.frame.columns, c.work_area.rows - again.frame.rows};
+      EXPECT_LE(80 * now.cell.columns, room.columns);
+      EXPECT_LE(25 * now.cell.rows, room.rows) << "80 by 25 fits";
+      const int taller = now.cell.rows + 1;
+      EXPECT_TRUE(80 * (taller / 2) > room.columns || 25 * taller > room.rows ||
+                  taller > ConsoleHost::kTallestCell)
+          << "and would not a pixel taller";
+      EXPECT_TRUE(again.console.screen.window == ConsoleHost::kScreenSize);
+    }
+    host.finish();
+    EXPECT_TRUE(again.console.font == c.found);
   }
 }
 

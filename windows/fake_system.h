@@ -3,7 +3,10 @@
 // buffer never smaller than its window, a mode the console does not know
 // refused, insert and QuickEdit changed only by a mode with the extended
 // flags, a change of the buffer's size an input record only with window
-// input on, Ctrl-C lost while the process ignores it. Input comes from a
+// input on, Ctrl-C lost while the process ignores it, a font only of a face
+// the system has, its cells half as wide as they are tall (a Japanese
+// monospace face), and the largest window what the screen's work area
+// holds of those cells. Input comes from a
 // script of steps; a control event in the script reaches the host's handler
 // as the system would send it.
 #pragma once
@@ -33,17 +36,20 @@ class FakeSystem final : public System {
     Screen screen;
     std::u16string title;
     ControlHandler* handler = nullptr;
+    Font font;
     friend bool operator==(const Console& a, const Console& b) {
       return a.input_mode == b.input_mode && a.output_mode == b.output_mode && a.code_page == b.code_page &&
              a.screen.buffer == b.screen.buffer && a.screen.window == b.screen.window && a.title == b.title &&
-             a.handler == b.handler;
+             a.handler == b.handler && a.font == b.font;
     }
   };
 
   // A command prompt's console of a Japanese Windows: cooked keys with echo,
-  // insert and quick edit; code page 932; a 120 by 30 window on a long buffer.
+  // insert and quick edit; code page 932; a 120 by 30 window on a long
+  // buffer; MS Gothic in cells of 8 by 16.
   static Console command_prompt() {
-    return {0x1F7, 0x3, kShiftJisCodePage, {{120, 9001}, {120, 30}}, u"コマンド プロンプト", nullptr};
+    return {0x1F7, 0x3, kShiftJisCodePage, {{120, 9001}, {120, 30}}, u"コマンド プロンプト", nullptr,
+            {u"ＭＳ ゴシック", {8, 16}, 0x36, 400}};
   }
 
   struct Step {
@@ -148,9 +154,33 @@ class FakeSystem final : public System {
     ++size_calls;
     const Size b = console.screen.buffer;
     if (s.columns > b.columns || s.rows > b.rows) return false;
+    const Size largest = largest_window();
     if (s.columns > largest.columns || s.rows > largest.rows) return false;
     console.screen.window = s;
     return true;
+  }
+  std::optional<Font> font() override {
+    if (!console.output_mode) return std::nullopt;
+    return console.font;
+  }
+  bool set_font(const Font& f) override {
+    ++font_calls;
+    if (!console.output_mode || f.cell.rows <= 0) return false;
+    if (!takes_fonts) return true;
+    if (std::find(faces.begin(), faces.end(), f.face) == faces.end()) return false;
+    console.font = {f.face, {f.cell.rows / 2, f.cell.rows}, f.family, f.weight};
+    // A window the screen no longer has room for is made smaller.
+    const Size largest = largest_window();
+    Size& w = console.screen.window;
+    w = {std::min(w.columns, largest.columns), std::min(w.rows, largest.rows)};
+    return true;
+  }
+  Size largest_window() override {
+    const Size cell = console.font.cell;
+    return {(work_area.columns - frame.columns) / cell.columns, (work_area.rows - frame.rows) / cell.rows};
+  }
+  bool has_face(std::u16string_view face) override {
+    return std::find(faces.begin(), faces.end(), face) != faces.end();
   }
   std::u16string title() override { return console.title; }
   bool set_title(std::u16string_view t) override {
@@ -283,7 +313,13 @@ class FakeSystem final : public System {
   };
 
   Console console;
-  Size largest{240, 70};            // the largest window the screen has room for
+  // The screen's work area and a window's frame and title, in pixels: with
+  // 8 by 16 cells, room for 235 by 62.
+  Size work_area{1920, 1040};
+  Size frame{33, 39};
+  std::vector<std::u16string> faces{u"ＭＳ ゴシック", u"BIZ UDゴシック", u"Consolas"};
+  bool takes_fonts = true;          // false: Windows Terminal, where a font asked for changes nothing
+  int font_calls = 0;
   int processes = 2;                // a command prompt shares the console
   bool knows_escapes = true;        // Windows 10 and later
   bool knows_newline_mode = true;

@@ -53,6 +53,15 @@ struct Screen {
   Size window;
 };
 
+// A console font, as CONSOLE_FONT_INFOEX gives it.
+struct Font {
+  std::u16string face;
+  Size cell;  // a character cell's width and height in pixels; a font is asked for by its height
+  std::uint32_t family = 0;
+  std::uint32_t weight = 0;
+  friend bool operator==(const Font&, const Font&) = default;
+};
+
 // The keys held and the locks on, as a key event gives them
 // (dwControlKeyState), numbered as Windows numbers them.
 namespace key_state {
@@ -113,6 +122,17 @@ class System {
   virtual bool set_buffer_size(Size size) = 0;
   // The window, from the buffer's top left corner.
   virtual bool set_window_size(Size size) = 0;
+  // The console's font (GetCurrentConsoleFontEx), and a font asked for by
+  // its face and height (SetCurrentConsoleFontEx; the console chooses the
+  // width). Where the console is not a console window of the system's own
+  // (Windows Terminal), a font asked for changes nothing.
+  virtual std::optional<Font> font() = 0;
+  virtual bool set_font(const Font& font) = 0;
+  // The largest window, in characters, that the screen's work area has room
+  // for with the console's font (GetLargestConsoleWindowSize).
+  virtual Size largest_window() = 0;
+  // Whether the system has fonts of that face.
+  virtual bool has_face(std::u16string_view face) = 0;
   virtual std::u16string title() = 0;
   virtual bool set_title(std::u16string_view title) = 0;
   // How many processes share the console; 1 when the program was given a

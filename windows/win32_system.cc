@@ -207,6 +207,47 @@ class Win32System final : public System {
     const SMALL_RECT r{0, 0, static_cast<SHORT>(s.columns - 1), static_cast<SHORT>(s.rows - 1)};
     return SetConsoleWindowInfo(out_, TRUE, &r);
   }
+  std::optional<Font> font() override {
+    CONSOLE_FONT_INFOEX info{};
+    info.cbSize = sizeof info;
+    if (!console_out_ || !GetCurrentConsoleFontEx(out_, FALSE, &info)) return std::nullopt;
+    return Font{std::u16string(reinterpret_cast<const char16_t*>(info.FaceName)),
+                {info.dwFontSize.X, info.dwFontSize.Y},
+                info.FontFamily,
+                info.FontWeight};
+  }
+  bool set_font(const Font& font) override {
+    CONSOLE_FONT_INFOEX info{};
+    info.cbSize = sizeof info;
+    info.dwFontSize = {0, static_cast<SHORT>(font.cell.rows)};
+    info.FontFamily = font.family;
+    info.FontWeight = font.weight;
+    const std::size_t n = std::min<std::size_t>(font.face.size(), LF_FACESIZE - 1);
+    std::copy_n(font.face.begin(), n, info.FaceName);
+    return console_out_ && SetCurrentConsoleFontEx(out_, FALSE, &info);
+  }
+  Size largest_window() override {
+    const COORD c = GetLargestConsoleWindowSize(out_);
+    return {c.X, c.Y};
+  }
+  bool has_face(std::u16string_view face) override {
+    LOGFONTW want{};
+    want.lfCharSet = DEFAULT_CHARSET;
+    const std::size_t n = std::min<std::size_t>(face.size(), LF_FACESIZE - 1);
+    std::copy_n(face.begin(), n, want.lfFaceName);
+    const HDC screen = GetDC(nullptr);
+    if (!screen) return false;
+    bool found = false;
+    EnumFontFamiliesExW(
+        screen, &want,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM seen) -> int {
+          *reinterpret_cast<bool*>(seen) = true;
+          return 0;
+        },
+        reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+  }
   std::u16string title() override {
     wchar_t buf[1024];
     const DWORD n = GetConsoleTitleW(buf, 1024);

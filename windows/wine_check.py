@@ -31,7 +31,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 WINE = ["sh", os.path.join(HERE, "wine.sh")]
 # Windows' own libraries; anything else would have to lie beside the exe.
-SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "winmm.dll", "user32.dll", "advapi32.dll", "ucrtbase.dll"}
+SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "winmm.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "ucrtbase.dll"}
 SESSIONS_AT_ONCE = 8  # each the Linux program and the exe side by side, mostly waiting
 # The sessions that end within a few seconds, run again and again.
 SHORT_SCRIPTS = ("end_at_once", "keys_run_out", "menus", "ctrl_c_in_the_preface")
