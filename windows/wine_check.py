@@ -14,7 +14,8 @@ with 0, byte 3 also when it comes in the middle of the typed preface, and so
 does a reader that goes away. The short sessions run again and again, each
 within a time limit far above its time, so that a rare hang at the start or
 the end shows. The command line ends as on Linux, and the exe needs no DLL
-but Windows' own. The Windows host's tests that need a console run in a
+but Windows' own; its icon is the page's and its version information names
+the product, in Japanese. The Windows host's tests that need a console run in a
 pseudo-terminal, which wine makes a console. The zip holds that exe,
 README.txt in Japanese and English and LICENSE.txt, as Notepad reads them.
 """
@@ -26,6 +27,8 @@ import subprocess
 import sys
 import time
 import zipfile
+
+import exe_resources
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -219,6 +222,19 @@ def dll_names(exe):
     return [line.split("DLL Name:")[1].strip() for line in out.splitlines() if "DLL Name:" in line]
 
 
+def resource_faults(exe):
+    """The exe's icon against windows/kettochi.ico, which must be what
+    windows/make_icon.mjs makes of the page's picture; its version
+    information against the project's version and licence."""
+    with open(os.path.join(HERE, "kettochi.ico"), "rb") as f:
+        ico = f.read()
+    faults = []
+    made = subprocess.run(["node", os.path.join(HERE, "make_icon.mjs")], stdout=subprocess.PIPE, check=True).stdout
+    if made != ico:
+        faults.append("windows/kettochi.ico is not the page's picture: node windows/make_icon.mjs windows/kettochi.ico")
+    return faults + exe_resources.faults(exe, ico, *exe_resources.project_facts(), exe_resources.PRODUCT)
+
+
 def zip_faults(path, exe):
     faults = []
     with zipfile.ZipFile(path) as z:
@@ -311,6 +327,8 @@ def main():
     names = dll_names(exe)
     report(f"no DLL but Windows' own ({', '.join(names)})",
            [f"{n} is not one of Windows' own" for n in names if n.lower() not in SYSTEM_DLLS])
+
+    report("the exe's icon and version information", resource_faults(exe))
 
     report(f"the zip, {os.path.basename(zip_path)}", zip_faults(zip_path, exe))
 
