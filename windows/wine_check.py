@@ -26,6 +26,7 @@ import re
 import subprocess
 import sys
 import time
+import unicodedata
 import zipfile
 
 import exe_resources
@@ -235,6 +236,46 @@ def resource_faults(exe):
     return faults + exe_resources.faults(exe, ico, *exe_resources.project_facts(), exe_resources.PRODUCT)
 
 
+README_WIDTH = 78  # columns, a double-width character two, in Notepad's window of a Japanese Windows
+# A Japanese line may end only where a line may break: after this
+# punctuation, or after a word in Latin letters.
+JAPANESE_LINE_ENDS = "、。」）"
+# What README.txt says in Japanese, in the words the system shows.
+README_JAPANESE = ("「すべて展開」", "ダブルクリック", ".\\kettochi", "「詳細情報」", "「実行」", "スマート アプリ コントロール",
+                   "Web 版", "Ctrl キーを押しながらマウスのホイール", "「プロパティ」")
+
+
+def columns(line):
+    return sum(2 if unicodedata.east_asian_width(c) in "WFA" else 1 for c in line)
+
+
+def readme_line_faults(words):
+    """README.txt's lines: none wider than README_WIDTH, no Japanese line
+    broken inside a word, Japanese first with the words a reader looks
+    for, and plain words."""
+    faults = []
+    lines = words.split("\r\n")
+    japanese_end = lines.index("[English]") if "[English]" in lines else 0
+    if not japanese_end or not any(unicodedata.east_asian_width(c) == "W" for c in lines[0] + lines[2]):
+        faults.append("README.txt does not begin in Japanese")
+    for n, line in enumerate(lines, 1):
+        if columns(line) > README_WIDTH:
+            faults.append(f"README.txt line {n} is {columns(line)} columns wide: {line!r}")
+        if n <= japanese_end and line.strip() and not line.lstrip().startswith(("■", "【")):
+            last = line.rstrip()[-1]
+            if unicodedata.east_asian_width(last) in "WF" and last not in JAPANESE_LINE_ENDS:
+                faults.append(f"README.txt line {n} breaks inside a word: {line!r}")
+        if n > japanese_end and re.search(r"[A-Za-z]-$", line):
+            faults.append(f"README.txt line {n} breaks a word: {line!r}")
+    japanese = "\n".join(lines[:japanese_end])
+    for wanted in README_JAPANESE:
+        if wanted not in japanese:
+            faults.append(f"README.txt does not say {wanted!r} in Japanese")
+    if "取り出" in words:
+        faults.append("README.txt says 取り出す: 展開 is the word Windows shows")
+    return faults
+
+
 def zip_faults(path, exe):
     faults = []
     with zipfile.ZipFile(path) as z:
@@ -256,6 +297,7 @@ def zip_faults(path, exe):
             faults.append(f"README.txt does not say {wanted!r}")
     if "@" in words:
         faults.append("README.txt has a placeholder left")
+    faults += readme_line_faults(words)
     if b"MIT License" not in licence:
         faults.append("LICENSE.txt is not the MIT licence")
     return faults
