@@ -46,6 +46,10 @@ const std::string& closing_prompt() {
   return bytes;
 }
 
+// A TrueType face of fixed pitch (FF_MODERN | TMPF_TRUETYPE | TMPF_VECTOR),
+// as the console's font family says it.
+constexpr std::uint32_t kTrueTypeModern = 0x36;
+
 // Alt held and no Ctrl: Alt with a key, which a terminal sends as Esc and
 // the key. Right Alt with Ctrl is AltGr, which types a character.
 bool alt_with_key(std::uint32_t control_state) {
@@ -203,6 +207,7 @@ void ConsoleHost::choose_font() {
   for (const std::u16string_view face : kFaces) {
     if (system_.has_face(face)) {
       want.face = face;
+      want.family = kTrueTypeModern;
       break;
     }
   }

@@ -469,6 +469,8 @@ TEST(ConsoleHost, AWindowOfItsOwnGetsTheLargestTypeThatFits) {
       {"a 4K screen: no taller than the tallest", {3840, 2100}, both, ms_gothic, 1, true, u"BIZ UDゴシック"},
       {"neither face: the console's own, larger", {1920, 1040}, {u"Consolas"},
        {u"Consolas", {8, 16}, 0x36, 400}, 1, true, u"Consolas"},
+      {"a raster font found: a TrueType face in its place", {1920, 1040}, {u"ＭＳ ゴシック", u"Terminal"},
+       {u"Terminal", {8, 16}, 0x30, 400}, 1, true, u"ＭＳ ゴシック"},
       {"no room for larger type", {833, 439}, both, ms_gothic},
       {"Windows Terminal, where a font changes nothing", {1920, 1040}, both, ms_gothic, 1, false},
       {"from a command prompt", {1920, 1040}, both, ms_gothic, 2},
@@ -505,6 +507,9 @@ TEST(ConsoleHost, AWindowOfItsOwnGetsTheLargestTypeThatFits) {
       EXPECT_TRUE(now == c.found);
     } else {
       EXPECT_EQ(now.face, c.face);
+      if (c.face != c.found.face) {
+        EXPECT_EQ(now.family, 0x36u) << "a TrueType face of fixed pitch";
+      }
       EXPECT_GT(now.cell.rows, c.found.cell.rows);
       const Size room{c.work_area.columns - again.frame.columns, c.work_area.rows - again.frame.rows};
       EXPECT_LE(80 * now.cell.columns, room.columns);
