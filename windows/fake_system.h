@@ -6,9 +6,8 @@
 // input on, Ctrl-C lost while the process ignores it, a font only of a face
 // the system has, its cells half as wide as they are tall (a Japanese
 // monospace face), and the largest window what the screen's work area
-// holds of those cells. Input comes from a
-// script of steps; a control event in the script reaches the host's handler
-// as the system would send it.
+// holds of those cells. Input comes from a script of steps; a control event
+// in the script reaches the host's handler as the system would send it.
 #pragma once
 
 #include <gtest/gtest.h>
