@@ -46,11 +46,31 @@ const std::string& closing_prompt() {
   return bytes;
 }
 
+// A TrueType face of fixed pitch (FF_MODERN | TMPF_TRUETYPE | TMPF_VECTOR),
+// as the console's font family says it.
+constexpr std::uint32_t kTrueTypeModern = 0x36;
+
+// Alt held and no Ctrl: Alt with a key, which a terminal sends as Esc and
+// the key. Right Alt with Ctrl is AltGr, which types a character.
+bool alt_with_key(std::uint32_t control_state) {
+  const bool alt = (control_state & (key_state::kLeftAlt | key_state::kRightAlt)) != 0;
+  const bool ctrl = (control_state & (key_state::kLeftCtrl | key_state::kRightCtrl)) != 0;
+  return alt && !ctrl;
+}
+
 constexpr std::u16string_view kNoEscapes =
     u"このコンソールはエスケープシーケンスを解釈しないため、kettochi を表示できません"
     u"（Windows 10 以降が必要です）。\r\n"
     u"kettochi cannot be shown: this console does not act on escape sequences"
     u" (it needs Windows 10 or later).\r\n";
+// Windows 10 and 11 with the console's "Use legacy console" option on.
+constexpr std::u16string_view kLegacyConsole =
+    u"このコンソールは「従来のコンソール」になっているため、kettochi を表示できません。"
+    u"ウィンドウのタイトル バーを右クリックして「プロパティ」を開き、「オプション」の"
+    u"「従来のコンソールを使う」のチェックを外してから、もう一度起動してください。\r\n"
+    u"kettochi cannot be shown: this console is the legacy console. Right-click the window's"
+    u" title bar, choose Properties, clear \"Use legacy console\" on the Options tab,"
+    u" and start kettochi again.\r\n";
 constexpr std::u16string_view kPressAKey = u"何かキーを押すと終わります。 Press a key to end.\r\n";
 constexpr std::u16string_view kCannotWrite = u"kettochi: cannot write to standard output\r\n";
 
@@ -69,16 +89,24 @@ ConsoleHost::ConsoleHost(System& system, terminal::Encoding encoding, std::chron
 ConsoleHost::~ConsoleHost() { finish(); }
 
 bool ConsoleHost::start() {
+  system_.process_ctrl_c();  // a parent may have passed it on ignored
   system_.set_control_handler(this);
   handling_controls_ = true;
 
-  // Keys one at a time as they are pressed, nothing echoed, no mouse or
-  // window events; Ctrl-C stays a control event.
+  // Keys one at a time as they are pressed, nothing echoed, no mouse
+  // events; the window's changes of size as events; Ctrl-C stays a control
+  // event. QuickEdit off, so that a click neither freezes the program nor a
+  // right-click pastes keys, and insert mode with it: both are changed only
+  // where the mode found says what they were (with the extended flags), so
+  // that the way out can put them back.
   if (const auto mode = system_.input_mode()) {
     console_input_ = true;
     constexpr std::uint32_t kOff =
-        mode::kLineInput | mode::kEchoInput | mode::kWindowInput | mode::kMouseInput | mode::kVirtualTerminalInput;
-    if (system_.set_input_mode((*mode & ~kOff) | mode::kProcessedInput)) saved_input_mode_ = mode;
+        mode::kLineInput | mode::kEchoInput | mode::kMouseInput | mode::kVirtualTerminalInput;
+    std::uint32_t want = (*mode & ~kOff) | mode::kProcessedInput | mode::kWindowInput;
+    if (*mode & mode::kExtendedFlags) want &= ~(mode::kQuickEditMode | mode::kInsertMode);
+    else want &= ~mode::kExtendedFlags;
+    if (system_.set_input_mode(want)) saved_input_mode_ = mode;
   }
 
   const auto mode = system_.output_mode();
@@ -97,7 +125,7 @@ bool ConsoleHost::start() {
     saved_output_mode_ = mode;
   } else {
     failed_ = true;
-    system_.report(kNoEscapes);
+    system_.report(system_.windows_version() >= 10 ? kLegacyConsole : kNoEscapes);
     if (saved_input_mode_ && owns_console()) {
       system_.report(kPressAKey);
       wait_for_key();
@@ -107,8 +135,12 @@ bool ConsoleHost::start() {
 
   saved_title_ = system_.title();
   system_.set_title(to_utf16(kTitle));
-  if (owns_console()) fit_window();
-  terminal_.start(window_size());
+  if (owns_console()) {
+    choose_font();
+    fit_window();
+  }
+  size_ = window_size();
+  terminal_.start(size_);
   wait_for_room();
   return true;
 }
@@ -125,13 +157,24 @@ void ConsoleHost::wait_for_room() {
     terminal_.refresh();
     // No key can come from an input that has ended: the end is at hand.
     if (!terminal_.held() || input_ended_) return;
-    if (system_.wait(true, kSizeLookMilliseconds) == Woken::kInput) {
-      if (console_input_) take_keys();
-    } else {
-      terminal_.resized(window_size());
-    }
+    if (system_.wait(true, kSizeLookMilliseconds) == Woken::kInput && console_input_) take_keys();
+    look_at_size();
     terminal_.refresh();
   }
+}
+
+void ConsoleHost::look_at_size() {
+  const terminal::WindowSize size = window_size();
+  if (size == size_) return;
+  size_ = size;
+  terminal_.resized(size);
+}
+
+void ConsoleHost::follow_size() {
+  if (!saved_output_mode_ || finishing_) return;  // no console window, or on the way out
+  look_at_size();
+  terminal_.refresh();
+  wait_for_room();
 }
 
 bool ConsoleHost::owns_console() { return system_.processes_on_console() == 1; }
@@ -146,6 +189,42 @@ void ConsoleHost::fit_window() {
   if (!(smaller == screen->window)) system_.set_window_size(smaller);
   system_.set_buffer_size(kScreenSize);
   system_.set_window_size(kScreenSize);
+}
+
+void ConsoleHost::choose_font() {
+  const auto found = system_.font();
+  if (!found || found->cell.columns <= 0 || found->cell.rows <= 0) return;
+  // The tallest cells at which 80 by 25 could fit, reckoned from the room
+  // the found font leaves (less than one cell more than the largest window
+  // it has), in the found font's proportions; then each height asked for and
+  // tried, a pixel smaller each time, down to the found font's.
+  const Size room = system_.largest_window();
+  const Size cell = found->cell;
+  const int tallest = std::min({(room.columns + 1) * cell.columns / kScreenSize.columns * cell.rows / cell.columns,
+                                (room.rows + 1) * cell.rows / kScreenSize.rows, kTallestCell});
+  if (tallest <= found->cell.rows) return;
+  Font want = *found;
+  for (const std::u16string_view face : kFaces) {
+    if (system_.has_face(face)) {
+      want.face = face;
+      want.family = kTrueTypeModern;
+      break;
+    }
+  }
+  want.weight = 400;  // FW_NORMAL
+  for (int height = tallest; height > found->cell.rows; --height) {
+    want.cell = {0, height};
+    if (!system_.set_font(want)) break;
+    saved_font_ = found;
+    const auto now = system_.font();
+    // Where a font asked for changes nothing (Windows Terminal), nothing
+    // else will.
+    if (!now || *now == *found) break;
+    const Size largest = system_.largest_window();
+    if (largest.columns >= kScreenSize.columns && largest.rows >= kScreenSize.rows) return;
+  }
+  if (saved_font_) system_.set_font(*saved_font_);
+  saved_font_.reset();
 }
 
 void ConsoleHost::on_control(Control) {
@@ -209,11 +288,10 @@ void ConsoleHost::take_bytes() {
 
 void ConsoleHost::take_keys() {
   std::array<KeyEvent, 32> events;
-  const std::size_t n = system_.read_keys(events);
+  const std::size_t n = system_.read_input(events).keys;
   for (const KeyEvent& e : std::span(events).first(n)) {
-    // Alt with a key is no key, as on a terminal, which sends it as Esc and
-    // the key.
-    if (!e.down || e.unit == 0 || e.alt) continue;
+    // Alt with a key is no key, as on a terminal.
+    if (!e.down || e.unit == 0 || alt_with_key(e.control_state)) continue;
     for (int i = 0; i < std::max<int>(e.repeat, 1); ++i) {
       typed_.clear();
       utf16_.feed(e.unit, typed_);
@@ -229,13 +307,19 @@ std::optional<std::uint8_t> ConsoleHost::read() {
   while (true) {
     if (ending()) return std::nullopt;
     take_bytes();
+    follow_size();
     if (ending()) return std::nullopt;
     if (const auto key = terminal_.take_key()) return key;
     if (input_ended_) {
       terminal_.typing_paused();  // nothing more will come
       return std::nullopt;
     }
-    if (system_.wait(true, typing_wait_left()) == Woken::kInput && console_input_) take_keys();
+    // In a console window, the window's size is looked at again now and
+    // then: a change of its height alone (the buffer taller than the
+    // window) comes as no event.
+    int wait = typing_wait_left();
+    if (saved_output_mode_) wait = wait < 0 ? kSizeLookMilliseconds : std::min(wait, kSizeLookMilliseconds);
+    if (system_.wait(true, wait) == Woken::kInput && console_input_) take_keys();
   }
 }
 
@@ -244,6 +328,7 @@ bool ConsoleHost::pause() {
   while (true) {
     if (ending()) return false;
     take_bytes();
+    follow_size();
     if (ending()) return false;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - system_.now()).count();
     if (left <= 0) return true;
@@ -260,7 +345,7 @@ void ConsoleHost::wait_for_key() {
   while (!stop_.load()) {
     if (system_.wait(true, -1) != Woken::kInput) continue;
     std::array<KeyEvent, 32> events;
-    const std::size_t n = system_.read_keys(events);
+    const std::size_t n = system_.read_input(events).keys;
     for (const KeyEvent& e : std::span(events).first(n))
       if (e.down && !changes_other_keys(e.virtual_key)) return;
   }
@@ -281,9 +366,10 @@ void ConsoleHost::finish() {
   // In the reverse order of start(); the control handler last, so that a
   // Ctrl-C meanwhile still ends the program by this way out.
   if (saved_title_) system_.set_title(*saved_title_);
+  if (saved_font_) system_.set_font(*saved_font_);
   if (saved_output_mode_) system_.set_output_mode(*saved_output_mode_);
   if (saved_code_page_) system_.set_output_code_page(*saved_code_page_);
-  if (saved_input_mode_) system_.set_input_mode(*saved_input_mode_);
+  if (saved_input_mode_) system_.set_input_mode(*saved_input_mode_);  // with QuickEdit as it was
   if (handling_controls_) system_.set_control_handler(nullptr);
 }
 

@@ -73,9 +73,15 @@ class ConsoleHost final : public console::Output,
   static constexpr std::u8string_view kTitle = u8"血糖値管理の知識";
   // The size of the console's screen.
   static constexpr Size kScreenSize{80, 25};
-  // How often the size notice looks at the window's size again: a console
-  // sends no event for it with the modes the program sets.
+  // How often a wait for a key looks at the window's size again: the console
+  // tells of a change of its buffer's size (an event), not of the window's.
   static constexpr int kSizeLookMilliseconds = 200;
+  // The faces for the larger type, the first the system has: BIZ UD Gothic,
+  // then MS Gothic (their Japanese names, as the console knows them); the
+  // console's own face where it has neither.
+  static constexpr std::array<std::u16string_view, 2> kFaces{u"BIZ UDゴシック", u"ＭＳ ゴシック"};
+  // Cells no taller than this, however large the screen.
+  static constexpr int kTallestCell = 48;
 
  private:
   class Out final : public terminal::HostOutput {
@@ -96,10 +102,20 @@ class ConsoleHost final : public console::Output,
   void take_keys();
   // Milliseconds until the typing wait runs out, or -1 when none runs.
   [[nodiscard]] int typing_wait_left();
+  // In a console of the program's own: the largest type at which its 80 by
+  // 25 still fits the screen's work area, in a Japanese monospace face the
+  // system has.
+  void choose_font();
   void fit_window();
   [[nodiscard]] terminal::WindowSize window_size();
   // While the size notice is up: keys and the window's size, until it goes.
   void wait_for_room();
+  // The window's size told to the terminal where it changed: the screen
+  // painted again, or the size notice.
+  void look_at_size();
+  // Between whole writes in a console window: the size looked at, and the
+  // program held at the size notice while it is up.
+  void follow_size();
   void wait_for_key();
   [[nodiscard]] bool owns_console();
 
@@ -115,6 +131,7 @@ class ConsoleHost final : public console::Output,
   std::optional<std::chrono::steady_clock::time_point> typing_until_;
   std::atomic<bool> stop_{false};
   bool console_input_ = false;
+  terminal::WindowSize size_;  // the window's size the terminal was last told
   bool input_ended_ = false;
   bool failed_ = false;
   bool finishing_ = false;  // the way out is being written
@@ -125,6 +142,7 @@ class ConsoleHost final : public console::Output,
   std::optional<std::uint32_t> saved_output_mode_;
   std::optional<std::uint32_t> saved_code_page_;
   std::optional<std::u16string> saved_title_;
+  std::optional<Font> saved_font_;
   bool handling_controls_ = false;
 };
 

@@ -93,6 +93,7 @@ Portable portable_stream(std::string_view keys, Encoding encoding = Encoding::kU
 }
 
 std::u16string as_utf16(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
+std::string as_bytes(std::u8string_view utf8) { return {utf8.begin(), utf8.end()}; }
 
 FakeSystem pipes() {
   FakeSystem::Console c = FakeSystem::command_prompt();
@@ -204,12 +205,11 @@ TEST(ConsoleHost, SetsTheConsoleUpForTheProgramAndPutsItBack) {
     ASSERT_TRUE(host.start());
     ASSERT_TRUE(sys.console.input_mode && sys.console.output_mode);
     const std::uint32_t in = *sys.console.input_mode;
-    EXPECT_EQ(in & (mode::kLineInput | mode::kEchoInput | mode::kMouseInput | mode::kWindowInput |
-                    mode::kVirtualTerminalInput),
-              0u)
-        << "keys one at a time, not echoed, no other events";
+    EXPECT_EQ(in & (mode::kLineInput | mode::kEchoInput | mode::kMouseInput | mode::kVirtualTerminalInput), 0u)
+        << "keys one at a time, not echoed, no mouse";
     EXPECT_EQ(in & mode::kProcessedInput, mode::kProcessedInput) << "Ctrl-C is a control event";
-    EXPECT_EQ(in & 0x1E0u, *found.input_mode & 0x1E0u) << "insert, quick edit and the extended flags as found";
+    EXPECT_EQ(in & mode::kWindowInput, mode::kWindowInput) << "the buffer's changes of size as events";
+    EXPECT_EQ(in & (mode::kQuickEditMode | mode::kInsertMode), 0u) << "a click selects nothing, freezes nothing";
     const std::uint32_t out = *sys.console.output_mode;
     for (const std::uint32_t m : {mode::kProcessedOutput, mode::kWrapAtEolOutput, mode::kVirtualTerminalProcessing,
                                   mode::kDisableNewlineAutoReturn})
@@ -224,6 +224,40 @@ TEST(ConsoleHost, SetsTheConsoleUpForTheProgramAndPutsItBack) {
     host.finish();
   }
   EXPECT_TRUE(sys.console == found) << "after the destructor too";
+}
+
+// QuickEdit and insert mode are off while the program runs and as they were
+// after, whatever the console had; a mode that does not say what they were
+// (no extended flags) leaves them alone, for the way out could not put them
+// back.
+TEST(ConsoleHost, QuickEditIsOffWhileTheProgramRunsAndBackAfter) {
+  struct Case {
+    const char* name;
+    std::uint32_t found;
+    std::uint32_t quick_edit_and_insert;  // while it runs
+  };
+  const Case cases[] = {
+      {"a command prompt's", 0x1F7, 0},
+      {"both on, nothing else", 0x1E1, 0},
+      {"QuickEdit switched off by the user, insert on", 0x1A7, 0},
+      {"both off", 0x187, 0},
+      {"no extended flags in the mode found", 0x67, 0x60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSystem sys;
+    sys.console.input_mode = c.found;
+    const FakeSystem::Console found = sys.console;
+    sys.type(u"2z4").control(Control::kCtrlC);
+    ConsoleHost host(sys, Encoding::kUtf8, std::chrono::milliseconds(10));
+    ASSERT_TRUE(host.start());
+    EXPECT_EQ(*sys.console.input_mode & (mode::kQuickEditMode | mode::kInsertMode), c.quick_edit_and_insert);
+    while (host.read()) {
+    }
+    host.finish();
+    EXPECT_EQ(*sys.console.input_mode, c.found);
+    EXPECT_TRUE(sys.console == found);
+  }
 }
 
 TEST(ConsoleHost, WithoutTheNewlineModeEscapesAreEnough) {
@@ -242,18 +276,29 @@ TEST(ConsoleHost, AConsoleWithoutEscapesIsToldAboutAndLeftAsItWas) {
     const char* name;
     int processes;
     bool waits;
+    int version;
+    std::u16string_view says;  // and in English
   };
-  for (const Case c : {Case{"from a command prompt", 2, false}, Case{"in a window of its own", 1, true}}) {
+  const Case cases[] = {
+      {"from a command prompt", 2, false, 6, u"Windows 10 以降が必要"},
+      {"in a window of its own", 1, true, 6, u"Windows 10 or later"},
+      // Windows 10 with its console's "use legacy console" on.
+      {"the legacy console, from a command prompt", 2, false, 10, u"「従来のコンソールを使う」のチェックを外して"},
+      {"the legacy console, in a window of its own", 1, true, 10, u"clear \"Use legacy console\" on the Options tab"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeSystem sys;
     sys.knows_escapes = false;
     sys.processes = c.processes;
+    sys.version = c.version;
     if (c.waits) sys.type(u"x");
     const FakeSystem::Console found = sys.console;
     EXPECT_EQ(run_program(sys, Encoding::kUtf8), 1);
     EXPECT_EQ(sys.output, "") << "no escape sequence reaches the console";
     ASSERT_FALSE(sys.reports.empty());
-    EXPECT_NE(sys.reports[0].find(u"Windows 10"), std::u16string::npos);
+    EXPECT_NE(sys.reports[0].find(c.says), std::u16string::npos);
+    EXPECT_EQ(sys.reports[0].find(c.version >= 10 ? u"Windows 10" : u"legacy"), std::u16string::npos);
     EXPECT_EQ(sys.flushes, c.waits ? 1 : 0);
     EXPECT_TRUE(sys.script.empty());
     EXPECT_TRUE(sys.console == found);
@@ -278,6 +323,13 @@ TEST(WindowsProgram, EveryWayOutPutsTheConsoleBack) {
        },
        0, true},
       {"Ctrl-C at the menu", [](FakeSystem& s) { s.control(Control::kCtrlC); }, 0, false},
+      // A parent that ignores Ctrl-C passes that on to the programs it starts.
+      {"Ctrl-C, started with it ignored",
+       [](FakeSystem& s) {
+         s.ctrl_c_ignored = true;
+         s.type(u"1").control(Control::kCtrlC);
+       },
+       0, false},
       {"Ctrl-C in the typewriter's pause", [](FakeSystem& s) { s.type(u"1").control(Control::kCtrlC); }, 0, false},
       {"Ctrl-Break at a question", [](FakeSystem& s) { s.type(u"2a").control(Control::kBreak); }, 0, false},
       {"the window closed in the preface",
@@ -366,25 +418,25 @@ TEST(ConsoleHost, AWindowOfItsOwnIsMade80By25WhenTheScreenHasRoom) {
   struct Case {
     const char* name;
     Screen found;
-    Size largest;
+    Size work_area;  // in pixels
     Screen want;
   };
   const Size k80x25 = ConsoleHost::kScreenSize;
   const Case cases[] = {
-      {"larger both ways", {{120, 9001}, {120, 30}}, {240, 70}, {k80x25, k80x25}},
-      {"smaller both ways", {{60, 300}, {60, 20}}, {240, 70}, {k80x25, k80x25}},
-      {"wider but shorter", {{100, 300}, {100, 20}}, {240, 70}, {k80x25, k80x25}},
-      {"already 80 by 25", {k80x25, k80x25}, {240, 70}, {k80x25, k80x25}},
+      {"larger both ways", {{120, 9001}, {120, 30}}, {1920, 1040}, {k80x25, k80x25}},
+      {"smaller both ways", {{60, 300}, {60, 20}}, {1920, 1040}, {k80x25, k80x25}},
+      {"wider but shorter", {{100, 300}, {100, 20}}, {1920, 1040}, {k80x25, k80x25}},
+      {"already 80 by 25", {k80x25, k80x25}, {1920, 1040}, {k80x25, k80x25}},
       // Then the window is too small for the screens: the size notice,
-      // which Return answers.
-      {"a screen too small for 25 rows", {{60, 300}, {60, 20}}, {100, 22}, {k80x25, {60, 20}}},
+      // which Return answers. Room for 100 by 22 cells of 8 by 16.
+      {"a screen too small for 25 rows", {{60, 300}, {60, 20}}, {833, 391}, {k80x25, {60, 20}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeSystem sys;
     sys.processes = 1;
     sys.console.screen = c.found;
-    sys.largest = c.largest;
+    sys.work_area = c.work_area;
     const bool notice = !(c.want.window == k80x25);
     if (notice) sys.type(u"\r");
     ConsoleHost host(sys, Encoding::kUtf8, std::chrono::milliseconds(10));
@@ -393,6 +445,83 @@ TEST(ConsoleHost, AWindowOfItsOwnIsMade80By25WhenTheScreenHasRoom) {
     EXPECT_TRUE(sys.console.screen.window == c.want.window);
     EXPECT_EQ(sys.output.find("60 columns by 20 rows") != std::string::npos, notice);
     EXPECT_TRUE(sys.script.empty());
+  }
+}
+
+// In a console of its own the program takes the largest type at which 80 by
+// 25 still fits the screen's work area, in BIZ UD Gothic or MS Gothic,
+// and puts the console's font back at the end.
+TEST(ConsoleHost, AWindowOfItsOwnGetsTheLargestTypeThatFits) {
+  struct Case {
+    const char* name;
+    Size work_area;
+    std::vector<std::u16string> faces;
+    Font found;
+    int processes = 1;
+    bool takes_fonts = true;
+    std::u16string_view face = u"";  // the face chosen; none: the font found kept
+  };
+  const Font ms_gothic{u"ＭＳ ゴシック", {8, 16}, 0x36, 400};
+  const std::vector<std::u16string> both{u"ＭＳ ゴシック", u"BIZ UDゴシック"};
+  const Case cases[] = {
+      {"a full HD screen, both faces", {1920, 1040}, both, ms_gothic, 1, true, u"BIZ UDゴシック"},
+      {"a small laptop's screen, MS Gothic alone", {1366, 728}, {u"ＭＳ ゴシック"}, ms_gothic, 1, true, u"ＭＳ ゴシック"},
+      {"a 4K screen: no taller than the tallest", {3840, 2100}, both, ms_gothic, 1, true, u"BIZ UDゴシック"},
+      {"neither face: the console's own, larger", {1920, 1040}, {u"Consolas"},
+       {u"Consolas", {8, 16}, 0x36, 400}, 1, true, u"Consolas"},
+      {"a raster font found: a TrueType face in its place", {1920, 1040}, {u"ＭＳ ゴシック", u"Terminal"},
+       {u"Terminal", {8, 16}, 0x30, 400}, 1, true, u"ＭＳ ゴシック"},
+      {"no room for larger type", {833, 439}, both, ms_gothic},
+      {"Windows Terminal, where a font changes nothing", {1920, 1040}, both, ms_gothic, 1, false},
+      {"from a command prompt", {1920, 1040}, both, ms_gothic, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSystem sys;
+    sys.processes = c.processes;
+    sys.work_area = c.work_area;
+    sys.faces = c.faces;
+    sys.takes_fonts = c.takes_fonts;
+    sys.console.font = c.found;
+    FakeSystem::Console found = sys.console;
+    sys.type(u"4");
+    if (c.processes == 1) sys.type(u"x");
+    EXPECT_EQ(run_program(sys, Encoding::kUtf8), 0);
+    EXPECT_TRUE(sys.script.empty());
+    if (c.processes == 1) found.screen = {ConsoleHost::kScreenSize, ConsoleHost::kScreenSize};
+    EXPECT_TRUE(sys.console == found) << "the font put back too";
+    if (c.processes != 1) {
+      EXPECT_EQ(sys.font_calls, 0) << "a shared console keeps its font";
+    }
+    // The font while the program ran, as its first write found the window.
+    FakeSystem again;
+    again.processes = c.processes;
+    again.work_area = c.work_area;
+    again.faces = c.faces;
+    again.takes_fonts = c.takes_fonts;
+    again.console.font = c.found;
+    ConsoleHost host(again, Encoding::kUtf8, std::chrono::milliseconds(10));
+    ASSERT_TRUE(host.start());
+    const Font& now = again.console.font;
+    if (c.face.empty()) {
+      EXPECT_TRUE(now == c.found);
+    } else {
+      EXPECT_EQ(now.face, c.face);
+      if (c.face != c.found.face) {
+        EXPECT_EQ(now.family, 0x36u) << "a TrueType face of fixed pitch";
+      }
+      EXPECT_GT(now.cell.rows, c.found.cell.rows);
+      const Size room{c.work_area.columns - again.frame.columns, c.work_area.rows - again.frame.rows};
+      EXPECT_LE(80 * now.cell.columns, room.columns);
+      EXPECT_LE(25 * now.cell.rows, room.rows) << "80 by 25 fits";
+      const int taller = now.cell.rows + 1;
+      EXPECT_TRUE(80 * (taller / 2) > room.columns || 25 * taller > room.rows ||
+                  taller > ConsoleHost::kTallestCell)
+          << "and would not a pixel taller";
+      EXPECT_TRUE(again.console.screen.window == ConsoleHost::kScreenSize);
+    }
+    host.finish();
+    EXPECT_TRUE(again.console.font == c.found);
   }
 }
 
@@ -434,6 +563,47 @@ TEST(ConsoleHost, AWindowTooSmallGetsTheNoticeUntilItIsLargeEnough) {
   }
 }
 
+// Made smaller while the program runs, the window gets the size notice; made
+// large enough again, the whole screen painted again from the program's copy
+// of it, as on a terminal. A change of the window alone (the buffer taller
+// than it) comes as no event: the program looks at the size as it waits;
+// a change of the buffer comes as a WINDOW_BUFFER_SIZE_EVENT, window input
+// being on.
+TEST(ConsoleHost, AWindowResizedWhileTheProgramRunsIsFollowed) {
+  struct Case {
+    const char* name;
+    int processes;
+    Screen found;
+    int buffer_events;
+  };
+  const Case cases[] = {
+      {"a command prompt's window, its buffer 9001 rows", 2, {{120, 9001}, {120, 30}}, 0},
+      {"a window of its own, its buffer as large as the window", 1, {{80, 25}, {80, 25}}, 1},
+  };
+  // The quiz menu's title, which is typed out: the window changes size while
+  // it is.
+  const std::string title = as_bytes(u8"中高年の習慣病＝糖尿病の知識測定");
+  const std::string next = as_bytes(u8"次の質問");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSystem sys;
+    sys.processes = c.processes;
+    sys.console.screen = c.found;
+    sys.type(u"2a").resize({70, 20}).resize({100, 30}).type(u"1").control_at_key(Control::kCtrlC);
+    EXPECT_EQ(run_program(sys, Encoding::kUtf8), 0);
+    EXPECT_TRUE(sys.script.empty());
+    const std::string& out = sys.output;
+    const std::size_t notice = out.find("It is 70 columns by 20 rows");
+    ASSERT_NE(notice, std::string::npos) << "the size notice while the program runs";
+    EXPECT_EQ(out.find("It is ", notice + 1), std::string::npos) << "the notice once for its size";
+    EXPECT_LT(out.find(title), notice);
+    const std::size_t again = out.find(title, notice);
+    EXPECT_NE(again, std::string::npos) << "the screen painted again";
+    EXPECT_NE(out.find(next, again), std::string::npos) << "and the program going on: the 1 typed after answers";
+    EXPECT_EQ(sys.buffer_events, c.buffer_events);
+  }
+}
+
 // The keys read from key-down events, as a person at a terminal means them.
 TEST(ConsoleHost, KeysAreTheCharactersOfKeyDownEvents) {
   struct Case {
@@ -447,7 +617,17 @@ TEST(ConsoleHost, KeysAreTheCharactersOfKeyDownEvents) {
       {"a key held: its repeat count", {{true, 0x41, u'a', 3}}, {'a', 'a', 'a'}},
       {"keys with no character: arrows, F5, Shift", {{true, 0x25, 0, 1}, {true, 0x74, 0, 1}, {true, 0x10, 0, 1}}, {}},
       {"a character only in a key-up event", {{false, 0x41, u'a', 1}}, {}},
-      {"Alt with a key", {{true, 0x31, u'1', 1, true}}, {}},
+      // The keys held, as the event's control-key state gives them.
+      {"Alt with a key, left or right",
+       {{true, 0x31, u'1', 1, key_state::kLeftAlt}, {true, 0x32, u'2', 1, key_state::kRightAlt | key_state::kNumLock}},
+       {}},
+      {"AltGr (Right Alt with Ctrl) types its character",
+       {{true, 0x51, u'@', 1, key_state::kRightAlt | key_state::kLeftCtrl}},
+       {'@'}},
+      {"Shift, the locks and the keypad's Enter are keys as ever",
+       {{true, 0x41, u'A', 1, key_state::kShift | key_state::kCapsLock | key_state::kNumLock | key_state::kScrollLock},
+        {true, 0x0D, u'\r', 1, key_state::kEnhancedKey}},
+       {'A', 13}},
       {"Esc alone, then a key at once", {{true, 0x1B, u'\x1b', 1}, {true, 0x32, u'2', 1}}, {'2'}},
       {"a full-width digit from the input method", {{true, 0xE7, u'１', 1}, {false, 0xE7, u'１', 1}}, {'1'}},
       {"kana from the input method", {{true, 0xE7, u'あ', 1}}, {}},

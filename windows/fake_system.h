@@ -1,8 +1,13 @@
 // A console for the Windows host's tests, with the rules of a real one that
 // the host must keep: a window never larger than its buffer or the screen, a
 // buffer never smaller than its window, a mode the console does not know
-// refused. Input comes from a script of steps; a control event in the
-// script reaches the host's handler as the system would send it.
+// refused, insert and QuickEdit changed only by a mode with the extended
+// flags, a change of the buffer's size an input record only with window
+// input on, Ctrl-C lost while the process ignores it, a font only of a face
+// the system has, its cells half as wide as they are tall (a Japanese
+// monospace face), and the largest window what the screen's work area
+// holds of those cells. Input comes from a script of steps; a control event
+// in the script reaches the host's handler as the system would send it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,17 +35,20 @@ class FakeSystem final : public System {
     Screen screen;
     std::u16string title;
     ControlHandler* handler = nullptr;
+    Font font;
     friend bool operator==(const Console& a, const Console& b) {
       return a.input_mode == b.input_mode && a.output_mode == b.output_mode && a.code_page == b.code_page &&
              a.screen.buffer == b.screen.buffer && a.screen.window == b.screen.window && a.title == b.title &&
-             a.handler == b.handler;
+             a.handler == b.handler && a.font == b.font;
     }
   };
 
   // A command prompt's console of a Japanese Windows: cooked keys with echo,
-  // insert and quick edit; code page 932; a 120 by 30 window on a long buffer.
+  // insert and quick edit; code page 932; a 120 by 30 window on a long
+  // buffer; MS Gothic in cells of 8 by 16.
   static Console command_prompt() {
-    return {0x1F7, 0x3, kShiftJisCodePage, {{120, 9001}, {120, 30}}, u"コマンド プロンプト", nullptr};
+    return {0x1F7, 0x3, kShiftJisCodePage, {{120, 9001}, {120, 30}}, u"コマンド プロンプト", nullptr,
+            {u"ＭＳ ゴシック", {8, 16}, 0x36, 400}};
   }
 
   struct Step {
@@ -113,6 +121,8 @@ class FakeSystem final : public System {
   std::optional<std::uint32_t> output_mode() override { return console.output_mode; }
   bool set_input_mode(std::uint32_t m) override {
     if (!console.input_mode) return false;
+    constexpr std::uint32_t kExtended = mode::kInsertMode | mode::kQuickEditMode | mode::kExtendedFlags;
+    if (!(m & mode::kExtendedFlags)) m = (m & ~kExtended) | (*console.input_mode & kExtended);
     console.input_mode = m;
     return true;
   }
@@ -143,9 +153,33 @@ class FakeSystem final : public System {
     ++size_calls;
     const Size b = console.screen.buffer;
     if (s.columns > b.columns || s.rows > b.rows) return false;
+    const Size largest = largest_window();
     if (s.columns > largest.columns || s.rows > largest.rows) return false;
     console.screen.window = s;
     return true;
+  }
+  std::optional<Font> font() override {
+    if (!console.output_mode) return std::nullopt;
+    return console.font;
+  }
+  bool set_font(const Font& f) override {
+    ++font_calls;
+    if (!console.output_mode || f.cell.rows <= 0) return false;
+    if (!takes_fonts) return true;
+    if (std::find(faces.begin(), faces.end(), f.face) == faces.end()) return false;
+    console.font = {f.face, {f.cell.rows / 2, f.cell.rows}, f.family, f.weight};
+    // A window the screen no longer has room for is made smaller.
+    const Size largest = largest_window();
+    Size& w = console.screen.window;
+    w = {std::min(w.columns, largest.columns), std::min(w.rows, largest.rows)};
+    return true;
+  }
+  Size largest_window() override {
+    const Size cell = console.font.cell;
+    return {(work_area.columns - frame.columns) / cell.columns, (work_area.rows - frame.rows) / cell.rows};
+  }
+  bool has_face(std::u16string_view face) override {
+    return std::find(faces.begin(), faces.end(), face) != faces.end();
   }
   std::u16string title() override { return console.title; }
   bool set_title(std::u16string_view t) override {
@@ -160,6 +194,8 @@ class FakeSystem final : public System {
     pending_keys_.clear();
   }
   void set_control_handler(ControlHandler* h) override { console.handler = h; }
+  void process_ctrl_c() override { ctrl_c_ignored = false; }
+  int windows_version() override { return version; }
 
   Written write(std::string_view b) override {
     writes.push_back({std::string(b), console.output_mode.value_or(0), console.code_page});
@@ -178,11 +214,12 @@ class FakeSystem final : public System {
     if (!script.empty() && script.front().kind == Step::kControl && (for_input || !script.front().at_key)) {
       const Control c = script.front().control;
       script.pop_front();
+      if (c == Control::kCtrlC && ctrl_c_ignored) return Woken::kTimeout;  // the console swallows it
       writes_at_control = writes.size();
       if (console.handler) console.handler->on_control(c);
       return woken_ ? Woken::kWake : Woken::kTimeout;
     }
-    if (for_input && !pending_keys_.empty()) return ready();
+    if (for_input && (!pending_keys_.empty() || buffer_event_)) return ready();
     const Step* next = script.empty() ? nullptr : &script.front();
     if (for_input && next && (next->kind == Step::kBytes || next->kind == Step::kEnd)) return ready();
     if (for_input && next && next->kind == Step::kKeys) {
@@ -195,19 +232,29 @@ class FakeSystem final : public System {
       script.pop_front();
       return Woken::kInput;
     }
-    if (next && next->kind == Step::kQuiet && milliseconds >= 0) script.pop_front();
-    if (next && next->kind == Step::kResize && milliseconds >= 0) {
+    if (for_input && !next) {
+      // A wait for a key that never comes, with a limit or without.
+      ADD_FAILURE() << "the program waits for input the script does not have";
+      if (console.handler) console.handler->on_control(Control::kClose);
+      return Woken::kWake;
+    }
+    if (milliseconds < 0) {
+      if (!for_input) {
+        if (console.handler) console.handler->on_control(Control::kClose);
+        return Woken::kWake;
+      }
+    } else if (next && next->kind == Step::kQuiet) {
+      script.pop_front();
+    } else if (next && next->kind == Step::kResize) {
       Screen& screen = console.screen;
+      const Size buffer = screen.buffer;
       screen.window = next->window;
       screen.buffer = {std::max(screen.buffer.columns, screen.window.columns),
                        std::max(screen.buffer.rows, screen.window.rows)};
       script.pop_front();
-    }
-    if (milliseconds < 0) {
-      if (for_input && !next) ADD_FAILURE() << "the program waits for input the script does not have";
-      if (!for_input || !next) {
-        if (console.handler) console.handler->on_control(Control::kClose);
-        return Woken::kWake;
+      if (!(buffer == screen.buffer) && console.input_mode && (*console.input_mode & mode::kWindowInput)) {
+        buffer_event_ = true;
+        if (for_input) return Woken::kInput;  // at once, with the event
       }
     }
     clock_ += std::chrono::milliseconds(std::max(milliseconds, 0));
@@ -225,13 +272,15 @@ class FakeSystem final : public System {
   void wake() override { woken_ = true; }
   std::chrono::steady_clock::time_point now() override { return clock_; }
 
-  std::size_t read_keys(std::span<KeyEvent> out) override {
+  ConsoleInput read_input(std::span<KeyEvent> out) override {
     EXPECT_TRUE(console.input_mode) << "key events come only from a console";
     ready_again_ = 0;
-    const std::size_t n = std::min(out.size(), pending_keys_.size());
-    std::copy_n(pending_keys_.begin(), n, out.begin());
-    pending_keys_.erase(pending_keys_.begin(), pending_keys_.begin() + static_cast<std::ptrdiff_t>(n));
-    return n;
+    ConsoleInput input{std::min(out.size(), pending_keys_.size()), buffer_event_};
+    buffer_event_ = false;
+    std::copy_n(pending_keys_.begin(), input.keys, out.begin());
+    pending_keys_.erase(pending_keys_.begin(), pending_keys_.begin() + static_cast<std::ptrdiff_t>(input.keys));
+    buffer_events += input.buffer_resized;
+    return input;
   }
   // The bytes of the script's next step, as far as they fit: each step is
   // what one read of a pipe gives.
@@ -263,10 +312,18 @@ class FakeSystem final : public System {
   };
 
   Console console;
-  Size largest{240, 70};            // the largest window the screen has room for
+  // The screen's work area and a window's frame and title, in pixels: with
+  // 8 by 16 cells, room for 235 by 62.
+  Size work_area{1920, 1040};
+  Size frame{33, 39};
+  std::vector<std::u16string> faces{u"ＭＳ ゴシック", u"BIZ UDゴシック", u"Consolas"};
+  bool takes_fonts = true;          // false: Windows Terminal, where a font asked for changes nothing
+  int font_calls = 0;
   int processes = 2;                // a command prompt shares the console
   bool knows_escapes = true;        // Windows 10 and later
   bool knows_newline_mode = true;
+  int version = 10;                 // Windows 10 or 11; with knows_escapes false, its legacy console
+  bool ctrl_c_ignored = false;      // as a parent's SetConsoleCtrlHandler(NULL, TRUE) passes it on
   Written write_result = Written::kDone;
   std::deque<Step> script;
   std::string output;               // every byte written
@@ -278,6 +335,7 @@ class FakeSystem final : public System {
   };
   std::vector<Wait> waits;
   int flushes = 0;
+  int buffer_events = 0;            // buffer-size events the program read
   int size_calls = 0;
   int waits_after_wake = 0;         // waits begun once the program was told to end
   std::optional<std::size_t> writes_at_control;  // writes made before the script's control event
@@ -286,6 +344,7 @@ class FakeSystem final : public System {
   std::vector<KeyEvent> pending_keys_;
   bool ended_ = false;
   bool woken_ = false;
+  bool buffer_event_ = false;       // a WINDOW_BUFFER_SIZE_EVENT in the console's input
   int ready_again_ = 0;
   std::chrono::steady_clock::time_point clock_{};
 };

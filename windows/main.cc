@@ -42,7 +42,14 @@ int main(int argc, char** argv) {
   bool knows_japanese = true;
   const terminal::Encoding printed = windows::printed_encoding(encoding, knows_japanese);
   const terminal::Language language = knows_japanese ? windows::user_language() : terminal::Language::kEnglish;
-  if (const auto code = terminal::answer(options, kHost, kVersion, language, printed)) return *code;
+  if (options.unknown) return *terminal::answer(options, kHost, kVersion, language, printed);
+  // The usage and the version: on a console by its wide call, so in UTF-8
+  // whatever its code page.
+  if (options.help) {
+    return windows::print_answer(
+        terminal::usage(kHost, language, windows::output_is_console() ? terminal::Encoding::kUtf8 : printed));
+  }
+  if (options.version) return windows::print_answer(kVersion);
   const auto system = windows::make_win32_system();
   return windows::run_program(*system, encoding, options.mode, options.display);
 }

@@ -23,6 +23,12 @@ inline constexpr std::uint32_t kLineInput = 0x0002;
 inline constexpr std::uint32_t kEchoInput = 0x0004;
 inline constexpr std::uint32_t kWindowInput = 0x0008;
 inline constexpr std::uint32_t kMouseInput = 0x0010;
+// Insert and QuickEdit (a click selects, and freezes the program's output
+// until a key; a right-click pastes) change only when kExtendedFlags is in
+// the mode set with them; without it they stay as they were.
+inline constexpr std::uint32_t kInsertMode = 0x0020;
+inline constexpr std::uint32_t kQuickEditMode = 0x0040;
+inline constexpr std::uint32_t kExtendedFlags = 0x0080;
 inline constexpr std::uint32_t kVirtualTerminalInput = 0x0200;
 // Output.
 inline constexpr std::uint32_t kProcessedOutput = 0x0001;
@@ -47,13 +53,43 @@ struct Screen {
   Size window;
 };
 
-// One KEY_EVENT_RECORD of the console's input.
+// A console font, as CONSOLE_FONT_INFOEX gives it.
+struct Font {
+  std::u16string face;
+  Size cell;  // a character cell's width and height in pixels; a font is asked for by its height
+  std::uint32_t family = 0;
+  std::uint32_t weight = 0;
+  friend bool operator==(const Font&, const Font&) = default;
+};
+
+// The keys held and the locks on, as a key event gives them
+// (dwControlKeyState), numbered as Windows numbers them.
+namespace key_state {
+inline constexpr std::uint32_t kRightAlt = 0x0001;
+inline constexpr std::uint32_t kLeftAlt = 0x0002;
+inline constexpr std::uint32_t kRightCtrl = 0x0004;
+inline constexpr std::uint32_t kLeftCtrl = 0x0008;
+inline constexpr std::uint32_t kShift = 0x0010;
+inline constexpr std::uint32_t kNumLock = 0x0020;
+inline constexpr std::uint32_t kScrollLock = 0x0040;
+inline constexpr std::uint32_t kCapsLock = 0x0080;
+inline constexpr std::uint32_t kEnhancedKey = 0x0100;
+}  // namespace key_state
+
+// One KEY_EVENT_RECORD of the console's input, its fields as they are.
 struct KeyEvent {
   bool down = true;
   std::uint16_t virtual_key = 0;
   char16_t unit = 0;  // the UTF-16 code unit it types, 0 for none
   std::uint16_t repeat = 1;
-  bool alt = false;  // Alt held, and no Ctrl (Right Alt with Ctrl is AltGr, which types)
+  std::uint32_t control_state = 0;  // key_state bits
+};
+
+// What one read of the console's input gave: its key events, and whether a
+// WINDOW_BUFFER_SIZE_EVENT was among the other records (which are dropped).
+struct ConsoleInput {
+  std::size_t keys = 0;
+  bool buffer_resized = false;
 };
 
 // Control events, as SetConsoleCtrlHandler reports them.
@@ -86,6 +122,17 @@ class System {
   virtual bool set_buffer_size(Size size) = 0;
   // The window, from the buffer's top left corner.
   virtual bool set_window_size(Size size) = 0;
+  // The console's font (GetCurrentConsoleFontEx), and a font asked for by
+  // its face and height (SetCurrentConsoleFontEx; the console chooses the
+  // width). Where the console is not a console window of the system's own
+  // (Windows Terminal), a font asked for changes nothing.
+  virtual std::optional<Font> font() = 0;
+  virtual bool set_font(const Font& font) = 0;
+  // The largest window, in characters, that the screen's work area has room
+  // for with the console's font (GetLargestConsoleWindowSize).
+  virtual Size largest_window() = 0;
+  // Whether the system has fonts of that face.
+  virtual bool has_face(std::u16string_view face) = 0;
   virtual std::u16string title() = 0;
   virtual bool set_title(std::u16string_view title) = 0;
   // How many processes share the console; 1 when the program was given a
@@ -95,6 +142,12 @@ class System {
 
   // nullptr removes the handler.
   virtual void set_control_handler(ControlHandler* handler) = 0;
+  // Ctrl-C a control event again where the program was started with it
+  // ignored (a parent's SetConsoleCtrlHandler(NULL, TRUE) is inherited).
+  virtual void process_ctrl_c() = 0;
+  // The major version of Windows that runs the program (10 for Windows 10
+  // and 11), whatever the program's manifest says.
+  virtual int windows_version() = 0;
 
   // All of `bytes` to standard output.
   virtual Written write(std::string_view bytes) = 0;
@@ -109,9 +162,10 @@ class System {
   virtual void wake() = 0;
   virtual std::chrono::steady_clock::time_point now() = 0;
 
-  // Console input: the key events waiting, at most keys.size() of them,
-  // without waiting; other events are taken and dropped.
-  virtual std::size_t read_keys(std::span<KeyEvent> keys) = 0;
+  // Console input: the records waiting, without waiting; their key events,
+  // at most keys.size() of them, into `keys`; other records are taken and
+  // dropped (a buffer-size event said so).
+  virtual ConsoleInput read_input(std::span<KeyEvent> keys) = 0;
   // Other input (a pipe, a file): the bytes that have come, at most
   // bytes.size(), without waiting; 0 when none has.
   virtual std::size_t read_bytes(std::span<char> bytes) = 0;

@@ -24,11 +24,23 @@ static_assert(mode::kLineInput == ENABLE_LINE_INPUT);
 static_assert(mode::kEchoInput == ENABLE_ECHO_INPUT);
 static_assert(mode::kWindowInput == ENABLE_WINDOW_INPUT);
 static_assert(mode::kMouseInput == ENABLE_MOUSE_INPUT);
+static_assert(mode::kInsertMode == ENABLE_INSERT_MODE);
+static_assert(mode::kQuickEditMode == ENABLE_QUICK_EDIT_MODE);
+static_assert(mode::kExtendedFlags == ENABLE_EXTENDED_FLAGS);
 static_assert(mode::kVirtualTerminalInput == ENABLE_VIRTUAL_TERMINAL_INPUT);
 static_assert(mode::kProcessedOutput == ENABLE_PROCESSED_OUTPUT);
 static_assert(mode::kWrapAtEolOutput == ENABLE_WRAP_AT_EOL_OUTPUT);
 static_assert(mode::kVirtualTerminalProcessing == ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 static_assert(mode::kDisableNewlineAutoReturn == DISABLE_NEWLINE_AUTO_RETURN);
+static_assert(key_state::kRightAlt == RIGHT_ALT_PRESSED);
+static_assert(key_state::kLeftAlt == LEFT_ALT_PRESSED);
+static_assert(key_state::kRightCtrl == RIGHT_CTRL_PRESSED);
+static_assert(key_state::kLeftCtrl == LEFT_CTRL_PRESSED);
+static_assert(key_state::kShift == SHIFT_PRESSED);
+static_assert(key_state::kNumLock == NUMLOCK_ON);
+static_assert(key_state::kScrollLock == SCROLLLOCK_ON);
+static_assert(key_state::kCapsLock == CAPSLOCK_ON);
+static_assert(key_state::kEnhancedKey == ENHANCED_KEY);
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
 
 namespace {
@@ -63,12 +75,55 @@ bool is_console(HANDLE h) {
   return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode);
 }
 
+std::wstring wide(std::string_view utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(std::max(n, 0)), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+  return w;
+}
+
+// A message for the user on standard error: the console's wide call for a
+// console, UTF-8 for a pipe or a file.
+void write_error(std::u16string_view message) {
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  const std::wstring w(message.begin(), message.end());
+  DWORD put;
+  if (is_console(err)) {
+    WriteConsoleW(err, w.data(), static_cast<DWORD>(w.size()), &put, nullptr);
+    return;
+  }
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(std::max(n, 0)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), utf8.data(), n, nullptr, nullptr);
+  WriteFile(err, utf8.data(), static_cast<DWORD>(utf8.size()), &put, nullptr);
+}
+
+// The system's words for `error`, in the user's language, without the line
+// end it comes with.
+std::u16string system_message(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::u16string words = n && text ? std::u16string(reinterpret_cast<const char16_t*>(text), n) : u"";
+  if (text) LocalFree(text);
+  while (!words.empty() && (words.back() == u'\r' || words.back() == u'\n' || words.back() == u' ')) words.pop_back();
+  if (words.empty()) {
+    const std::string number = std::to_string(error);
+    words = u"error " + std::u16string(number.begin(), number.end());
+  }
+  return words;
+}
+
 // Standard input when it is a pipe or a file: a thread reads it, so that
 // the program can take in what has come without waiting (neither Windows'
 // anonymous pipes nor wine's offer that), and a wait for input also wakes
 // for Ctrl-C. It keeps at most kRoom bytes that the program has not taken.
-// Shared with the thread, which may outlive the system (it stays in
-// ReadFile until the process ends).
+// Shared with the thread, which outlives the system: it stays in ReadFile,
+// or once the input has ended in a wait, until the process ends. It never
+// ends by itself: a thread that ends while the process exits can be cut off
+// holding a lock of the loader or of the thread library, which the exit
+// then waits for forever; in a wait it holds none.
 struct PipeReader {
   static constexpr std::size_t kRoom = 1 << 16;
   HANDLE in;
@@ -102,8 +157,9 @@ struct PipeReader {
       else bytes.append(buf, got);
       SetEvent(ready);
       SetEvent(first_read);
-      if (ended) return;
+      if (ended) break;
     }
+    Sleep(INFINITE);
   }
 };
 
@@ -112,7 +168,6 @@ class Win32System final : public System {
   Win32System()
       : in_(GetStdHandle(STD_INPUT_HANDLE)),
         out_(GetStdHandle(STD_OUTPUT_HANDLE)),
-        err_(GetStdHandle(STD_ERROR_HANDLE)),
         wake_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
         console_in_(is_console(in_)),
         console_out_(is_console(out_)) {
@@ -152,6 +207,47 @@ class Win32System final : public System {
     const SMALL_RECT r{0, 0, static_cast<SHORT>(s.columns - 1), static_cast<SHORT>(s.rows - 1)};
     return SetConsoleWindowInfo(out_, TRUE, &r);
   }
+  std::optional<Font> font() override {
+    CONSOLE_FONT_INFOEX info{};
+    info.cbSize = sizeof info;
+    if (!console_out_ || !GetCurrentConsoleFontEx(out_, FALSE, &info)) return std::nullopt;
+    return Font{std::u16string(reinterpret_cast<const char16_t*>(info.FaceName)),
+                {info.dwFontSize.X, info.dwFontSize.Y},
+                info.FontFamily,
+                info.FontWeight};
+  }
+  bool set_font(const Font& font) override {
+    CONSOLE_FONT_INFOEX info{};
+    info.cbSize = sizeof info;
+    info.dwFontSize = {0, static_cast<SHORT>(font.cell.rows)};
+    info.FontFamily = font.family;
+    info.FontWeight = font.weight;
+    const std::size_t n = std::min<std::size_t>(font.face.size(), LF_FACESIZE - 1);
+    std::copy_n(font.face.begin(), n, info.FaceName);
+    return console_out_ && SetCurrentConsoleFontEx(out_, FALSE, &info);
+  }
+  Size largest_window() override {
+    const COORD c = GetLargestConsoleWindowSize(out_);
+    return {c.X, c.Y};
+  }
+  bool has_face(std::u16string_view face) override {
+    LOGFONTW want{};
+    want.lfCharSet = DEFAULT_CHARSET;
+    const std::size_t n = std::min<std::size_t>(face.size(), LF_FACESIZE - 1);
+    std::copy_n(face.begin(), n, want.lfFaceName);
+    const HDC screen = GetDC(nullptr);
+    if (!screen) return false;
+    bool found = false;
+    EnumFontFamiliesExW(
+        screen, &want,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM seen) -> int {
+          *reinterpret_cast<bool*>(seen) = true;
+          return 0;
+        },
+        reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+  }
   std::u16string title() override {
     wchar_t buf[1024];
     const DWORD n = GetConsoleTitleW(buf, 1024);
@@ -164,6 +260,19 @@ class Win32System final : public System {
   int processes_on_console() override {
     DWORD list[4];
     return static_cast<int>(GetConsoleProcessList(list, 4));
+  }
+  void process_ctrl_c() override { SetConsoleCtrlHandler(nullptr, FALSE); }
+  int windows_version() override {
+    // GetVersionExW answers 6.2 to a program whose manifest does not name
+    // Windows 10; ntdll's RtlGetVersion tells the truth.
+    using Get = LONG(WINAPI*)(OSVERSIONINFOW*);
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const auto get = ntdll ? reinterpret_cast<Get>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
+                           : nullptr;
+    if (!get || get(&info) != 0) return 0;
+    return static_cast<int>(info.dwMajorVersion);
   }
   void flush_input() override {
     if (console_in_) FlushConsoleInputBuffer(in_);
@@ -196,18 +305,7 @@ class Win32System final : public System {
     return Written::kDone;
   }
 
-  void report(std::u16string_view message) override {
-    const std::wstring w(message.begin(), message.end());
-    DWORD put;
-    if (is_console(err_)) {
-      WriteConsoleW(err_, w.data(), static_cast<DWORD>(w.size()), &put, nullptr);
-      return;
-    }
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), utf8.data(), n, nullptr, nullptr);
-    WriteFile(err_, utf8.data(), static_cast<DWORD>(utf8.size()), &put, nullptr);
-  }
+  void report(std::u16string_view message) override { write_error(message); }
 
   Woken wait(bool for_input, int milliseconds) override {
     HANDLE handles[2] = {wake_, nullptr};
@@ -222,20 +320,22 @@ class Win32System final : public System {
   void wake() override { SetEvent(wake_); }
   std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
 
-  std::size_t read_keys(std::span<KeyEvent> keys) override {
+  ConsoleInput read_input(std::span<KeyEvent> keys) override {
     DWORD waiting = 0;
-    if (!console_in_ || !GetNumberOfConsoleInputEvents(in_, &waiting) || waiting == 0) return 0;
+    if (!console_in_ || !GetNumberOfConsoleInputEvents(in_, &waiting) || waiting == 0) return {};
     INPUT_RECORD records[32];
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>({waiting, std::size(records), keys.size()}));
     DWORD got = 0;
-    if (!ReadConsoleInputW(in_, records, want, &got)) return 0;
-    std::size_t n = 0;
+    if (!ReadConsoleInputW(in_, records, want, &got)) return {};
+    ConsoleInput input;
     for (DWORD i = 0; i < got; ++i) {
+      if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) input.buffer_resized = true;
       if (records[i].EventType != KEY_EVENT) continue;
       const KEY_EVENT_RECORD& k = records[i].Event.KeyEvent;
-      keys[n++] = {k.bKeyDown != FALSE, k.wVirtualKeyCode, static_cast<char16_t>(k.uChar.UnicodeChar), k.wRepeatCount};
+      keys[input.keys++] = {k.bKeyDown != FALSE, k.wVirtualKeyCode, static_cast<char16_t>(k.uChar.UnicodeChar),
+                            k.wRepeatCount, k.dwControlKeyState};
     }
-    return n;
+    return input;
   }
 
   std::size_t read_bytes(std::span<char> out) override {
@@ -262,7 +362,7 @@ class Win32System final : public System {
     return m;
   }
 
-  HANDLE in_, out_, err_;
+  HANDLE in_, out_;
   HANDLE wake_;
   bool console_in_, console_out_;
   bool handling_ = false;
@@ -292,6 +392,35 @@ terminal::Encoding printed_encoding(terminal::Encoding other, bool& console_know
       console_knows_japanese = false;
       return other;
   }
+}
+
+bool output_is_console() { return is_console(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+int print_answer(std::string_view text) {
+  std::string lines;
+  for (const char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  bool ok = true;
+  DWORD put = 0;
+  if (is_console(out)) {
+    // Whatever the console's code page: its narrow output would read UTF-8
+    // in that code page.
+    const std::wstring w = wide(lines);
+    for (std::size_t done = 0; ok && done < w.size(); done += put) {
+      ok = WriteConsoleW(out, w.data() + done, static_cast<DWORD>(w.size() - done), &put, nullptr) && put > 0;
+    }
+  } else {
+    for (std::size_t done = 0; ok && done < lines.size(); done += put) {
+      ok = WriteFile(out, lines.data() + done, static_cast<DWORD>(lines.size() - done), &put, nullptr) && put > 0;
+    }
+  }
+  if (ok) return 0;
+  const DWORD error = GetLastError();
+  write_error(u"kettochi: cannot write to standard output: " + system_message(error) + u"\r\n");
+  return 1;
 }
 
 }  // namespace kettochi::windows

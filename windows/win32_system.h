@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "terminal/encoding.h"
 #include "terminal/options.h"
@@ -22,5 +23,13 @@ terminal::Language user_language();
 // (Shift-JIS for 932, EUC-JP for 20932, UTF-8 otherwise, `other` when it
 // is none of the three), or `other` for a pipe or a file.
 terminal::Encoding printed_encoding(terminal::Encoding other, bool& console_knows_japanese);
+// True when standard output is a console.
+bool output_is_console();
+// Prints what the command line answers (the usage, the version) on
+// standard output, each line ended by CR LF: on a console by the console's
+// wide call, `text` being UTF-8; on a pipe or a file as the bytes given.
+// Returns 0, or 1 after saying on standard error why the output failed, in
+// the system's own words.
+int print_answer(std::string_view text);
 
 }  // namespace kettochi::windows

@@ -11,24 +11,36 @@ UTF-8 locale, and end with the same status, 0; and so with the options
 by the closing screen with no byte 3. The keys are all in the pipe
 from the start, as a script's are. Byte 3 and the end of the input end both
 with 0, byte 3 also when it comes in the middle of the typed preface, and so
-does a reader that goes away. The command line ends
-as on Linux, and the exe needs no DLL but Windows' own. The zip holds that
-exe, README.txt in Japanese and English and LICENSE.txt, as Notepad reads
-them.
+does a reader that goes away. The short sessions run again and again, each
+within a time limit far above its time, so that a rare hang at the start or
+the end shows. The command line ends as on Linux, and the exe needs no DLL
+but Windows' own; its icon is the page's and its version information names
+the product, in Japanese. The Windows host's tests that need a console run in a
+pseudo-terminal, which wine makes a console. The zip holds that exe,
+README.txt in Japanese and English and LICENSE.txt, as Notepad reads them.
 """
 import concurrent.futures
 import os
+import pty
+import re
 import subprocess
 import sys
 import time
+import unicodedata
 import zipfile
+
+import exe_resources
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 WINE = ["sh", os.path.join(HERE, "wine.sh")]
 # Windows' own libraries; anything else would have to lie beside the exe.
-SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "winmm.dll", "user32.dll", "advapi32.dll", "ucrtbase.dll"}
+SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "winmm.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "ucrtbase.dll"}
 SESSIONS_AT_ONCE = 8  # each the Linux program and the exe side by side, mostly waiting
+# The sessions that end within a few seconds, run again and again.
+SHORT_SCRIPTS = ("end_at_once", "keys_run_out", "menus", "ctrl_c_in_the_preface")
+SHORT_RUNS = 10            # of each, with and without --pass-through
+SHORT_LIMIT_SECONDS = 60   # each takes about 2 s under wine
 
 
 def whole_session():
@@ -44,17 +56,86 @@ def scripts():
     return found
 
 
-def run(command, keys, env=None):
+def run(command, keys, env=None, limit=300):
     """Runs `command` with `keys` typed ahead: in a pipe, all there from the
     start (and its end too), as a script of keys is."""
     r, w = os.pipe()
     os.write(w, keys)
     os.close(w)
     try:
-        p = subprocess.run(command, stdin=r, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, timeout=300)
+        p = subprocess.run(command, stdin=r, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, timeout=limit)
     finally:
         os.close(r)
     return p.returncode, p.stdout, p.stderr
+
+
+def short_runs(exe, linux):
+    """Each short session SHORT_RUNS times, with and without --pass-through,
+    against the Linux program's bytes; the faults."""
+    seeds = scripts()
+    jobs = []
+    for name in SHORT_SCRIPTS:
+        for flags in ([], ["--pass-through"]):
+            reference = run([linux] + flags, seeds[name], linux_env("C.UTF-8"))
+            jobs += [(name, flags, reference)] * SHORT_RUNS
+
+    def one(job):
+        name, flags, reference = job
+        what = f"{name} {' '.join(flags)}".strip()
+        try:
+            got = run(WINE + [exe] + flags, seeds[name], limit=SHORT_LIMIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            return f"{what}: no end within {SHORT_LIMIT_SECONDS} s"
+        if got[:2] != reference[:2]:
+            return f"{what}: ended with {got[0]} and {len(got[1])} bytes, the Linux program with" \
+                   f" {reference[0]} and {len(reference[1])}"
+        return None
+
+    with concurrent.futures.ThreadPoolExecutor(SESSIONS_AT_ONCE) as pool:
+        faults = [f for f in pool.map(one, jobs) if f]
+    return len(jobs), faults
+
+
+def console_tests(tests_exe):
+    """The host's tests that need a console, in a pseudo-terminal; the
+    faults."""
+    if not os.path.exists(tests_exe):
+        return [f"{tests_exe} is not built"]
+    folder = os.path.dirname(os.path.abspath(tests_exe))
+    results = os.path.join(folder, "console_tests.xml")
+    if os.path.exists(results):
+        os.remove(results)
+    controller, terminal = pty.openpty()
+    env = {k: v for k, v in os.environ.items() if k not in ("LANG", "LC_CTYPE", "LC_ALL")}
+    env["LC_ALL"] = "C.UTF-8"
+    p = subprocess.Popen(WINE + [os.path.abspath(tests_exe), "--gtest_filter=Win32Console.*", "--gtest_color=no",
+                                 "--gtest_output=xml:console_tests.xml"],
+                         stdin=terminal, stdout=terminal, stderr=terminal, cwd=folder, env=env)
+    os.close(terminal)
+    seen = b""
+    while True:  # what the tests write, read so that the terminal never fills
+        try:
+            chunk = os.read(controller, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        seen += chunk
+    code = p.wait(timeout=120)
+    os.close(controller)
+    if not os.path.exists(results):
+        return [f"no results ({code}): {seen[-300:]!r}"]
+    with open(results, encoding="utf-8") as f:
+        head = re.search(r'<testsuites tests="(\d+)" failures="(\d+)" disabled="\d+" errors="(\d+)"', f.read())
+    with open(results, encoding="utf-8") as f:
+        skipped = f.read().count('result="skipped"')
+    if not head:
+        return ["the results say nothing"]
+    tests, failures, errors = (int(n) for n in head.groups())
+    faults = []
+    if tests == 0 or failures or errors or skipped or code != 0:
+        faults.append(f"{tests} tests, {failures} failed, {skipped} left out (no console?), exit {code}")
+    return faults
 
 
 def linux_env(locale):
@@ -142,6 +223,59 @@ def dll_names(exe):
     return [line.split("DLL Name:")[1].strip() for line in out.splitlines() if "DLL Name:" in line]
 
 
+def resource_faults(exe):
+    """The exe's icon against windows/kettochi.ico, which must be what
+    windows/make_icon.mjs makes of the page's picture; its version
+    information against the project's version and licence."""
+    with open(os.path.join(HERE, "kettochi.ico"), "rb") as f:
+        ico = f.read()
+    faults = []
+    made = subprocess.run(["node", os.path.join(HERE, "make_icon.mjs")], stdout=subprocess.PIPE, check=True).stdout
+    if made != ico:
+        faults.append("windows/kettochi.ico is not the page's picture: node windows/make_icon.mjs windows/kettochi.ico")
+    return faults + exe_resources.faults(exe, ico, *exe_resources.project_facts(), exe_resources.PRODUCT)
+
+
+README_WIDTH = 78  # columns, a double-width character two, in Notepad's window of a Japanese Windows
+# A Japanese line may end only where a line may break: after this
+# punctuation, or after a word in Latin letters.
+JAPANESE_LINE_ENDS = "、。」）"
+# What README.txt says in Japanese, in the words the system shows.
+README_JAPANESE = ("「すべて展開」", "ダブルクリック", ".\\kettochi", "「詳細情報」", "「実行」", "スマート アプリ コントロール",
+                   "Web 版", "Ctrl キーを押しながらマウスのホイール", "「プロパティ」")
+
+
+def columns(line):
+    return sum(2 if unicodedata.east_asian_width(c) in "WFA" else 1 for c in line)
+
+
+def readme_line_faults(words):
+    """README.txt's lines: none wider than README_WIDTH, no Japanese line
+    broken inside a word, Japanese first with the words a reader looks
+    for, and plain words."""
+    faults = []
+    lines = words.split("\r\n")
+    japanese_end = lines.index("[English]") if "[English]" in lines else 0
+    if not japanese_end or not any(unicodedata.east_asian_width(c) == "W" for c in lines[0] + lines[2]):
+        faults.append("README.txt does not begin in Japanese")
+    for n, line in enumerate(lines, 1):
+        if columns(line) > README_WIDTH:
+            faults.append(f"README.txt line {n} is {columns(line)} columns wide: {line!r}")
+        if n <= japanese_end and line.strip() and not line.lstrip().startswith(("■", "【")):
+            last = line.rstrip()[-1]
+            if unicodedata.east_asian_width(last) in "WF" and last not in JAPANESE_LINE_ENDS:
+                faults.append(f"README.txt line {n} breaks inside a word: {line!r}")
+        if n > japanese_end and re.search(r"[A-Za-z]-$", line):
+            faults.append(f"README.txt line {n} breaks a word: {line!r}")
+    japanese = "\n".join(lines[:japanese_end])
+    for wanted in README_JAPANESE:
+        if wanted not in japanese:
+            faults.append(f"README.txt does not say {wanted!r} in Japanese")
+    if "取り出" in words:
+        faults.append("README.txt says 取り出す: 展開 is the word Windows shows")
+    return faults
+
+
 def zip_faults(path, exe):
     faults = []
     with zipfile.ZipFile(path) as z:
@@ -163,6 +297,7 @@ def zip_faults(path, exe):
             faults.append(f"README.txt does not say {wanted!r}")
     if "@" in words:
         faults.append("README.txt has a placeholder left")
+    faults += readme_line_faults(words)
     if b"MIT License" not in licence:
         faults.append("LICENSE.txt is not the MIT licence")
     return faults
@@ -209,6 +344,12 @@ def main():
     report("a reader that goes away after 100 bytes",
            [] if codes == (0, 0) else [f"Linux ended with {codes[0]}, the exe with {codes[1]}"])
 
+    runs, faults = short_runs(exe, linux)
+    report(f"{runs} short sessions, each within {SHORT_LIMIT_SECONDS} s", faults)
+
+    report("the host's tests in a console",
+           console_tests(os.path.join(os.path.dirname(exe), "kettochi_windows_tests.exe")))
+
     faults = []
     code, out, err = run(WINE + [exe, "--help"], b"", linux_env("C.UTF-8"))
     if code != 0 or not out.startswith(b"Usage: kettochi") or b"--pass-through" not in out:
@@ -228,6 +369,8 @@ def main():
     names = dll_names(exe)
     report(f"no DLL but Windows' own ({', '.join(names)})",
            [f"{n} is not one of Windows' own" for n in names if n.lower() not in SYSTEM_DLLS])
+
+    report("the exe's icon and version information", resource_faults(exe))
 
     report(f"the zip, {os.path.basename(zip_path)}", zip_faults(zip_path, exe))
 
