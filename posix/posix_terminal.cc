@@ -298,6 +298,8 @@ PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, terminal:
   // A closed standard input is the end of input, at once.
   input_open_ = fcntl(in_fd, F_GETFL) != -1;
   in_tty_ = input_open_ && isatty(in_fd) == 1;
+  // Keys from a pipe or a file are a script, taken in order.
+  if (!in_tty_) terminal_.keys_from_a_script();
 
   for (const int sig : kEndingSignals) handle(sig, on_ending_signal);
   const stack_t stack{g_fault_stack, 0, sizeof g_fault_stack};
@@ -418,6 +420,9 @@ bool PosixTerminal::wait(bool for_output, std::optional<Clock::time_point> until
   if (typing_until_ && Clock::now() >= *typing_until_) {
     typing_until_.reset();
     terminal_.typing_paused();
+    // What is left waits on (the rest of a paste's start marker).
+    if (terminal_.awaiting_more())
+      typing_until_ = Clock::now() + std::chrono::milliseconds(terminal_.typing_wait_milliseconds());
   }
   return p[2].revents != 0;
 }
@@ -429,7 +434,7 @@ void PosixTerminal::take_typed(short revents) {
   if (n > 0) {
     terminal_.typed({bytes, static_cast<std::size_t>(n)});
     if (terminal_.awaiting_more()) {
-      typing_until_ = Clock::now() + std::chrono::milliseconds(terminal::Terminal::kTypingWaitMilliseconds);
+      typing_until_ = Clock::now() + std::chrono::milliseconds(terminal_.typing_wait_milliseconds());
     } else {
       typing_until_.reset();
     }
@@ -446,6 +451,7 @@ std::optional<std::uint8_t> PosixTerminal::read() {
     if (ending()) return std::nullopt;
     between_writes();
     if (const auto key = terminal_.take_key()) return key;
+    if (ending()) return std::nullopt;  // a script's Ctrl-C, come to
     if (!input_open_) {
       terminal_.typing_paused();  // nothing more will come
       return std::nullopt;

@@ -768,6 +768,7 @@ TEST(Keys, WhatTheMenuTakesForAKey) {
     std::string keys;
     std::size_t menus;   // drawings of the menu, each after the first with a bell
     std::string then{};  // typed a moment after `keys`
+    int moment = 200;    // that moment, in milliseconds
   };
   const Case cases[] = {
       {"a wrong key", kUtf8Way, "x", 2},
@@ -788,6 +789,27 @@ TEST(Keys, WhatTheMenuTakesForAKey) {
       {"focus in and out", kUtf8Way, "\x1b[I\x1b[O", 1},
       {"a paste", kUtf8Way, "\x1b[200~1234\r\x1b[201~", 1},
       {"a lone Esc, and a key a moment later", kUtf8Way, "\x1b", 2, "x"},
+      // A paste's markers in two parts, a moment apart: still a paste, and
+      // the keys after it count; a paste whose end never comes gives the
+      // keys back after 2 s.
+      {"a paste's start marker split", kUtf8Way, "\x1b[20", 1, "0~1234\r\x1b[201~"},
+      {"a paste's start marker split after Esc", kUtf8Way, "\x1b", 1, "[200~1234\r\x1b[201~"},
+      {"a paste's end marker split, then a key", kUtf8Way, "\x1b[200~1234\x1b[20", 2, "1~x"},
+      {"a paste whose end never comes, then a key", kUtf8Way, "\x1b[200~1234", 2, "x", 2600},
+      // Enter sent as CR LF is one Return (a wrong key here); a lone LF is
+      // a key as ever.
+      {"Return as CR LF", kUtf8Way, "\r\n", 2},
+      {"Return as CR LF twice", kUtf8Way, "\r\n", 3, "\r\n"},
+      {"a lone LF", kUtf8Way, "\n", 2},
+      // The numeric keypad in application mode: its digits and Enter.
+      {"keypad 5", kUtf8Way, "\x1bOu", 2},
+      {"keypad Enter", kUtf8Way, "\x1bOM", 2},
+      {"keypad 5, EUC-JP", kEucWay, "\x1bOu", 2},
+      // F5 sent with an 8-bit control, UTF-8: one key, and none.
+      {"F5 as U+009B 1 5 ~", kUtf8Way, "\xC2\x9B" "15~", 1},
+      {"F1 as U+008F P", kUtf8Way, "\xC2\x8F" "P", 1},
+      {"0x9B leads a character, Shift-JIS", kSjisWay, "\x9B\x41" "x", 2},
+      {"CR LF passed through: two keys", kPassedThrough, "\r\n", 3},
       {"Esc with a key at once: Alt", kUtf8Way, "\x1bx", 1},
       {"あ", kUtf8Way, "あ", 1},
       {"full-width Ｂ is B", kUtf8Way, "Ｂ", 2},
@@ -809,7 +831,7 @@ TEST(Keys, WhatTheMenuTakesForAKey) {
     const std::string prompt = menu_drawn(k.way);
     ASSERT_TRUE(c.read_until(prompt, 5000));
     c.send(k.keys);
-    c.read_until("", 200);
+    c.read_until("", k.then.empty() ? 200 : k.moment);
     if (!k.then.empty()) {
       c.send(k.then);
       c.read_until("", 200);
@@ -935,12 +957,7 @@ TEST(CommandLine, APipeIsNormalUseAndByteThreeInterrupts) {
       {kSjis, "4", "\r\n\r\n\r\n\x1b[0;37;40m\x1b[0m"},
       {kUtf8, "4", "\r\n\r\n\r\n\x1b[0;37;40m\x1b[0m"},
       {kEuc, "4", "\r\n\r\n\r\n\x1b[0;37;40m\x1b[0m"},
-      // Byte 3 is Ctrl-C, and ends the program at once, whatever was typed
-      // before it: here before anything was drawn, so that only the way out
-      // is written.
-      {kSjis, "1\x03", "\x1b[0m"},
-      {kUtf8, "1\x03", "\x1b[0m"},
-      {kUtf8, "1\x03", "\x1b[0m\x1b[>1l", {"--pass-through"}},
+
       // The console's own bytes and their way out.
       {kUtf8, "4", "\r\n\r\n\r\n\x1b[0m\x1b[0m\x1b[>1l", {"--pass-through"}},
       {kUtf8, "4", "\r\n\r\n\r\n\x1b[0;37;40m\x1b[0m", {"--shift-jis"}},
@@ -962,12 +979,59 @@ TEST(CommandLine, APipeIsNormalUseAndByteThreeInterrupts) {
     close(out[0]);
     const int status = finish(r, 5000);
     EXPECT_TRUE(exited_with(status, 0)) << status;
-    if (k.keys[0] == '4') {
-      EXPECT_TRUE(output.ends_with(k.ending));
-      EXPECT_EQ(output.find("\x1b[?2004"), std::string::npos);
-    } else {
-      EXPECT_EQ(output, k.ending);
-    }
+    EXPECT_TRUE(output.ends_with(k.ending));
+    EXPECT_EQ(output.find("\x1b[?2004"), std::string::npos);
+  }
+}
+
+// Keys from a pipe, all there from the start; the output and the exit status.
+Result piped(std::string_view keys, const std::vector<const char*>& args = {}, const char* lang = kUtf8) {
+  int in[2], out[2];
+  EXPECT_EQ(pipe(in), 0);
+  EXPECT_EQ(pipe(out), 0);
+  EXPECT_EQ(write(in[1], keys.data(), keys.size()), ssize_t(keys.size()));
+  close(in[1]);
+  const Ran r = start(in[0], out[1], false, args, lang);
+  close(in[0]);
+  close(out[1]);
+  Result result{};
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) result.out.append(buf, n);
+  close(out[0]);
+  result.status = finish(r, 10000, &result.err);
+  return result;
+}
+
+// A script of keys is taken in order: its byte 3 (Ctrl-C) ends the program
+// when the screens come to it, so that a script can end the program at a
+// screen of its choice; and the keys that terminals send as more than one
+// byte are read from a pipe as from a terminal. Each script writes what
+// another, plainer one writes.
+TEST(CommandLine, AScriptOfKeysIsTakenInOrder) {
+  struct Case {
+    const char* name;
+    std::string keys, same_as;
+    std::vector<const char*> args = {};
+    const char* lang = kUtf8;
+  };
+  const Case cases[] = {
+      {"byte 3 at the quiz menu", "2\x03" "4", "2"},
+      {"byte 3 at the quiz menu, Shift-JIS", "2\x03" "4", "2", {}, kSjis},
+      {"byte 3 at the quiz menu, EUC-JP", "2\x03" "4", "2", {}, kEuc},
+      {"byte 3 at the quiz menu, passed through", "2\x03" "4", "2", {"--pass-through"}},
+      {"byte 3 after the preface", "1\x03", "1"},
+      {"byte 3 at the second question", "2a1\r\x03" "1", "2a1\r"},
+      {"Return as CR LF", "2a1\r\n1\r\n", "2a1\r1\r"},
+      {"keypad 2, a, keypad 1 and Enter", "\x1bOra\x1bOq\x1bOM", "2a1\r"},
+      {"F5 as U+009B 1 5 ~, then 2", "\xC2\x9B" "15~2", "2"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const Result r = piped(k.keys, k.args, k.lang);
+    const Result want = piped(k.same_as, k.args, k.lang);
+    EXPECT_TRUE(exited_with(r.status, 0)) << r.status;
+    EXPECT_GT(r.out.size(), 1000u);
+    EXPECT_EQ(r.out, want.out);
   }
 }
 

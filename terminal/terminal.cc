@@ -151,27 +151,54 @@ void Terminal::refresh() {
   if (repaint_due_) repaint();
 }
 
+namespace {
+// A script's Ctrl-C in the queue of keys, where no other key is byte 3.
+constexpr std::uint8_t kInterruptKey = 3;
+}  // namespace
+
 void Terminal::typed(std::string_view bytes) {
   for (const char c : bytes) {
     const auto b = static_cast<std::uint8_t>(c);
-    if (b == 3) interrupted_ = true;
-    if (interrupted_) return;
+    if (interrupted_ || script_interrupted_) return;
+    if (b == kInterruptKey) {
+      if (script_ && !held_) {
+        keys_.push(kInterruptKey);
+        script_interrupted_ = true;
+      } else {
+        interrupted_ = true;
+      }
+      return;
+    }
     if (!translates()) {
       keys_.push(b);
       continue;
     }
-    const auto key = decoder_.feed(b);
-    if (!key) continue;
-    if (!held_) {
-      keys_.push(*key);
-    } else if (*key == console::kReturn) {
-      // Go on at this size: the screen is painted again, in the window as
-      // it is, at the next step.
-      held_ = false;
-      anyway_ = true;
-      repaint_due_ = true;
-    }
+    for (auto key = decoder_.feed(b); key; key = decoder_.more()) key_typed(*key);
   }
+}
+
+void Terminal::typing_paused() {
+  decoder_.paused();
+  while (const auto key = decoder_.more()) key_typed(*key);
+}
+
+void Terminal::key_typed(std::uint8_t key) {
+  if (!held_) {
+    keys_.push(key);
+  } else if (key == console::kReturn) {
+    // Go on at this size: the screen is painted again, in the window as
+    // it is, at the next step.
+    held_ = false;
+    anyway_ = true;
+    repaint_due_ = true;
+  }
+}
+
+std::optional<std::uint8_t> Terminal::take_key() {
+  const auto key = keys_.pop();
+  if (key != kInterruptKey) return key;
+  interrupted_ = true;
+  return std::nullopt;
 }
 
 void Terminal::finish() {

@@ -366,6 +366,42 @@ TEST(Terminal, ByteThreeInterruptsAndNothingTypedAfterItCounts) {
   }
 }
 
+// From a script of keys (a pipe, a file), byte 3 waits its turn: the keys
+// before it are read first, and the program ends at the read that comes to
+// it; what follows it counts for nothing. Passed through the same.
+TEST(Terminal, AScriptsByteThreeEndsTheProgramWhenItsReadComes) {
+  for (const Mode mode : {Mode::kTranslated, Mode::kPassThrough}) {
+    Host host;
+    Terminal term(Encoding::kUtf8, host, mode);
+    term.keys_from_a_script();
+    term.typed("12\x03" "b");
+    EXPECT_FALSE(term.interrupted()) << "not before the screens come to it";
+    EXPECT_EQ(term.take_key(), std::optional<std::uint8_t>('1'));
+    EXPECT_EQ(term.take_key(), std::optional<std::uint8_t>('2'));
+    EXPECT_FALSE(term.interrupted());
+    EXPECT_EQ(term.take_key(), std::nullopt);
+    EXPECT_TRUE(term.interrupted());
+    term.typed("c");
+    EXPECT_EQ(term.take_key(), std::nullopt);
+  }
+}
+
+// A paste waits for its end marker the long wait; everything else the short
+// one.
+TEST(Terminal, APasteWaitsForItsEndTheLongWait) {
+  Host host;
+  Terminal term(Encoding::kUtf8, host);
+  term.typed("\x1b[");
+  EXPECT_EQ(term.typing_wait_milliseconds(), Terminal::kTypingWaitMilliseconds);
+  term.typed("200~12");
+  EXPECT_TRUE(term.awaiting_more());
+  EXPECT_EQ(term.typing_wait_milliseconds(), Terminal::kPasteWaitMilliseconds);
+  term.typing_paused();  // its end never came
+  EXPECT_FALSE(term.awaiting_more());
+  term.typed("3");
+  EXPECT_EQ(keys_of(term), std::vector<int>{'3'});
+}
+
 TEST(Terminal, TypeAheadIsBoundedAndKeepsTheOldestKeys) {
   Host host;
   Terminal term(Encoding::kShiftJis, host);
