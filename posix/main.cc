@@ -71,7 +71,11 @@ int main(int argc, char** argv) {
     terminal.finish();
     terminal.raise_pending_signal();
     code = terminal.exit_code();
-    if (code != 0) report_output_failure(terminal.output_error());
+    if (terminal.wait_error()) {
+      std::fprintf(stderr, "kettochi: cannot wait for the terminal: %s\n", std::strerror(terminal.wait_error()));
+    } else if (code != 0) {
+      report_output_failure(terminal.output_error());
+    }
   }
   return code;
 }

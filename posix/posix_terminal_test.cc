@@ -297,6 +297,8 @@ class Child {
   }
   pid_t pid() const { return pid_; }
   const std::string& output() const { return output_; }
+  // The terminal as the program's side has it (the test's own descriptor).
+  int terminal() const { return slave_; }
 
  private:
   void drain() {
@@ -330,9 +332,10 @@ TEST(Terminal, RawWhileRunningAndRestoredAfterTheClosingScreen) {
   EXPECT_TRUE(raw.c_lflag & ISIG) << "Ctrl-C must still interrupt";
   EXPECT_FALSE(raw.c_iflag & ICRNL);
   EXPECT_FALSE(raw.c_oflag & OPOST);
-  // A read never waits: the wait is a poll that a signal wakes, and a key
-  // flushed by Ctrl-C between the two must not leave the read blocked.
-  EXPECT_EQ(raw.c_cc[VMIN], 0);
+  // A read waits for a byte, so that whoever reads the terminal next after
+  // an end that puts nothing back waits for a key (the program's own reads
+  // never wait: see RawModeThatAShellSurvives).
+  EXPECT_EQ(raw.c_cc[VMIN], 1);
   EXPECT_EQ(raw.c_cc[VTIME], 0);
   EXPECT_TRUE(c.output().starts_with("\x1b[?2004h")) << "bracketed paste on, before the first screen";
   c.send("4");
@@ -421,6 +424,9 @@ TEST(WaysOut, EverySignalThatEndsTheProgramRestoresTheTerminalAndEndsByItself) {
 #ifdef SIGIO
       {"SIGIO", nullptr, SIGIO},
 #endif
+      {"SIGRTMIN", nullptr, SIGRTMIN},
+      {"SIGRTMIN+3", nullptr, SIGRTMIN + 3},
+      {"SIGRTMAX", nullptr, SIGRTMAX},
   };
   for (const Way& way : {kUtf8Way, kPassedThrough}) {
     for (const Case& k : cases) {
@@ -509,6 +515,107 @@ TEST(WaysOut, SettingsChangedWhileSuspendedAreKept) {
   status = c.wait(10000);
   EXPECT_TRUE(exited_with(status, 0)) << status;
   EXPECT_TRUE(same(c.settings(), changed)) << "the settings made while stopped";
+}
+
+// Whether a read of the terminal `fd`, as a shell's, waits for a key (true)
+// or returns at once.
+bool a_read_waits(int fd) {
+  const pid_t reader = fork();
+  if (reader == 0) {
+    char b;
+    _exit(read(fd, &b, 1) >= 0 ? 0 : 1);
+  }
+  std::this_thread::sleep_for(milliseconds(300));
+  const bool waiting = waitpid(reader, nullptr, WNOHANG) == 0;
+  kill(reader, SIGKILL);
+  waitpid(reader, nullptr, 0);
+  return waiting;
+}
+
+// An end that runs no handler (kill -9), or a stop that runs none (kill
+// -STOP), leaves the terminal raw; whoever reads it next must still wait
+// for a key, as a shell does, and not read the end of its input at once
+// (an interactive shell would exit, and its window close). The program's
+// own reads never wait, all the same: a key that Ctrl-C flushed between
+// the wait and the read does not keep it (CtrlCRightAfterAKeyStillEnds).
+TEST(WaysOut, RawModeThatAShellSurvives) {
+  for (const int sig : {SIGKILL, SIGSTOP}) {
+    SCOPED_TRACE(sig == SIGKILL ? "kill -9" : "kill -STOP");
+    Child c;
+    ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
+    kill(c.pid(), sig);
+    const int status = c.wait(5000, WUNTRACED);
+    ASSERT_TRUE(sig == SIGKILL ? ended_by(status, SIGKILL) : WIFSTOPPED(status)) << status;
+    const termios left = c.settings();
+    EXPECT_FALSE(left.c_lflag & ICANON) << "left raw";
+    EXPECT_EQ(left.c_cc[VMIN], 1);
+    EXPECT_EQ(left.c_cc[VTIME], 0);
+    EXPECT_TRUE(a_read_waits(c.terminal()));
+    if (sig == SIGSTOP) {
+      kill(c.pid(), SIGCONT);
+      c.send("4");
+      EXPECT_TRUE(exited_with(c.wait(10000), 0));
+      EXPECT_TRUE(same(c.settings(), c.before()));
+    }
+  }
+}
+
+// Settings changed with stty while the program is stopped from outside
+// (kill -STOP, no handler of ours ran, the terminal stayed raw): kept at
+// SIGCONT and at the end, as after Ctrl-Z; the rest as it was found.
+TEST(WaysOut, SettingsChangedDuringAnOutsideStopAreKept) {
+  Child c;
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
+  kill(c.pid(), SIGSTOP);
+  ASSERT_TRUE(WIFSTOPPED(c.wait(5000, WUNTRACED)));
+  termios changed = c.settings();  // raw, as the stop left it
+  changed.c_cc[VERASE] = 8;
+  changed.c_cc[VKILL] = 11;
+  ASSERT_EQ(tcsetattr(c.terminal(), TCSANOW, &changed), 0);
+  const std::size_t at = c.output().size();
+  kill(c.pid(), SIGCONT);
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000, at)) << "painted again";
+  EXPECT_EQ(c.settings().c_cc[VERASE], 8) << "while it runs";
+  EXPECT_FALSE(c.settings().c_lflag & ICANON);
+  c.send("4");
+  EXPECT_TRUE(exited_with(c.wait(10000), 0));
+  termios want = c.before();
+  want.c_cc[VERASE] = 8;
+  want.c_cc[VKILL] = 11;
+  EXPECT_TRUE(same(c.settings(), want)) << "the changes kept, and the settings cooked as found";
+}
+
+// The terminal has stopped reading and its buffer is full, with no write
+// half done: a signal that ends the program still sends the way out, once
+// what the terminal has not yet taken is discarded.
+TEST(WaysOut, TheWayOutReachesATerminalThatIsBehind) {
+  for (const Way& way : {kUtf8Way, kPassedThrough}) {
+    SCOPED_TRACE(way.name());
+    Child c({.way = way});
+    ASSERT_TRUE(c.read_until(menu_drawn(way), 5000));
+    c.read_until("", 200);
+    // The test's own descriptor of the terminal fills it, no more read.
+    const std::string junk(4096, 'j');
+    const int flags = fcntl(c.terminal(), F_GETFL);
+    fcntl(c.terminal(), F_SETFL, flags | O_NONBLOCK);
+    // Until it takes no more, even a moment later (the kernel moves what it
+    // holds on to the terminal's side as it can).
+    std::size_t written = 0;
+    for (std::size_t round = 1; round > 0;) {
+      round = 0;
+      for (ssize_t n; (n = write(c.terminal(), junk.data(), junk.size())) > 0;) round += static_cast<std::size_t>(n);
+      written += round;
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+    fcntl(c.terminal(), F_SETFL, flags);
+    ASSERT_GT(written, 4096u);
+    kill(c.pid(), SIGTERM);
+    EXPECT_TRUE(ended_by(c.wait(5000, 0, /*reading=*/false), SIGTERM));
+    c.read_until("", 300);
+    EXPECT_TRUE(c.output().ends_with(way_out(way))) << c.output().substr(c.output().size() - 16);
+    EXPECT_LT(count(c.output(), "j"), written) << "what the terminal had not taken, discarded";
+    EXPECT_TRUE(same(c.settings(), c.before()));
+  }
 }
 
 // --pass-through: the console's own bytes from the first on, then, after
@@ -638,8 +745,9 @@ struct Ran {
   pid_t pid = -1;
   int err = -1;
 };
+// With `max_files`, no more descriptors than that are allowed (RLIMIT_NOFILE).
 Ran start(int in_fd, int out_fd, bool close_err, const std::vector<const char*>& args = {},
-          const char* lang = kUtf8) {
+          const char* lang = kUtf8, int max_files = -1) {
   int err[2];
   EXPECT_EQ(pipe(err), 0);
   const pid_t pid = fork();
@@ -654,6 +762,10 @@ Ran start(int in_fd, int out_fd, bool close_err, const std::vector<const char*>&
     if (out >= 0) dup2(out, 1);
     if (!close_err) dup2(e, 2);
     for (int fd = 3; fd < 64; ++fd) close(fd);
+    if (max_files >= 0) {
+      const rlimit files{rlim_t(max_files), rlim_t(max_files)};
+      setrlimit(RLIMIT_NOFILE, &files);
+    }
     std::vector<char*> argv{const_cast<char*>(KETTOCHI_BINARY)};
     for (const char* a : args) argv.push_back(const_cast<char*>(a));
     argv.push_back(nullptr);
@@ -1032,6 +1144,47 @@ TEST(CommandLine, AScriptOfKeysIsTakenInOrder) {
     EXPECT_TRUE(exited_with(r.status, 0)) << r.status;
     EXPECT_GT(r.out.size(), 1000u);
     EXPECT_EQ(r.out, want.out);
+  }
+}
+
+// Too few descriptors allowed for the program's waits: with none left for
+// its wake pipe, it runs as ever, and a signal still ends it; with fewer
+// than a wait needs, every wait fails, and the program ends at once with 1
+// and says why, rather than trying again for ever.
+TEST(Descriptors, TooFewDescriptorsAllowed) {
+  {
+    SCOPED_TRACE("no room for the wake pipe");
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(write(in[1], "2", 1), 1);
+    const Ran r = start(in[0], out[1], false, {}, kUtf8, 4);  // 0, 1, 2 and one for the loader
+    close(in[0]);
+    close(out[1]);
+    std::this_thread::sleep_for(milliseconds(300));
+    kill(r.pid, SIGTERM);
+    std::string err;
+    EXPECT_TRUE(ended_by(finish(r, 2000, &err), SIGTERM));
+    EXPECT_EQ(err, "");
+    std::string output;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) output.append(buf, n);
+    EXPECT_EQ(output, piped("2").out) << "the menu, the quiz menu, the way out";
+    close(in[1]);
+    close(out[0]);
+  }
+  {
+    SCOPED_TRACE("no wait possible");
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    // Standard input closed: the one descriptor allowed is the loader's.
+    const Ran r = start(-1, out[1], false, {}, kUtf8, 1);
+    close(out[1]);
+    std::string err;
+    EXPECT_TRUE(exited_with(finish(r, 3000, &err), 1));
+    EXPECT_TRUE(err.starts_with("kettochi: cannot wait for the terminal: ")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    close(out[0]);
   }
 }
 
