@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -1038,6 +1039,28 @@ TEST(CommandLine, SeveralOptionsAreEachRead) {
   }
 }
 
+// --help and --version to a reader that has gone (| head -c 1): a quiet end
+// with 0, not death by SIGPIPE; and the short options together, and "--",
+// as the usage says.
+TEST(CommandLine, HelpAndVersionToAReaderThatHasGone) {
+  for (const char* arg : {"--help", "-V", "-hV"}) {
+    SCOPED_TRACE(arg);
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    close(p[0]);
+    const Result r = run_with({arg}, p[1]);
+    close(p[1]);
+    EXPECT_TRUE(exited_with(r.status, 0)) << r.status;
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_EQ(run_with({"-hV"}).out, run_with({"--help"}).out);
+  EXPECT_EQ(run_with({"-Vh"}).out, run_with({"--help"}).out);
+  const Result ended = run_with({"--", "--help"});
+  EXPECT_TRUE(exited_with(ended.status, 2)) << "after --, no option: an argument the program does not take";
+  EXPECT_NE(ended.err.find("'--help'"), std::string::npos) << ended.err;
+  EXPECT_EQ(ended.out, "");
+}
+
 // What --help and --version print must arrive: a full device or a closed
 // output is a failure, said on standard error.
 TEST(CommandLine, HelpAndVersionThatCannotBeWrittenFail) {
@@ -1419,6 +1442,48 @@ TEST(CommandLine, QuietAndSteady) {
     }
     EXPECT_EQ(count(c.output(), menu_drawn(way)), 2u);
   }
+}
+
+// An installed locale says its codeset itself, through the C library, where
+// its name says none: one built here with localedef, found through LOCPATH.
+TEST(CommandLine, AnInstalledLocaleSaysItsCodesetItself) {
+  char dir[] = "/tmp/kettochi-locales-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  struct Case {
+    const char* name;     // the locale's name, built with the charmap
+    const char* charmap;  // the C library's name of its codeset
+    const char* like;     // a name that says the same codeset
+  };
+  const Case cases[] = {
+      {"kettochi_sjis", "SHIFT_JIS", kSjis},
+      {"kettochi_euc", "EUC-JP", kEuc},
+  };
+  for (const Case& k : cases) {
+    const std::string command = std::string("localedef -c -i ja_JP -f ") + k.charmap + " " + dir + "/" + k.name +
+                                " >/dev/null 2>&1";
+    [[maybe_unused]] const int built = std::system(command.c_str());
+  }
+  const char* before = std::getenv("LOCPATH");
+  const std::string saved = before ? before : "";
+  setenv("LOCPATH", dir, 1);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string path = std::string(dir) + "/" + k.name;
+    if (access((path + "/LC_CTYPE").c_str(), F_OK) != 0) {
+      ADD_FAILURE() << "localedef built no " << path << " (the locales package?)";
+      continue;
+    }
+    const Result r = piped("", {}, k.name);
+    EXPECT_TRUE(exited_with(r.status, 0)) << r.status;
+    EXPECT_EQ(r.out, piped("", {}, k.like).out);
+    EXPECT_NE(r.out.find(menu_drawn(Way{k.like})), std::string::npos);
+  }
+  if (before) {
+    setenv("LOCPATH", saved.c_str(), 1);
+  } else {
+    unsetenv("LOCPATH");
+  }
+  [[maybe_unused]] const int removed = std::system((std::string("rm -rf ") + dir).c_str());
 }
 
 // -h and -V, and the usage in the locale's language and encoding.
