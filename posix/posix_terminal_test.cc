@@ -1288,6 +1288,24 @@ TEST(Size, ASmallWindowWaitsWithTheNoticeUntilItGrows) {
   EXPECT_TRUE(same(c.settings(), c.before()));
 }
 
+// A window of 6 rows and 40 columns: both languages on it, no line wider
+// than the window; Return goes on at that size.
+TEST(Size, AWindowOfSixRowsGetsTheNoticeInBothLanguages) {
+  Child c({.size = {6, 40, 0, 0}});
+  ASSERT_TRUE(c.read_until("The terminal is too small", 5000));
+  c.read_until("", 200);
+  const std::string notice = c.output().substr(c.output().rfind("\x1b[1;1H"));
+  EXPECT_NE(notice.find("端末の画面が小さすぎます。"), std::string::npos);
+  EXPECT_NE(notice.find("広げるか、リターンキーで始まります。"), std::string::npos) << "what to do, in Japanese";
+  EXPECT_NE(notice.find("It starts when larger, or at Return."), std::string::npos) << "and in English";
+  EXPECT_LE(count(notice, "\r\n"), 5u) << "the first line stays on the window";
+  EXPECT_EQ(notice.find("It is 40 columns"), std::string::npos) << "no room for the sizes in English";
+  c.send("\r");
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
+  c.send("\x03");
+  EXPECT_TRUE(exited_with(c.wait(5000), 0));
+}
+
 // The end of input is the end, at the notice too.
 TEST(Size, TheEndOfInputEndsTheProgramAtTheNotice) {
   Child c({.pipe_input = true, .size = {20, 60, 0, 0}});
