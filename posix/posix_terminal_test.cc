@@ -746,9 +746,10 @@ struct Ran {
   pid_t pid = -1;
   int err = -1;
 };
-// With `max_files`, no more descriptors than that are allowed (RLIMIT_NOFILE).
+// With `max_files`, no more descriptors than that are allowed (RLIMIT_NOFILE),
+// `busy` of them taken from the start (by /dev/null).
 Ran start(int in_fd, int out_fd, bool close_err, const std::vector<const char*>& args = {},
-          const char* lang = kUtf8, int max_files = -1) {
+          const char* lang = kUtf8, int max_files = -1, int busy = 0) {
   int err[2];
   EXPECT_EQ(pipe(err), 0);
   const pid_t pid = fork();
@@ -763,6 +764,7 @@ Ran start(int in_fd, int out_fd, bool close_err, const std::vector<const char*>&
     if (out >= 0) dup2(out, 1);
     if (!close_err) dup2(e, 2);
     for (int fd = 3; fd < 64; ++fd) close(fd);
+    for (int i = 0; i < busy; ++i) open("/dev/null", O_RDONLY);
     if (max_files >= 0) {
       const rlimit files{rlim_t(max_files), rlim_t(max_files)};
       setrlimit(RLIMIT_NOFILE, &files);
@@ -1175,13 +1177,18 @@ TEST(CommandLine, AScriptOfKeysIsTakenInOrder) {
 // than a wait needs, every wait fails, and the program ends at once with 1
 // and says why, rather than trying again for ever.
 TEST(Descriptors, TooFewDescriptorsAllowed) {
+#ifdef KETTOCHI_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own; the optimised build's tests run this";
+#endif
   {
     SCOPED_TRACE("no room for the wake pipe");
     int in[2], out[2];
     ASSERT_EQ(pipe(in), 0);
     ASSERT_EQ(pipe(out), 0);
     ASSERT_EQ(write(in[1], "2", 1), 1);
-    const Ran r = start(in[0], out[1], false, {}, kUtf8, 4);  // 0, 1, 2 and one for the loader
+    // 0, 1, 2, two taken, and one free (for the loader, the sanitizers):
+    // none for a pipe's two.
+    const Ran r = start(in[0], out[1], false, {}, kUtf8, 6, 2);
     close(in[0]);
     close(out[1]);
     std::this_thread::sleep_for(milliseconds(300));
