@@ -561,6 +561,57 @@ TEST(WaysOut, RawModeThatAShellSurvives) {
   }
 }
 
+// The same under a real interactive shell that puts no settings back
+// itself: dash -i runs the program, which is killed with SIGKILL; dash
+// then waits for its next command, and runs it.
+TEST(WaysOut, AnInteractiveShellOutlivesTheProgramsKill) {
+  int master = -1;
+  termios t = user_settings();
+  winsize ws{25, 80, 0, 0};
+  const pid_t shell = forkpty(&master, nullptr, &t, &ws);
+  if (shell == 0) {
+    setenv("PS1", "$ ", 1);
+    setenv("LANG", kUtf8, 1);
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("LC_ALL");
+    execl("/bin/dash", "dash", "-i", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(shell, 0);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  std::string output;
+  const auto read_until = [&](std::string_view needle, int ms, std::size_t from) {
+    const auto end = Clock::now() + milliseconds(ms);
+    while (Clock::now() < end) {
+      if (output.find(needle, from) != std::string::npos) return true;
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 20) > 0) {
+        char buf[65536];
+        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) output.append(buf, n);
+      }
+    }
+    return output.find(needle, from) != std::string::npos;
+  };
+  const std::string command = std::string(KETTOCHI_BINARY) + "; echo \"ended $?\"\n";
+  ASSERT_EQ(write(master, command.data(), command.size()), ssize_t(command.size()));
+  ASSERT_TRUE(read_until(menu_drawn(kUtf8Way), 5000, 0));
+  const pid_t job = tcgetpgrp(master);
+  ASSERT_GT(job, 0);
+  ASSERT_NE(job, shell) << "the program runs as a job of its own";
+  kill(-job, SIGKILL);
+  ASSERT_TRUE(read_until("ended 137", 5000, 0));
+  std::this_thread::sleep_for(milliseconds(200));
+  EXPECT_EQ(waitpid(shell, nullptr, WNOHANG), 0) << "the shell is still there";
+  const std::size_t at = output.size();
+  const std::string next = "echo \"still here\"\n";
+  ASSERT_EQ(write(master, next.data(), next.size()), ssize_t(next.size()));
+  // (Not echoed: the terminal was left raw.)
+  EXPECT_TRUE(read_until("still here\n", 5000, at)) << "and runs the next command";
+  kill(shell, SIGKILL);
+  waitpid(shell, nullptr, 0);
+  close(master);
+}
+
 // Settings changed with stty while the program is stopped from outside
 // (kill -STOP, no handler of ours ran, the terminal stayed raw): kept at
 // SIGCONT and at the end, as after Ctrl-Z; the rest as it was found.
