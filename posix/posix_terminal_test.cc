@@ -888,7 +888,7 @@ TEST(Descriptors, ClosedStandardDescriptorsEndTheProgramAtOnce) {
 // kernel's write or, non-blocking, in the program's own wait for room.
 TEST(Waits, SignalsEndAProgramWhoseOutputIsFull) {
   for (const bool nonblocking : {false, true}) {
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGSEGV}) {
       SCOPED_TRACE(std::string(nonblocking ? "non-blocking" : "blocking") + " output, signal " + std::to_string(sig));
       int in[2], out[2];
       ASSERT_EQ(pipe(in), 0);
@@ -901,7 +901,6 @@ TEST(Waits, SignalsEndAProgramWhoseOutputIsFull) {
       if (!nonblocking) fcntl(out[1], F_SETFL, 0);
       const Ran r = start(in[0], out[1], false);
       close(in[0]);
-      close(out[1]);
       std::this_thread::sleep_for(milliseconds(200));
       kill(r.pid, sig);
       const int status = finish(r, 2000);
@@ -910,6 +909,10 @@ TEST(Waits, SignalsEndAProgramWhoseOutputIsFull) {
       } else {
         EXPECT_TRUE(ended_by(status, sig)) << status;
       }
+      // The output, shared with whoever wrote to it before, left blocking
+      // or not as it was found.
+      EXPECT_EQ(fcntl(out[1], F_GETFL) & O_NONBLOCK, nonblocking ? O_NONBLOCK : 0);
+      close(out[1]);
       close(in[1]);
       close(out[0]);
     }
