@@ -1,6 +1,9 @@
 // kettochi: the program on a real terminal.
+#include <langinfo.h>
 #include <unistd.h>
 
+#include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,14 +46,26 @@ bool cannot_place_the_cursor() {
   return term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0;
 }
 
+// The terminal's encoding, as the locale says: where the locale is
+// installed, its codeset as the C library names it (then back to the "C"
+// locale, so that no message or number changes); else by its name.
+kettochi::terminal::Encoding locale_encoding() {
+  using namespace kettochi::terminal;
+  if (std::setlocale(LC_CTYPE, "") == nullptr)
+    return encoding_from_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  const Encoding encoding = encoding_from_codeset(nl_langinfo(CODESET));
+  std::setlocale(LC_CTYPE, "C");
+  return encoding;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace kettochi::terminal;
+  // A reader that goes away (| head -c 1) is seen as EPIPE, also by --help.
+  std::signal(SIGPIPE, SIG_IGN);
   const Options options = read_options(argc, argv);
-  const Encoding locale_encoding =
-      encoding_from_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
-  const Encoding encoding = options.encoding.value_or(locale_encoding);
+  const Encoding encoding = options.encoding.value_or(locale_encoding());
   const Language language =
       language_from_locale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
   if (const auto code = answer(options, kHost, kVersion, language, encoding)) return *code;
@@ -71,7 +86,11 @@ int main(int argc, char** argv) {
     terminal.finish();
     terminal.raise_pending_signal();
     code = terminal.exit_code();
-    if (code != 0) report_output_failure(terminal.output_error());
+    if (terminal.wait_error()) {
+      std::fprintf(stderr, "kettochi: cannot wait for the terminal: %s\n", std::strerror(terminal.wait_error()));
+    } else if (code != 0) {
+      report_output_failure(terminal.output_error());
+    }
   }
   return code;
 }

@@ -40,6 +40,8 @@ volatile sig_atomic_t g_half_done = 0;  // a write to the output stopped part wa
 const char* g_way_out = nullptr;
 volatile sig_atomic_t g_way_out_size = 0;
 int g_out_fd = 1;
+int g_out_flags = -1;    // the output's file status flags as found
+bool g_out_tty = false;  // the output is a terminal
 // Written to by the handlers so that a wait which began just before a
 // signal arrived still wakes at once. Never 0, 1 or 2.
 int g_wake[2] = {-1, -1};
@@ -48,6 +50,8 @@ int g_wake[2] = {-1, -1};
 // recorded, and acted on where the program waits, between whole writes.
 constexpr int kEndingSignals[] = {
     SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+    // (and the real-time signals, SIGRTMIN to SIGRTMAX, whose numbers are
+    // known only as the program runs)
 #ifdef SIGPWR
     SIGPWR,
 #endif
@@ -84,10 +88,6 @@ void restore_settings() {
   for (int i = g_configured_count - 1; i >= 0; --i) set_attributes(g_configured[i].fd, g_configured[i].saved);
 }
 
-void apply_raw() {
-  for (int i = 0; i < g_configured_count; ++i) set_attributes(g_configured[i].fd, g_configured[i].raw);
-}
-
 void wake() {
   if (g_wake[1] >= 0) {
     [[maybe_unused]] auto n = ::write(g_wake[1], "x", 1);
@@ -96,10 +96,19 @@ void wake() {
 
 // Writes what the output takes at once, and never waits: for the way out
 // and the suspend, which must not wait for a terminal that stopped reading.
-void send_without_waiting(int fd, const char* bytes, std::size_t size) {
+// The way out (`discard_behind`) goes to a terminal that is behind all the
+// same, once what it has not yet taken is discarded, as the kernel does for
+// Ctrl-C. The output's flags are put back as they were found, also when a
+// fault comes meanwhile and its handler sends the way out itself.
+void send_without_waiting(int fd, const char* bytes, std::size_t size, bool discard_behind = false) {
   pollfd p{fd, POLLOUT, 0};
-  if (size == 0 || poll(&p, 1, 0) != 1 || !(p.revents & POLLOUT)) return;
-  const int flags = fcntl(fd, F_GETFL);
+  if (size == 0) return;
+  if (poll(&p, 1, 0) != 1 || !(p.revents & POLLOUT)) {
+    if (!discard_behind || fd != g_out_fd || !g_out_tty || tcflush(fd, TCOFLUSH) != 0) return;
+    p.revents = 0;
+    if (poll(&p, 1, 0) != 1 || !(p.revents & POLLOUT)) return;
+  }
+  const int flags = fd == g_out_fd && g_out_flags >= 0 ? g_out_flags : fcntl(fd, F_GETFL);
   const bool blocking = flags >= 0 && !(flags & O_NONBLOCK);
   if (blocking) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   while (size > 0) {
@@ -145,7 +154,7 @@ extern "C" void on_resize(int) {
 // Installed with SA_RESETHAND: the default action is back already, and the
 // signal raised again ends the program as soon as the handler returns.
 extern "C" void on_fault(int sig) {
-  if (g_sent && !g_half_done && g_way_out) send_without_waiting(g_out_fd, g_way_out, g_way_out_size);
+  if (g_sent && !g_half_done && g_way_out) send_without_waiting(g_out_fd, g_way_out, g_way_out_size, true);
   restore_settings();
   raise(sig);
 }
@@ -223,16 +232,20 @@ bool same_terminal(int a, int b) {
 
 // Raw keys: every byte as typed, nothing echoed, Return as 13; the terminal
 // still turns Ctrl-C into SIGINT, Ctrl-\ into SIGQUIT and Ctrl-Z into
-// SIGTSTP. A read never waits: the wait is a poll that a signal can wake
-// (Ctrl-C flushes what was typed, so a key poll saw may be gone when read
-// comes). Output: bytes 13 and 10 go out as they are.
+// SIGTSTP. A read waits for one byte (VMIN 1, VTIME 0), so that whoever
+// reads the terminal next, should the program end without putting the
+// settings back (kill -9), waits for a key rather than reading the end of
+// the input at once (a shell would exit); the program itself reads only
+// when the wait says a key is there, and through a descriptor of its own
+// that never waits (Ctrl-C flushes what was typed, so a key poll saw may be
+// gone when read comes). Output: bytes 13 and 10 go out as they are.
 termios make_raw(termios t, bool input, bool output) {
   if (input) {
     t.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP | INPCK);
     t.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
     t.c_lflag |= ISIG;
     t.c_cflag |= CS8;
-    t.c_cc[VMIN] = 0;
+    t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
   }
   if (output) t.c_oflag &= ~OPOST;
@@ -248,6 +261,44 @@ void configure(int fd, bool input, bool output) {
   c.raw = make_raw(c.saved, input, output);
   g_configured_count = g_configured_count + 1;
   set_attributes(fd, c.raw);
+}
+
+// Continued after a stop that ran no handler of ours (kill -STOP): the
+// terminal stayed raw meanwhile, so what differs now from the raw settings
+// is what the user changed (stty erase ^H), and is kept in the settings to
+// give back at the end; raw again from them.
+void keep_changes_made_while_stopped() {
+  const FaultsHeld held;
+  for (int i = 0; i < g_configured_count; ++i) {
+    Configured& c = g_configured[i];
+    termios now{};
+    if (tcgetattr(c.fd, &now) == 0) {
+      const termios& raw = c.raw;
+      termios& saved = c.saved;
+      saved.c_iflag = (saved.c_iflag & ~(now.c_iflag ^ raw.c_iflag)) | (now.c_iflag & (now.c_iflag ^ raw.c_iflag));
+      saved.c_oflag = (saved.c_oflag & ~(now.c_oflag ^ raw.c_oflag)) | (now.c_oflag & (now.c_oflag ^ raw.c_oflag));
+      saved.c_cflag = (saved.c_cflag & ~(now.c_cflag ^ raw.c_cflag)) | (now.c_cflag & (now.c_cflag ^ raw.c_cflag));
+      saved.c_lflag = (saved.c_lflag & ~(now.c_lflag ^ raw.c_lflag)) | (now.c_lflag & (now.c_lflag ^ raw.c_lflag));
+      for (std::size_t k = 0; k < NCCS; ++k)
+        if (now.c_cc[k] != raw.c_cc[k]) saved.c_cc[k] = now.c_cc[k];
+      if (cfgetispeed(&now) != cfgetispeed(&raw)) cfsetispeed(&saved, cfgetispeed(&now));
+      if (cfgetospeed(&now) != cfgetospeed(&raw)) cfsetospeed(&saved, cfgetospeed(&now));
+      c.raw = make_raw(saved, c.input, c.output);
+    }
+    set_attributes(c.fd, c.raw);
+  }
+}
+
+// A descriptor of the terminal `fd` of the program's own, whose reads never
+// wait; -1 when the terminal cannot be opened again.
+int nonblocking_reader(int fd) {
+  const char* name = ttyname(fd);
+  int r = name ? open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
+  if (r >= 0 && !same_terminal(r, fd)) {
+    close(r);
+    r = -1;
+  }
+  return r >= 0 ? above_standard(r) : -1;
 }
 
 // Back from a suspend: the settings as they are now, which the user may
@@ -289,6 +340,8 @@ PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, terminal:
   g_sent = 0;
   g_half_done = 0;
   g_out_fd = out_fd;
+  g_out_flags = fcntl(out_fd, F_GETFL);
+  g_out_tty = isatty(out_fd) == 1;
   g_configured_count = 0;
   const std::string_view way_out = terminal_.way_out();
   g_way_out = way_out.data();
@@ -298,8 +351,13 @@ PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, terminal:
   // A closed standard input is the end of input, at once.
   input_open_ = fcntl(in_fd, F_GETFL) != -1;
   in_tty_ = input_open_ && isatty(in_fd) == 1;
+  // Keys from a pipe or a file are a script, taken in order.
+  if (!in_tty_) terminal_.keys_from_a_script();
 
   for (const int sig : kEndingSignals) handle(sig, on_ending_signal);
+#ifdef SIGRTMIN
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) handle(sig, on_ending_signal);
+#endif
   const stack_t stack{g_fault_stack, 0, sizeof g_fault_stack};
   sigaltstack(&stack, nullptr);
   for (const int sig : kFaultSignals) handle(sig, on_fault, SA_RESETHAND | SA_ONSTACK);
@@ -310,7 +368,10 @@ PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, terminal:
 
   const bool out_tty = isatty(out_fd) == 1;
   const bool shared = in_tty_ && out_tty && same_terminal(in_fd, out_fd);
-  if (in_tty_) configure(in_fd, true, shared);
+  if (in_tty_) {
+    configure(in_fd, true, shared);
+    reader_ = nonblocking_reader(in_fd);
+  }
   if (out_tty && !shared) configure(out_fd, false, true);
   if (g_configured_count > 0) {
     suspend_handled_ = handle(SIGTSTP, on_suspend);
@@ -338,6 +399,8 @@ void PosixTerminal::finish() {
   set_default(SIGWINCH);
   restore_settings();
   g_configured_count = 0;
+  if (reader_ >= 0) close(reader_);
+  reader_ = -1;
 }
 
 void PosixTerminal::raise_pending_signal() {
@@ -351,7 +414,7 @@ void PosixTerminal::raise_pending_signal() {
   raise(sig);
 }
 
-bool PosixTerminal::ending() const { return g_ending != 0 || terminal_.interrupted(); }
+bool PosixTerminal::ending() const { return g_ending != 0 || terminal_.interrupted() || wait_error_ != 0; }
 
 // Also where the size notice holds the program: it waits here, taking keys,
 // signals and changes of size in, until the notice is gone.
@@ -393,7 +456,7 @@ void PosixTerminal::suspend(bool at_boundary) {
 
 void PosixTerminal::continued() {
   g_continued = 0;
-  apply_raw();
+  keep_changes_made_while_stopped();
   resume_pending_ = true;
 }
 
@@ -402,13 +465,24 @@ bool PosixTerminal::wait(bool for_output, std::optional<Clock::time_point> until
   // A terminal's keys are taken however many come (beyond the queue's room
   // they are dropped): its own buffer must never fill. A pipe's or a file's
   // only as far as the queue has room, so that a script of keys loses none.
-  if (input_open_ && (in_tty_ || terminal_.key_room() > 0)) p[1].fd = in_fd_;
+  if (input_open_ && (in_tty_ || terminal_.key_room() > 0)) p[1].fd = reader_ >= 0 ? reader_ : in_fd_;
   if (for_output) p[2].fd = out_fd_;
   if (typing_until_ && (!until || *typing_until_ < *until)) until = typing_until_;
+  // Without the wake pipe (no descriptor was left for it), a signal that
+  // came just before the wait began is seen a moment later.
+  if (g_wake[0] < 0) {
+    const auto soon = Clock::now() + std::chrono::milliseconds(100);
+    if (!until || soon < *until) until = soon;
+  }
   timespec timeout{};
   if (until) timeout = time_left(*until);
   const int ready = ppoll(p, 3, until ? &timeout : nullptr, nullptr);
-  if (ready < 0) return false;  // a signal: the caller looks at it
+  if (ready < 0) {
+    // Other than a signal, the wait cannot be made (too few descriptors
+    // allowed, no memory), and trying again would only spin: the end.
+    if (errno != EINTR) wait_error_ = errno;
+    return false;  // a signal: the caller looks at it
+  }
   if (p[0].revents) {
     char drained[64];
     while (::read(g_wake[0], drained, sizeof drained) > 0) {
@@ -418,18 +492,32 @@ bool PosixTerminal::wait(bool for_output, std::optional<Clock::time_point> until
   if (typing_until_ && Clock::now() >= *typing_until_) {
     typing_until_.reset();
     terminal_.typing_paused();
+    // What is left waits on (the rest of a paste's start marker).
+    if (terminal_.awaiting_more())
+      typing_until_ = Clock::now() + std::chrono::milliseconds(terminal_.typing_wait_milliseconds());
   }
   return p[2].revents != 0;
 }
 
 void PosixTerminal::take_typed(short revents) {
   char bytes[4096];
-  const std::size_t room = in_tty_ ? sizeof bytes : std::min(sizeof bytes, terminal_.key_room());
-  const ssize_t n = ::read(in_fd_, bytes, room);
+  std::size_t room = in_tty_ ? sizeof bytes : std::min(sizeof bytes, terminal_.key_room());
+  int fd = in_fd_;
+  if (reader_ >= 0) {
+    fd = reader_;
+  } else if (in_tty_) {
+    // Only what is there, so that the read does not wait (VMIN 1).
+    int there = 0;
+    if (ioctl(in_fd_, FIONREAD, &there) == 0 && !(revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      if (there <= 0) return;
+      room = std::min(room, static_cast<std::size_t>(there));
+    }
+  }
+  const ssize_t n = ::read(fd, bytes, room);
   if (n > 0) {
     terminal_.typed({bytes, static_cast<std::size_t>(n)});
     if (terminal_.awaiting_more()) {
-      typing_until_ = Clock::now() + std::chrono::milliseconds(terminal::Terminal::kTypingWaitMilliseconds);
+      typing_until_ = Clock::now() + std::chrono::milliseconds(terminal_.typing_wait_milliseconds());
     } else {
       typing_until_.reset();
     }
@@ -446,6 +534,7 @@ std::optional<std::uint8_t> PosixTerminal::read() {
     if (ending()) return std::nullopt;
     between_writes();
     if (const auto key = terminal_.take_key()) return key;
+    if (ending()) return std::nullopt;  // a script's Ctrl-C, come to
     if (!input_open_) {
       terminal_.typing_paused();  // nothing more will come
       return std::nullopt;
@@ -480,8 +569,10 @@ bool PosixTerminal::Descriptor::write(std::string_view bytes) {
   while (done < bytes.size()) {
     if (owner_.ending()) {
       if (owner_.finishing_) {
-        // The way out after a signal: what the terminal takes at once.
-        send_without_waiting(fd_, bytes.data() + done, bytes.size() - done);
+        // The way out after a signal: what the terminal takes at once (a
+        // terminal that is behind, once it has discarded what it has not
+        // yet taken).
+        send_without_waiting(fd_, bytes.data() + done, bytes.size() - done, done == 0);
         return true;
       }
       // Not begun: left out whole, and the end comes at the next step. Half
@@ -494,13 +585,16 @@ bool PosixTerminal::Descriptor::write(std::string_view bytes) {
     }
     // What the wait let in (a signal, typed keys, Ctrl-Z) comes first.
     if (!owner_.wait(true, std::nullopt) || owner_.ending() || g_suspend || g_continued) continue;
+    // Half done, for the fault handler, from before the write begins: it
+    // may stop part way.
+    g_half_done = 1;
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       g_sent = 1;
-      g_half_done = done < bytes.size();
-      continue;
     }
+    g_half_done = done > 0 && done < bytes.size();
+    if (n > 0) continue;
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (!(n < 0 && errno == EPIPE)) {
       failed = true;

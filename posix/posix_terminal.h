@@ -47,7 +47,10 @@ class PosixTerminal final : public console::Output, public console::Keys, public
   void finish();
   // The exit status the program ends with: 0, or 1 when the output failed
   // other than by its reader going away.
-  [[nodiscard]] int exit_code() const { return out_.failed ? 1 : 0; }
+  [[nodiscard]] int exit_code() const { return out_.failed || wait_error_ ? 1 : 0; }
+  // Why the program could not wait for keys or output (an errno value, the
+  // end of the program), or 0.
+  [[nodiscard]] int wait_error() const { return wait_error_; }
   // Why the output failed: an errno value, 0 when no reason is known.
   [[nodiscard]] int output_error() const { return out_.error; }
   // After a signal that ends the program other than SIGINT (the console's
@@ -94,6 +97,8 @@ class PosixTerminal final : public console::Output, public console::Keys, public
   Descriptor out_;
   terminal::Terminal terminal_;
   bool in_tty_ = false;
+  int reader_ = -1;  // the input terminal, opened again not to wait (or -1)
+  int wait_error_ = 0;
   bool input_open_ = true;
   bool suspend_handled_ = false;
   bool resume_pending_ = false;

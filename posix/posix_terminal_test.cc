@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -297,6 +298,8 @@ class Child {
   }
   pid_t pid() const { return pid_; }
   const std::string& output() const { return output_; }
+  // The terminal as the program's side has it (the test's own descriptor).
+  int terminal() const { return slave_; }
 
  private:
   void drain() {
@@ -330,9 +333,10 @@ TEST(Terminal, RawWhileRunningAndRestoredAfterTheClosingScreen) {
   EXPECT_TRUE(raw.c_lflag & ISIG) << "Ctrl-C must still interrupt";
   EXPECT_FALSE(raw.c_iflag & ICRNL);
   EXPECT_FALSE(raw.c_oflag & OPOST);
-  // A read never waits: the wait is a poll that a signal wakes, and a key
-  // flushed by Ctrl-C between the two must not leave the read blocked.
-  EXPECT_EQ(raw.c_cc[VMIN], 0);
+  // A read waits for a byte, so that whoever reads the terminal next after
+  // an end that puts nothing back waits for a key (the program's own reads
+  // never wait: see RawModeThatAShellSurvives).
+  EXPECT_EQ(raw.c_cc[VMIN], 1);
   EXPECT_EQ(raw.c_cc[VTIME], 0);
   EXPECT_TRUE(c.output().starts_with("\x1b[?2004h")) << "bracketed paste on, before the first screen";
   c.send("4");
@@ -421,6 +425,9 @@ TEST(WaysOut, EverySignalThatEndsTheProgramRestoresTheTerminalAndEndsByItself) {
 #ifdef SIGIO
       {"SIGIO", nullptr, SIGIO},
 #endif
+      {"SIGRTMIN", nullptr, SIGRTMIN},
+      {"SIGRTMIN+3", nullptr, SIGRTMIN + 3},
+      {"SIGRTMAX", nullptr, SIGRTMAX},
   };
   for (const Way& way : {kUtf8Way, kPassedThrough}) {
     for (const Case& k : cases) {
@@ -509,6 +516,158 @@ TEST(WaysOut, SettingsChangedWhileSuspendedAreKept) {
   status = c.wait(10000);
   EXPECT_TRUE(exited_with(status, 0)) << status;
   EXPECT_TRUE(same(c.settings(), changed)) << "the settings made while stopped";
+}
+
+// Whether a read of the terminal `fd`, as a shell's, waits for a key (true)
+// or returns at once.
+bool a_read_waits(int fd) {
+  const pid_t reader = fork();
+  if (reader == 0) {
+    char b;
+    _exit(read(fd, &b, 1) >= 0 ? 0 : 1);
+  }
+  std::this_thread::sleep_for(milliseconds(300));
+  const bool waiting = waitpid(reader, nullptr, WNOHANG) == 0;
+  kill(reader, SIGKILL);
+  waitpid(reader, nullptr, 0);
+  return waiting;
+}
+
+// An end that runs no handler (kill -9), or a stop that runs none (kill
+// -STOP), leaves the terminal raw; whoever reads it next must still wait
+// for a key, as a shell does, and not read the end of its input at once
+// (an interactive shell would exit, and its window close). The program's
+// own reads never wait, all the same: a key that Ctrl-C flushed between
+// the wait and the read does not keep it (CtrlCRightAfterAKeyStillEnds).
+TEST(WaysOut, RawModeThatAShellSurvives) {
+  for (const int sig : {SIGKILL, SIGSTOP}) {
+    SCOPED_TRACE(sig == SIGKILL ? "kill -9" : "kill -STOP");
+    Child c;
+    ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
+    kill(c.pid(), sig);
+    const int status = c.wait(5000, WUNTRACED);
+    ASSERT_TRUE(sig == SIGKILL ? ended_by(status, SIGKILL) : WIFSTOPPED(status)) << status;
+    const termios left = c.settings();
+    EXPECT_FALSE(left.c_lflag & ICANON) << "left raw";
+    EXPECT_EQ(left.c_cc[VMIN], 1);
+    EXPECT_EQ(left.c_cc[VTIME], 0);
+    EXPECT_TRUE(a_read_waits(c.terminal()));
+    if (sig == SIGSTOP) {
+      kill(c.pid(), SIGCONT);
+      c.send("4");
+      EXPECT_TRUE(exited_with(c.wait(10000), 0));
+      EXPECT_TRUE(same(c.settings(), c.before()));
+    }
+  }
+}
+
+// The same under a real interactive shell that puts no settings back
+// itself: dash -i runs the program, which is killed with SIGKILL; dash
+// then waits for its next command, and runs it.
+TEST(WaysOut, AnInteractiveShellOutlivesTheProgramsKill) {
+  int master = -1;
+  termios t = user_settings();
+  winsize ws{25, 80, 0, 0};
+  const pid_t shell = forkpty(&master, nullptr, &t, &ws);
+  if (shell == 0) {
+    setenv("PS1", "$ ", 1);
+    setenv("LANG", kUtf8, 1);
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("LC_ALL");
+    execl("/bin/dash", "dash", "-i", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(shell, 0);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  std::string output;
+  const auto read_until = [&](std::string_view needle, int ms, std::size_t from) {
+    const auto end = Clock::now() + milliseconds(ms);
+    while (Clock::now() < end) {
+      if (output.find(needle, from) != std::string::npos) return true;
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 20) > 0) {
+        char buf[65536];
+        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) output.append(buf, n);
+      }
+    }
+    return output.find(needle, from) != std::string::npos;
+  };
+  const std::string command = std::string(KETTOCHI_BINARY) + "; echo \"ended $?\"\n";
+  ASSERT_EQ(write(master, command.data(), command.size()), ssize_t(command.size()));
+  ASSERT_TRUE(read_until(menu_drawn(kUtf8Way), 5000, 0));
+  const pid_t job = tcgetpgrp(master);
+  ASSERT_GT(job, 0);
+  ASSERT_NE(job, shell) << "the program runs as a job of its own";
+  kill(-job, SIGKILL);
+  ASSERT_TRUE(read_until("ended 137", 5000, 0));
+  std::this_thread::sleep_for(milliseconds(200));
+  EXPECT_EQ(waitpid(shell, nullptr, WNOHANG), 0) << "the shell is still there";
+  const std::size_t at = output.size();
+  const std::string next = "echo \"still here\"\n";
+  ASSERT_EQ(write(master, next.data(), next.size()), ssize_t(next.size()));
+  // (Not echoed: the terminal was left raw.)
+  EXPECT_TRUE(read_until("still here\n", 5000, at)) << "and runs the next command";
+  kill(shell, SIGKILL);
+  waitpid(shell, nullptr, 0);
+  close(master);
+}
+
+// Settings changed with stty while the program is stopped from outside
+// (kill -STOP, no handler of ours ran, the terminal stayed raw): kept at
+// SIGCONT and at the end, as after Ctrl-Z; the rest as it was found.
+TEST(WaysOut, SettingsChangedDuringAnOutsideStopAreKept) {
+  Child c;
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
+  kill(c.pid(), SIGSTOP);
+  ASSERT_TRUE(WIFSTOPPED(c.wait(5000, WUNTRACED)));
+  termios changed = c.settings();  // raw, as the stop left it
+  changed.c_cc[VERASE] = 8;
+  changed.c_cc[VKILL] = 11;
+  ASSERT_EQ(tcsetattr(c.terminal(), TCSANOW, &changed), 0);
+  const std::size_t at = c.output().size();
+  kill(c.pid(), SIGCONT);
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000, at)) << "painted again";
+  EXPECT_EQ(c.settings().c_cc[VERASE], 8) << "while it runs";
+  EXPECT_FALSE(c.settings().c_lflag & ICANON);
+  c.send("4");
+  EXPECT_TRUE(exited_with(c.wait(10000), 0));
+  termios want = c.before();
+  want.c_cc[VERASE] = 8;
+  want.c_cc[VKILL] = 11;
+  EXPECT_TRUE(same(c.settings(), want)) << "the changes kept, and the settings cooked as found";
+}
+
+// The terminal has stopped reading and its buffer is full, with no write
+// half done: a signal that ends the program still sends the way out, once
+// what the terminal has not yet taken is discarded.
+TEST(WaysOut, TheWayOutReachesATerminalThatIsBehind) {
+  for (const Way& way : {kUtf8Way, kPassedThrough}) {
+    SCOPED_TRACE(way.name());
+    Child c({.way = way});
+    ASSERT_TRUE(c.read_until(menu_drawn(way), 5000));
+    c.read_until("", 200);
+    // The test's own descriptor of the terminal fills it, no more read.
+    const std::string junk(4096, 'j');
+    const int flags = fcntl(c.terminal(), F_GETFL);
+    fcntl(c.terminal(), F_SETFL, flags | O_NONBLOCK);
+    // Until it takes no more, even a moment later (the kernel moves what it
+    // holds on to the terminal's side as it can).
+    std::size_t written = 0;
+    for (std::size_t round = 1; round > 0;) {
+      round = 0;
+      for (ssize_t n; (n = write(c.terminal(), junk.data(), junk.size())) > 0;) round += static_cast<std::size_t>(n);
+      written += round;
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+    fcntl(c.terminal(), F_SETFL, flags);
+    ASSERT_GT(written, 4096u);
+    kill(c.pid(), SIGTERM);
+    EXPECT_TRUE(ended_by(c.wait(5000, 0, /*reading=*/false), SIGTERM));
+    c.read_until("", 300);
+    EXPECT_TRUE(c.output().ends_with(way_out(way))) << c.output().substr(c.output().size() - 16);
+    EXPECT_LT(count(c.output(), "j"), written) << "what the terminal had not taken, discarded";
+    EXPECT_TRUE(same(c.settings(), c.before()));
+  }
 }
 
 // --pass-through: the console's own bytes from the first on, then, after
@@ -638,8 +797,10 @@ struct Ran {
   pid_t pid = -1;
   int err = -1;
 };
+// With `max_files`, no more descriptors than that are allowed (RLIMIT_NOFILE),
+// `busy` of them taken from the start (by /dev/null).
 Ran start(int in_fd, int out_fd, bool close_err, const std::vector<const char*>& args = {},
-          const char* lang = kUtf8) {
+          const char* lang = kUtf8, int max_files = -1, int busy = 0) {
   int err[2];
   EXPECT_EQ(pipe(err), 0);
   const pid_t pid = fork();
@@ -654,6 +815,11 @@ Ran start(int in_fd, int out_fd, bool close_err, const std::vector<const char*>&
     if (out >= 0) dup2(out, 1);
     if (!close_err) dup2(e, 2);
     for (int fd = 3; fd < 64; ++fd) close(fd);
+    for (int i = 0; i < busy; ++i) open("/dev/null", O_RDONLY);
+    if (max_files >= 0) {
+      const rlimit files{rlim_t(max_files), rlim_t(max_files)};
+      setrlimit(RLIMIT_NOFILE, &files);
+    }
     std::vector<char*> argv{const_cast<char*>(KETTOCHI_BINARY)};
     for (const char* a : args) argv.push_back(const_cast<char*>(a));
     argv.push_back(nullptr);
@@ -722,7 +888,7 @@ TEST(Descriptors, ClosedStandardDescriptorsEndTheProgramAtOnce) {
 // kernel's write or, non-blocking, in the program's own wait for room.
 TEST(Waits, SignalsEndAProgramWhoseOutputIsFull) {
   for (const bool nonblocking : {false, true}) {
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGSEGV}) {
       SCOPED_TRACE(std::string(nonblocking ? "non-blocking" : "blocking") + " output, signal " + std::to_string(sig));
       int in[2], out[2];
       ASSERT_EQ(pipe(in), 0);
@@ -735,7 +901,6 @@ TEST(Waits, SignalsEndAProgramWhoseOutputIsFull) {
       if (!nonblocking) fcntl(out[1], F_SETFL, 0);
       const Ran r = start(in[0], out[1], false);
       close(in[0]);
-      close(out[1]);
       std::this_thread::sleep_for(milliseconds(200));
       kill(r.pid, sig);
       const int status = finish(r, 2000);
@@ -744,6 +909,10 @@ TEST(Waits, SignalsEndAProgramWhoseOutputIsFull) {
       } else {
         EXPECT_TRUE(ended_by(status, sig)) << status;
       }
+      // The output, shared with whoever wrote to it before, left blocking
+      // or not as it was found.
+      EXPECT_EQ(fcntl(out[1], F_GETFL) & O_NONBLOCK, nonblocking ? O_NONBLOCK : 0);
+      close(out[1]);
       close(in[1]);
       close(out[0]);
     }
@@ -768,6 +937,7 @@ TEST(Keys, WhatTheMenuTakesForAKey) {
     std::string keys;
     std::size_t menus;   // drawings of the menu, each after the first with a bell
     std::string then{};  // typed a moment after `keys`
+    int moment = 200;    // that moment, in milliseconds
   };
   const Case cases[] = {
       {"a wrong key", kUtf8Way, "x", 2},
@@ -788,6 +958,27 @@ TEST(Keys, WhatTheMenuTakesForAKey) {
       {"focus in and out", kUtf8Way, "\x1b[I\x1b[O", 1},
       {"a paste", kUtf8Way, "\x1b[200~1234\r\x1b[201~", 1},
       {"a lone Esc, and a key a moment later", kUtf8Way, "\x1b", 2, "x"},
+      // A paste's markers in two parts, a moment apart: still a paste, and
+      // the keys after it count; a paste whose end never comes gives the
+      // keys back after 2 s.
+      {"a paste's start marker split", kUtf8Way, "\x1b[20", 1, "0~1234\r\x1b[201~"},
+      {"a paste's start marker split after Esc", kUtf8Way, "\x1b", 1, "[200~1234\r\x1b[201~"},
+      {"a paste's end marker split, then a key", kUtf8Way, "\x1b[200~1234\x1b[20", 2, "1~x"},
+      {"a paste whose end never comes, then a key", kUtf8Way, "\x1b[200~1234", 2, "x", 2600},
+      // Enter sent as CR LF is one Return (a wrong key here); a lone LF is
+      // a key as ever.
+      {"Return as CR LF", kUtf8Way, "\r\n", 2},
+      {"Return as CR LF twice", kUtf8Way, "\r\n", 3, "\r\n"},
+      {"a lone LF", kUtf8Way, "\n", 2},
+      // The numeric keypad in application mode: its digits and Enter.
+      {"keypad 5", kUtf8Way, "\x1bOu", 2},
+      {"keypad Enter", kUtf8Way, "\x1bOM", 2},
+      {"keypad 5, EUC-JP", kEucWay, "\x1bOu", 2},
+      // F5 sent with an 8-bit control, UTF-8: one key, and none.
+      {"F5 as U+009B 1 5 ~", kUtf8Way, "\xC2\x9B" "15~", 1},
+      {"F1 as U+008F P", kUtf8Way, "\xC2\x8F" "P", 1},
+      {"0x9B leads a character, Shift-JIS", kSjisWay, "\x9B\x41" "x", 2},
+      {"CR LF passed through: two keys", kPassedThrough, "\r\n", 3},
       {"Esc with a key at once: Alt", kUtf8Way, "\x1bx", 1},
       {"あ", kUtf8Way, "あ", 1},
       {"full-width Ｂ is B", kUtf8Way, "Ｂ", 2},
@@ -809,7 +1000,7 @@ TEST(Keys, WhatTheMenuTakesForAKey) {
     const std::string prompt = menu_drawn(k.way);
     ASSERT_TRUE(c.read_until(prompt, 5000));
     c.send(k.keys);
-    c.read_until("", 200);
+    c.read_until("", k.then.empty() ? 200 : k.moment);
     if (!k.then.empty()) {
       c.send(k.then);
       c.read_until("", 200);
@@ -904,6 +1095,28 @@ TEST(CommandLine, SeveralOptionsAreEachRead) {
   }
 }
 
+// --help and --version to a reader that has gone (| head -c 1): a quiet end
+// with 0, not death by SIGPIPE; and the short options together, and "--",
+// as the usage says.
+TEST(CommandLine, HelpAndVersionToAReaderThatHasGone) {
+  for (const char* arg : {"--help", "-V", "-hV"}) {
+    SCOPED_TRACE(arg);
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    close(p[0]);
+    const Result r = run_with({arg}, p[1]);
+    close(p[1]);
+    EXPECT_TRUE(exited_with(r.status, 0)) << r.status;
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_EQ(run_with({"-hV"}).out, run_with({"--help"}).out);
+  EXPECT_EQ(run_with({"-Vh"}).out, run_with({"--help"}).out);
+  const Result ended = run_with({"--", "--help"});
+  EXPECT_TRUE(exited_with(ended.status, 2)) << "after --, no option: an argument the program does not take";
+  EXPECT_NE(ended.err.find("'--help'"), std::string::npos) << ended.err;
+  EXPECT_EQ(ended.out, "");
+}
+
 // What --help and --version print must arrive: a full device or a closed
 // output is a failure, said on standard error.
 TEST(CommandLine, HelpAndVersionThatCannotBeWrittenFail) {
@@ -935,12 +1148,7 @@ TEST(CommandLine, APipeIsNormalUseAndByteThreeInterrupts) {
       {kSjis, "4", "\r\n\r\n\r\n\x1b[0;37;40m\x1b[0m"},
       {kUtf8, "4", "\r\n\r\n\r\n\x1b[0;37;40m\x1b[0m"},
       {kEuc, "4", "\r\n\r\n\r\n\x1b[0;37;40m\x1b[0m"},
-      // Byte 3 is Ctrl-C, and ends the program at once, whatever was typed
-      // before it: here before anything was drawn, so that only the way out
-      // is written.
-      {kSjis, "1\x03", "\x1b[0m"},
-      {kUtf8, "1\x03", "\x1b[0m"},
-      {kUtf8, "1\x03", "\x1b[0m\x1b[>1l", {"--pass-through"}},
+
       // The console's own bytes and their way out.
       {kUtf8, "4", "\r\n\r\n\r\n\x1b[0m\x1b[0m\x1b[>1l", {"--pass-through"}},
       {kUtf8, "4", "\r\n\r\n\r\n\x1b[0;37;40m\x1b[0m", {"--shift-jis"}},
@@ -962,12 +1170,105 @@ TEST(CommandLine, APipeIsNormalUseAndByteThreeInterrupts) {
     close(out[0]);
     const int status = finish(r, 5000);
     EXPECT_TRUE(exited_with(status, 0)) << status;
-    if (k.keys[0] == '4') {
-      EXPECT_TRUE(output.ends_with(k.ending));
-      EXPECT_EQ(output.find("\x1b[?2004"), std::string::npos);
-    } else {
-      EXPECT_EQ(output, k.ending);
-    }
+    EXPECT_TRUE(output.ends_with(k.ending));
+    EXPECT_EQ(output.find("\x1b[?2004"), std::string::npos);
+  }
+}
+
+// Keys from a pipe, all there from the start; the output and the exit status.
+Result piped(std::string_view keys, const std::vector<const char*>& args = {}, const char* lang = kUtf8) {
+  int in[2], out[2];
+  EXPECT_EQ(pipe(in), 0);
+  EXPECT_EQ(pipe(out), 0);
+  EXPECT_EQ(write(in[1], keys.data(), keys.size()), ssize_t(keys.size()));
+  close(in[1]);
+  const Ran r = start(in[0], out[1], false, args, lang);
+  close(in[0]);
+  close(out[1]);
+  Result result{};
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) result.out.append(buf, n);
+  close(out[0]);
+  result.status = finish(r, 10000, &result.err);
+  return result;
+}
+
+// A script of keys is taken in order: its byte 3 (Ctrl-C) ends the program
+// when the screens come to it, so that a script can end the program at a
+// screen of its choice; and the keys that terminals send as more than one
+// byte are read from a pipe as from a terminal. Each script writes what
+// another, plainer one writes.
+TEST(CommandLine, AScriptOfKeysIsTakenInOrder) {
+  struct Case {
+    const char* name;
+    std::string keys, same_as;
+    std::vector<const char*> args = {};
+    const char* lang = kUtf8;
+  };
+  const Case cases[] = {
+      {"byte 3 at the quiz menu", "2\x03" "4", "2"},
+      {"byte 3 at the quiz menu, Shift-JIS", "2\x03" "4", "2", {}, kSjis},
+      {"byte 3 at the quiz menu, EUC-JP", "2\x03" "4", "2", {}, kEuc},
+      {"byte 3 at the quiz menu, passed through", "2\x03" "4", "2", {"--pass-through"}},
+      {"byte 3 after the preface", "1\x03", "1"},
+      {"byte 3 at the second question", "2a1\r\x03" "1", "2a1\r"},
+      {"Return as CR LF", "2a1\r\n1\r\n", "2a1\r1\r"},
+      {"keypad 2, a, keypad 1 and Enter", "\x1bOra\x1bOq\x1bOM", "2a1\r"},
+      {"F5 as U+009B 1 5 ~, then 2", "\xC2\x9B" "15~2", "2"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const Result r = piped(k.keys, k.args, k.lang);
+    const Result want = piped(k.same_as, k.args, k.lang);
+    EXPECT_TRUE(exited_with(r.status, 0)) << r.status;
+    EXPECT_GT(r.out.size(), 1000u);
+    EXPECT_EQ(r.out, want.out);
+  }
+}
+
+// Too few descriptors allowed for the program's waits: with none left for
+// its wake pipe, it runs as ever, and a signal still ends it; with fewer
+// than a wait needs, every wait fails, and the program ends at once with 1
+// and says why, rather than trying again for ever.
+TEST(Descriptors, TooFewDescriptorsAllowed) {
+#ifdef KETTOCHI_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own; the optimised build's tests run this";
+#endif
+  {
+    SCOPED_TRACE("no room for the wake pipe");
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(write(in[1], "2", 1), 1);
+    // 0, 1, 2, two taken, and one free (for the loader, the sanitizers):
+    // none for a pipe's two.
+    const Ran r = start(in[0], out[1], false, {}, kUtf8, 6, 2);
+    close(in[0]);
+    close(out[1]);
+    std::this_thread::sleep_for(milliseconds(300));
+    kill(r.pid, SIGTERM);
+    std::string err;
+    EXPECT_TRUE(ended_by(finish(r, 2000, &err), SIGTERM));
+    EXPECT_EQ(err, "");
+    std::string output;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) output.append(buf, n);
+    EXPECT_EQ(output, piped("2").out) << "the menu, the quiz menu, the way out";
+    close(in[1]);
+    close(out[0]);
+  }
+  {
+    SCOPED_TRACE("no wait possible");
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    // Standard input closed: the one descriptor allowed is the loader's.
+    const Ran r = start(-1, out[1], false, {}, kUtf8, 1);
+    close(out[1]);
+    std::string err;
+    EXPECT_TRUE(exited_with(finish(r, 3000, &err), 1));
+    EXPECT_TRUE(err.starts_with("kettochi: cannot wait for the terminal: ")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    close(out[0]);
   }
 }
 
@@ -1046,6 +1347,24 @@ TEST(Size, ASmallWindowWaitsWithTheNoticeUntilItGrows) {
   const int status = c.wait(10000);
   EXPECT_TRUE(exited_with(status, 0)) << status;
   EXPECT_TRUE(same(c.settings(), c.before()));
+}
+
+// A window of 6 rows and 40 columns: both languages on it, no line wider
+// than the window; Return goes on at that size.
+TEST(Size, AWindowOfSixRowsGetsTheNoticeInBothLanguages) {
+  Child c({.size = {6, 40, 0, 0}});
+  ASSERT_TRUE(c.read_until("The terminal is too small", 5000));
+  c.read_until("", 200);
+  const std::string notice = c.output().substr(c.output().rfind("\x1b[1;1H"));
+  EXPECT_NE(notice.find("端末の画面が小さすぎます。"), std::string::npos);
+  EXPECT_NE(notice.find("広げるか、リターンキーで始まります。"), std::string::npos) << "what to do, in Japanese";
+  EXPECT_NE(notice.find("It starts when larger, or at Return."), std::string::npos) << "and in English";
+  EXPECT_LE(count(notice, "\r\n"), 5u) << "the first line stays on the window";
+  EXPECT_EQ(notice.find("It is 40 columns"), std::string::npos) << "no room for the sizes in English";
+  c.send("\r");
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
+  c.send("\x03");
+  EXPECT_TRUE(exited_with(c.wait(5000), 0));
 }
 
 // The end of input is the end, at the notice too.
@@ -1202,6 +1521,48 @@ TEST(CommandLine, QuietAndSteady) {
     }
     EXPECT_EQ(count(c.output(), menu_drawn(way)), 2u);
   }
+}
+
+// An installed locale says its codeset itself, through the C library, where
+// its name says none: one built here with localedef, found through LOCPATH.
+TEST(CommandLine, AnInstalledLocaleSaysItsCodesetItself) {
+  char dir[] = "/tmp/kettochi-locales-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  struct Case {
+    const char* name;     // the locale's name, built with the charmap
+    const char* charmap;  // the C library's name of its codeset
+    const char* like;     // a name that says the same codeset
+  };
+  const Case cases[] = {
+      {"kettochi_sjis", "SHIFT_JIS", kSjis},
+      {"kettochi_euc", "EUC-JP", kEuc},
+  };
+  for (const Case& k : cases) {
+    const std::string command = std::string("localedef -c -i ja_JP -f ") + k.charmap + " " + dir + "/" + k.name +
+                                " >/dev/null 2>&1";
+    [[maybe_unused]] const int built = std::system(command.c_str());
+  }
+  const char* before = std::getenv("LOCPATH");
+  const std::string saved = before ? before : "";
+  setenv("LOCPATH", dir, 1);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string path = std::string(dir) + "/" + k.name;
+    if (access((path + "/LC_CTYPE").c_str(), F_OK) != 0) {
+      ADD_FAILURE() << "localedef built no " << path << " (the locales package?)";
+      continue;
+    }
+    const Result r = piped("", {}, k.name);
+    EXPECT_TRUE(exited_with(r.status, 0)) << r.status;
+    EXPECT_EQ(r.out, piped("", {}, k.like).out);
+    EXPECT_NE(r.out.find(menu_drawn(Way{k.like})), std::string::npos);
+  }
+  if (before) {
+    setenv("LOCPATH", saved.c_str(), 1);
+  } else {
+    unsetenv("LOCPATH");
+  }
+  [[maybe_unused]] const int removed = std::system((std::string("rm -rf ") + dir).c_str());
 }
 
 // -h and -V, and the usage in the locale's language and encoding.

@@ -13,7 +13,7 @@ struct Codeset {
 };
 
 // The codesets that name an encoding other than UTF-8.
-constexpr std::array<Codeset, 9> kCodesets{{
+constexpr std::array<Codeset, 10> kCodesets{{
     {"sjis", Encoding::kShiftJis},
     {"shiftjis", Encoding::kShiftJis},
     {"cp932", Encoding::kShiftJis},
@@ -23,7 +23,27 @@ constexpr std::array<Codeset, 9> kCodesets{{
     {"mskanji", Encoding::kShiftJis},
     {"eucjp", Encoding::kEucJp},
     {"ujis", Encoding::kEucJp},
+    {"eucjpms", Encoding::kEucJp},
 }};
+
+// The names of the C library's alias file (locale.alias) that stand for a
+// Japanese locale of another encoding than UTF-8, without saying it in a
+// codeset of their own.
+constexpr std::array<Codeset, 3> kAliases{{
+    {"japanese", Encoding::kEucJp},
+    {"japanese.euc", Encoding::kEucJp},
+    {"ja_JP", Encoding::kEucJp},
+}};
+
+// Whether `a` and `b` are the same name, in any case.
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
 
 // Whether `codeset`, in any case and with any '-' and '_', is `name`.
 bool names(std::string_view codeset, std::string_view name) {
@@ -46,6 +66,12 @@ std::string_view codeset_of(std::string_view locale) {
   return rest.substr(0, rest.find('@'));
 }
 
+Encoding from_codeset(std::string_view codeset) {
+  for (const Codeset& c : kCodesets)
+    if (names(codeset, c.name)) return c.encoding;
+  return Encoding::kUtf8;
+}
+
 }  // namespace
 
 Encoding encoding_from_locale(const char* lc_all, const char* lc_ctype, const char* lang) {
@@ -56,10 +82,13 @@ Encoding encoding_from_locale(const char* lc_all, const char* lc_ctype, const ch
       break;
     }
   }
-  const std::string_view codeset = codeset_of(name);
-  for (const Codeset& c : kCodesets)
-    if (names(codeset, c.name)) return c.encoding;
-  return Encoding::kUtf8;
+  const std::string_view locale(name);
+  const std::string_view without_modifier = locale.substr(0, locale.find('@'));
+  for (const Codeset& alias : kAliases)
+    if (same_name(without_modifier, alias.name)) return alias.encoding;
+  return from_codeset(codeset_of(name));
 }
+
+Encoding encoding_from_codeset(const char* codeset) { return from_codeset(codeset ? codeset : ""); }
 
 }  // namespace kettochi::terminal

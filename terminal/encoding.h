@@ -10,8 +10,16 @@ enum class Encoding { kShiftJis, kUtf8, kEucJp };
 // en_US.UTF-8@euro). Names are compared as the C library compares them, in
 // any case and without '-' and '_'. Shift-JIS is sjis, shift_jis, shiftjis,
 // cp932, ms932, windows-31j, pck (Solaris) and ms_kanji; EUC-JP is eucjp
-// (euc-jp, eucJP, EUC_JP) and ujis; anything else, and a name without a
-// codeset, is UTF-8.
+// (euc-jp, eucJP, EUC_JP), ujis and the vendors' eucjpms (eucJP-ms,
+// EUC-JP-MS); anything else is UTF-8. A name that the C library's alias file
+// gives a codeset has that one: japanese, japanese.euc and ja_JP alone are
+// EUC-JP, japanese.sjis Shift-JIS; any other name without a codeset is
+// UTF-8. (For a host that can, a locale that is installed says its codeset
+// itself: encoding_from_codeset.)
 Encoding encoding_from_locale(const char* lc_all, const char* lc_ctype, const char* lang);
+
+// From a codeset's name, as the C library gives it for a locale
+// (nl_langinfo(CODESET): SHIFT_JIS, EUC-JP, UTF-8), by the names above.
+Encoding encoding_from_codeset(const char* codeset);
 
 }  // namespace kettochi::terminal

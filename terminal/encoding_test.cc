@@ -50,7 +50,9 @@ TEST(Encoding, TheCodesetIsWhatNamesTheEncoding) {
       {"ja_JP.SHIFT_JIS", Encoding::kShiftJis},
       {"ja_JP.euc_jp", Encoding::kEucJp},
       {"ja_JP.UJIS@euro", Encoding::kEucJp},
-      {"ja_JP.eucJPms", Encoding::kUtf8},  // not EUC-JP's own name
+      {"ja_JP.eucJP-ms", Encoding::kEucJp},  // the vendors' spellings
+      {"ja_JP.eucjpms", Encoding::kEucJp},
+      {"ja_JP.EUC-JP-MS", Encoding::kEucJp},
       {"ja_JP.euc", Encoding::kUtf8},
       {"ja_JP.SJIS2", Encoding::kUtf8},
       {"sjis_JP.UTF-8", Encoding::kUtf8},
@@ -61,6 +63,41 @@ TEST(Encoding, TheCodesetIsWhatNamesTheEncoding) {
     SCOPED_TRACE(c.locale);
     EXPECT_EQ(encoding_from_locale(nullptr, nullptr, c.locale), c.want);
   }
+}
+
+// Names that the C library's alias file gives a codeset of their own: as it
+// gives them, when the locale is not installed for the C library to say.
+TEST(Encoding, TheAliasFilesNamesHaveItsCodesets) {
+  struct Case {
+    const char* locale;
+    Encoding want;
+  };
+  const Case cases[] = {
+      {"japanese", Encoding::kEucJp},
+      {"Japanese", Encoding::kEucJp},
+      {"japanese.euc", Encoding::kEucJp},
+      {"ja_JP", Encoding::kEucJp},
+      {"ja_JP@cjknarrow", Encoding::kEucJp},
+      {"ja_JP.ujis", Encoding::kEucJp},
+      {"japanese.sjis", Encoding::kShiftJis},
+      {"ja", Encoding::kUtf8},  // not in the alias file
+      {"ja_JP.UTF-8", Encoding::kUtf8},
+      {"japanese.utf8", Encoding::kUtf8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    EXPECT_EQ(encoding_from_locale(nullptr, nullptr, c.locale), c.want);
+  }
+}
+
+// The C library's names for a codeset (nl_langinfo(CODESET)).
+TEST(Encoding, TheCLibrarysCodesetNames) {
+  EXPECT_EQ(encoding_from_codeset("SHIFT_JIS"), Encoding::kShiftJis);
+  EXPECT_EQ(encoding_from_codeset("EUC-JP"), Encoding::kEucJp);
+  EXPECT_EQ(encoding_from_codeset("EUC-JP-MS"), Encoding::kEucJp);
+  EXPECT_EQ(encoding_from_codeset("UTF-8"), Encoding::kUtf8);
+  EXPECT_EQ(encoding_from_codeset("ANSI_X3.4-1968"), Encoding::kUtf8);
+  EXPECT_EQ(encoding_from_codeset(nullptr), Encoding::kUtf8);
 }
 
 }  // namespace

@@ -8,9 +8,21 @@ namespace kettochi::terminal {
 
 Options read_options(int argc, const char* const* argv) {
   Options options;
+  bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
+    if (options_ended) {
+      if (!options.unknown) options.unknown = argv[i];
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;  // what follows is no option, and the program takes none
+    } else if (arg.size() > 2 && arg[0] == '-' && arg[1] != '-' &&
+               arg.find_first_not_of("hV", 1) == std::string_view::npos) {
+      // Short options together: -hV.
+      options.help = options.help || arg.find('h') != std::string_view::npos;
+      options.version = options.version || arg.find('V') != std::string_view::npos;
+    } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--version" || arg == "-V") {
       options.version = true;
@@ -135,6 +147,8 @@ void report_output_failure(int error) {
 int print(std::string_view text) {
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
+  // A reader that went away (| head -c 1) wanted no more: a quiet end.
+  if (errno == EPIPE) return 0;
   report_output_failure(errno);
   return 1;
 }

@@ -29,7 +29,9 @@ struct Options {
   const char* unknown = nullptr;
 };
 
-// Reads every argument after the program's name, in any order.
+// Reads every argument after the program's name, in any order; short
+// options also together (-hV), and "--" ends the options (the program takes
+// no other argument).
 Options read_options(int argc, const char* const* argv);
 
 enum class Language { kEnglish, kJapanese };
@@ -57,7 +59,8 @@ std::string needs_a_terminal(Language language, Encoding encoding);
 
 // Prints `text` on standard output; returns the exit status: 0, or 1 with
 // the reason on standard error when it did not all arrive (a full device, a
-// closed output).
+// closed output). A reader that went away (EPIPE, with SIGPIPE ignored) is
+// a quiet end with 0.
 int print(std::string_view text);
 
 // Says on standard error that the output failed, and why (`error`, an errno

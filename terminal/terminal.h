@@ -110,21 +110,35 @@ class Terminal final : public console::Output {
   // worth, which a repaint needs at most.
   bool write(std::string_view bytes) override;
 
-  // Bytes typed on the host, in order. Ctrl-C (byte 3) ends the program. In
-  // a translated mode they are read as the terminal's keys, in its encoding
-  // (TypedKeys); with the console's own bytes each byte is a key, as it
-  // was. While the size notice is up, Return dismisses it and other keys
-  // are dropped. Sends nothing.
+  // Bytes typed on the host, in order. Ctrl-C (byte 3) ends the program:
+  // typed on a keyboard, at once, however much was typed ahead; from a
+  // script (keys_from_a_script()), when the screens come to it among the
+  // keys. In a translated mode they are read as the terminal's keys, in its
+  // encoding (TypedKeys); with the console's own bytes each byte is a key,
+  // as it was. While the size notice is up, Return dismisses it and other
+  // keys are dropped (Ctrl-C ends the program there at once). Sends
+  // nothing.
   void typed(std::string_view bytes);
+  // The keys come from a pipe or a file, a script of keys: it is taken in
+  // order, as the console's type-ahead gave its keys oldest first, so that
+  // its Ctrl-C ends the program at the read it comes to.
+  void keys_from_a_script() { script_ = true; }
   // True while what was typed ends in what may be the start of a key that
-  // the host's terminal sends as several bytes: the host then waits up to
-  // kTypingWaitMilliseconds for more, and calls typing_paused() when none
-  // came.
+  // the host's terminal sends as several bytes, or inside a paste: the host
+  // then waits up to typing_wait_milliseconds() for more, and calls
+  // typing_paused() when none came.
   [[nodiscard]] bool awaiting_more() const { return decoder_.awaiting_more(); }
-  void typing_paused() { decoder_.paused(); }
+  void typing_paused();
   static constexpr int kTypingWaitMilliseconds = 50;
-  // The oldest key typed and not yet read.
-  std::optional<std::uint8_t> take_key() { return keys_.pop(); }
+  // The wait inside a paste: a paste whose end never comes is over after
+  // this long with nothing typed.
+  static constexpr int kPasteWaitMilliseconds = 2000;
+  [[nodiscard]] int typing_wait_milliseconds() const {
+    return decoder_.waits_long() ? kPasteWaitMilliseconds : kTypingWaitMilliseconds;
+  }
+  // The oldest key typed and not yet read; none, and interrupted(), when it
+  // is a script's Ctrl-C.
+  std::optional<std::uint8_t> take_key();
   // How many more keys the queue takes before it drops them.
   [[nodiscard]] std::size_t key_room() const { return KeyQueue::kRoom - keys_.size(); }
   [[nodiscard]] bool interrupted() const { return interrupted_; }
@@ -181,6 +195,7 @@ class Terminal final : public console::Output {
   [[nodiscard]] bool too_small(WindowSize size) const;
   void show_notice();
   void repaint();
+  void key_typed(std::uint8_t key);
 
   Encoding encoding_;
   Mode mode_;
@@ -205,6 +220,8 @@ class Terminal final : public console::Output {
   bool repaint_due_ = false;
   bool finished_ = false;
   bool interrupted_ = false;
+  bool script_ = false;
+  bool script_interrupted_ = false;  // a script's Ctrl-C waits in the queue
 };
 
 }  // namespace kettochi::terminal

@@ -254,6 +254,61 @@ TEST(Terminal, AWindowTooSmallGetsTheNoticeUntilItGrowsOrReturnIsTyped) {
   EXPECT_FALSE(term.held()) << "a size not known is taken to fit";
 }
 
+// The notice's lines, as the terminal shows them: each its width in columns
+// (a character of more than one byte is two), CR LF after each.
+std::vector<int> notice_lines(std::string_view all) {
+  const std::string_view top = "\x1b[2J\x1b[1;1H";
+  all.remove_prefix(all.rfind(top) + top.size());
+  std::vector<int> widths;
+  for (std::size_t end; (end = all.find("\r\n")) != std::string_view::npos; all.remove_prefix(end + 2)) {
+    int width = 0;
+    for (const char c : all.substr(0, end)) {
+      const auto b = static_cast<unsigned char>(c);
+      width += b < 0x80 ? 1 : b >= 0xC0 ? 2 : 0;
+    }
+    widths.push_back(width);
+  }
+  EXPECT_TRUE(all.empty()) << "a line without its CR LF";
+  return widths;
+}
+
+// However few the window's rows, down to 6, both languages stay on it: the
+// whole notice where it fits, a shorter one, then as many of its lines of
+// each as the rows allow, the cursor after the last still on the window;
+// and in a narrow window every line is cut at its width, never wrapped.
+TEST(Terminal, TheNoticeFitsTheWindowInBothLanguages) {
+  struct Case {
+    WindowSize size;
+    const char* japanese;  // a Japanese line that must be there
+    const char* english;
+  };
+  const Case cases[] = {
+      {{60, 20}, "リターンキーで、このまま始めます。", "or at Return as it is."},
+      {{60, 12}, "端末の画面が小さすぎます。\r\n", "It is 60 columns by 12 rows;"},
+      {{60, 11}, "いまは横 60 桁、縦 11 行です。横 80 桁、縦 24 行が必要です。", "It is 60 columns by 11 rows, not 80 by 24."},
+      {{79, 8}, "広げるか、リターンキーで始まります。", "It starts when larger, or at Return."},
+      {{79, 7}, "いまは横 79 桁、縦 7 行です。", "It is 79 columns by 7 rows, not 80 by 24."},
+      {{79, 6}, "広げるか、リターンキーで始まります。", "It starts when larger, or at Return."},
+      {{79, 3}, "端末の画面が小さすぎます。", "The terminal is too small."},
+      {{40, 10}, "いまは横 40 桁、縦 10 行です。横 80 桁、\r\n", "It is 40 columns by 10 rows, not 80 by \r\n"},
+      {{30, 20}, "いまは横 30 桁、縦 20 行で", "It starts as soon as the windo"},
+      {{20, 6}, "端末の画面が小さすぎ", "The terminal is too "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size.columns) + " by " + std::to_string(c.size.rows));
+    Host host;
+    Terminal term(Encoding::kUtf8, host, Mode::kTranslated, {}, HostKind::kTerminal);
+    term.start(c.size);
+    ASSERT_TRUE(term.held());
+    const std::string all = host.all();
+    EXPECT_NE(all.find(c.japanese), std::string::npos) << c.japanese;
+    EXPECT_NE(all.find(c.english), std::string::npos) << c.english;
+    const std::vector<int> widths = notice_lines(all);
+    EXPECT_LT(static_cast<int>(widths.size()), std::max(c.size.rows, 3)) << "the first line stays on the window";
+    for (const int w : widths) EXPECT_LE(w, c.size.columns);
+  }
+}
+
 TEST(Terminal, TheNoticeIsInTheHostsEncodingAndOnlyOnATerminalThatIsTranslated) {
   struct Case {
     const char* name;
@@ -364,6 +419,42 @@ TEST(Terminal, ByteThreeInterruptsAndNothingTypedAfterItCounts) {
     term.typed("c");
     EXPECT_EQ(keys_of(term), (std::vector<int>{'1', '2', 'a'}));
   }
+}
+
+// From a script of keys (a pipe, a file), byte 3 waits its turn: the keys
+// before it are read first, and the program ends at the read that comes to
+// it; what follows it counts for nothing. Passed through the same.
+TEST(Terminal, AScriptsByteThreeEndsTheProgramWhenItsReadComes) {
+  for (const Mode mode : {Mode::kTranslated, Mode::kPassThrough}) {
+    Host host;
+    Terminal term(Encoding::kUtf8, host, mode);
+    term.keys_from_a_script();
+    term.typed("12\x03" "b");
+    EXPECT_FALSE(term.interrupted()) << "not before the screens come to it";
+    EXPECT_EQ(term.take_key(), std::optional<std::uint8_t>('1'));
+    EXPECT_EQ(term.take_key(), std::optional<std::uint8_t>('2'));
+    EXPECT_FALSE(term.interrupted());
+    EXPECT_EQ(term.take_key(), std::nullopt);
+    EXPECT_TRUE(term.interrupted());
+    term.typed("c");
+    EXPECT_EQ(term.take_key(), std::nullopt);
+  }
+}
+
+// A paste waits for its end marker the long wait; everything else the short
+// one.
+TEST(Terminal, APasteWaitsForItsEndTheLongWait) {
+  Host host;
+  Terminal term(Encoding::kUtf8, host);
+  term.typed("\x1b[");
+  EXPECT_EQ(term.typing_wait_milliseconds(), Terminal::kTypingWaitMilliseconds);
+  term.typed("200~12");
+  EXPECT_TRUE(term.awaiting_more());
+  EXPECT_EQ(term.typing_wait_milliseconds(), Terminal::kPasteWaitMilliseconds);
+  term.typing_paused();  // its end never came
+  EXPECT_FALSE(term.awaiting_more());
+  term.typed("3");
+  EXPECT_EQ(keys_of(term), std::vector<int>{'3'});
 }
 
 TEST(Terminal, TypeAheadIsBoundedAndKeepsTheOldestKeys) {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "console/charset.h"
+#include "console/console.h"
 
 namespace kettochi::terminal {
 namespace {
@@ -11,6 +12,12 @@ constexpr std::uint8_t kEsc = 0x1B;
 // What character() gives besides a code.
 constexpr int kNone = -1;
 constexpr int kMore = -2;
+// A UTF-8 terminal's 8-bit controls that begin a key's sequence: U+009B
+// (ESC [) and U+008F (ESC O).
+constexpr int kControlSequence = -3;
+constexpr int kSingleShift = -4;
+
+constexpr std::string_view kStartMarker = "\x1b[200~";
 
 // The byte classes of ECMA-48's control sequences.
 constexpr bool is_parameter(std::uint8_t b) { return b >= 0x30 && b <= 0x3F; }
@@ -35,6 +42,75 @@ std::optional<std::uint8_t> key_of(int code) {
 }  // namespace
 
 std::optional<std::uint8_t> TypedKeys::feed(std::uint8_t byte) {
+  // Enter sent as CR LF is one Return. (CR is never inside a sequence: it
+  // breaks one off, or ends Alt's.)
+  const bool after_cr = after_cr_;
+  after_cr_ = byte == '\r';
+  if (after_cr && byte == '\n') return std::nullopt;
+  if (resumed_ > 0) return resume(byte);
+  return step(byte);
+}
+
+std::optional<std::uint8_t> TypedKeys::more() {
+  if (more_count_ == 0) return std::nullopt;
+  const std::uint8_t key = more_[more_first_];
+  more_first_ = (more_first_ + 1) % more_.size();
+  --more_count_;
+  return key;
+}
+
+void TypedKeys::keep(std::optional<std::uint8_t> key) {
+  if (!key || more_count_ == more_.size()) return;
+  more_[(more_first_ + more_count_) % more_.size()] = *key;
+  ++more_count_;
+}
+
+// After a pause that broke off the start of a paste's start marker: the
+// marker's rest makes it one after all; anything else shows the pause was
+// Esc alone (or a sequence broken off), and the bytes held since are typed
+// as they are, before it.
+std::optional<std::uint8_t> TypedKeys::resume(std::uint8_t byte) {
+  if (byte == static_cast<std::uint8_t>(kStartMarker[resumed_])) {
+    if (++resumed_ < kStartMarker.size()) return std::nullopt;
+    resumed_ = resumed_from_ = 0;
+    state_ = State::kGround;
+    in_paste_ = true;
+    pending_count_ = 0;
+    return std::nullopt;
+  }
+  replay_held();
+  keep(step(byte));
+  return more();
+}
+
+void TypedKeys::replay_held() {
+  const std::size_t from = resumed_from_, to = resumed_;
+  resumed_ = resumed_from_ = 0;
+  for (std::size_t i = from; i < to; ++i) keep(ground(static_cast<std::uint8_t>(kStartMarker[i])));
+}
+
+std::size_t TypedKeys::start_marker_so_far() const {
+  if (state_ == State::kEscape) return 1;
+  if (state_ != State::kCsi || params_other_) return 0;
+  const std::string_view params(params_.data(), param_count_);
+  return kStartMarker.substr(2).starts_with(params) ? 2 + params.size() : 0;
+}
+
+void TypedKeys::paused() {
+  if (in_paste_) {
+    // The end marker never came: the paste is over, and keys count again.
+    in_paste_ = false;
+    state_ = State::kGround;
+    pending_count_ = 0;
+    return;
+  }
+  if (resumed_ > 0) return replay_held();
+  const std::size_t so_far = start_marker_so_far();
+  state_ = State::kGround;
+  resumed_ = resumed_from_ = so_far;
+}
+
+std::optional<std::uint8_t> TypedKeys::step(std::uint8_t byte) {
   switch (state_) {
     case State::kGround:
       return ground(byte);
@@ -49,9 +125,16 @@ std::optional<std::uint8_t> TypedKeys::feed(std::uint8_t byte) {
       return std::nullopt;
     case State::kSs3:
       // ESC O, perhaps a modifier's digits (ESC O 2 P: Shift-F1), a letter.
-      if (is_parameter(byte)) return std::nullopt;
+      if (is_parameter(byte)) {
+        params_other_ = true;
+        return std::nullopt;
+      }
       if (!is_final(byte)) return broken_off(byte);
       state_ = State::kGround;
+      // The numeric keypad in application mode: its digits and Enter.
+      if (params_other_ || in_paste_) return std::nullopt;
+      if (byte >= 'p' && byte <= 'y') return static_cast<std::uint8_t>('0' + (byte - 'p'));
+      if (byte == 'M') return static_cast<std::uint8_t>(console::kReturn);
       return std::nullopt;
     case State::kMouse:
       // Button and position, each 32 and more; a control byte means the
@@ -77,6 +160,17 @@ std::optional<std::uint8_t> TypedKeys::ground(std::uint8_t byte) {
     return std::nullopt;
   }
   const int code = character(byte);
+  if (code == kControlSequence) {
+    state_ = State::kCsi;
+    param_count_ = 0;
+    params_other_ = false;
+    return std::nullopt;
+  }
+  if (code == kSingleShift) {
+    state_ = State::kSs3;
+    params_other_ = false;
+    return std::nullopt;
+  }
   if (code < 0 || in_paste_) return std::nullopt;
   return key_of(code);
 }
@@ -90,6 +184,7 @@ void TypedKeys::escape(std::uint8_t byte) {
       return;
     case 'O':
       state_ = State::kSs3;
+      params_other_ = false;
       return;
     case kEsc:
       return;  // the first was Alt, or Esc alone: the second starts afresh
@@ -195,6 +290,8 @@ int TypedKeys::utf8_character(std::uint8_t byte) {
     return restart ? character(byte) : kNone;
   }
   pending_count_ = 0;
+  if (u == 0x9B) return kControlSequence;
+  if (u == 0x8F) return kSingleShift;
   const int code = console::charset::encode(static_cast<char32_t>(u));
   return code < 0 ? kNone : code;
 }

@@ -11,6 +11,16 @@
 // one-byte keys as they are (half-width katakana too), full-width digits and
 // Latin letters as their ASCII keys (an input method left on gives "１" for
 // 1), and no key for any other character of more than one byte.
+//
+// Enter sent as CR LF is one Return, and the numeric keypad in application
+// mode (ESC O p to ESC O y, ESC O M) types its digits and Return. A UTF-8
+// terminal may send a function key with an 8-bit control (U+009B for
+// ESC [, U+008F for ESC O): one key all the same, and none. A paste's
+// markers may reach the program in parts, however far apart: inside a paste
+// the typing wait does not end a sequence, and a start marker broken off by
+// it is a start marker still when its rest comes; a paste whose end never
+// comes ends after a longer silence, so that the keys are never lost for
+// good.
 #pragma once
 
 #include <array>
@@ -27,15 +37,26 @@ class TypedKeys {
   explicit TypedKeys(Encoding encoding = Encoding::kUtf8) : encoding_(encoding) {}
 
   // Takes one byte from the terminal; returns the key it completes, if any.
+  // A byte may complete more than one (bytes held as the possible rest of a
+  // paste's start marker, and the one that showed they were not): the
+  // others come from more().
   std::optional<std::uint8_t> feed(std::uint8_t byte);
+  // The next of the keys that feed() or paused() completed besides.
+  std::optional<std::uint8_t> more();
 
   // True while the bytes so far end inside what may be one key sent as
   // several bytes (Esc alone, or the start of an escape sequence), which
-  // only the next byte, or none coming for a while, can tell.
-  [[nodiscard]] bool awaiting_more() const { return state_ != State::kGround; }
-  // No byte came for a while: what was held was a lone Esc, or a sequence
-  // broken off; it gives no key.
-  void paused() { state_ = State::kGround; }
+  // only the next byte, or none coming for a while, can tell; and inside a
+  // paste, or what may be the rest of a paste's start marker.
+  [[nodiscard]] bool awaiting_more() const { return state_ != State::kGround || waits_long(); }
+  // True when the silence that tells is the long one (a paste, or bytes
+  // held as a start marker's rest), not the short typing wait.
+  [[nodiscard]] bool waits_long() const { return in_paste_ || resumed_ > resumed_from_; }
+  // No byte came for the while awaiting_more() waits: what was held was a
+  // lone Esc, or a sequence broken off; it gives no key. In a paste: the
+  // paste ends. Bytes held as the rest of a start marker are keys after all
+  // (from more()).
+  void paused();
   // Between the markers of a bracketed paste.
   [[nodiscard]] bool in_paste() const { return in_paste_; }
 
@@ -55,6 +76,13 @@ class TypedKeys {
   std::optional<std::uint8_t> csi(std::uint8_t byte);
   std::optional<std::uint8_t> broken_off(std::uint8_t byte);
   void sequence_ended(char final);
+  // The sequence so far, if a pause broke it off now: how much of the
+  // paste's start marker it is (0: not the start of one).
+  [[nodiscard]] std::size_t start_marker_so_far() const;
+  std::optional<std::uint8_t> step(std::uint8_t byte);
+  std::optional<std::uint8_t> resume(std::uint8_t byte);
+  void replay_held();
+  void keep(std::optional<std::uint8_t> key);
   // One character in the terminal's encoding, as the console's code (one
   // byte up to 0xFF, else lead << 8 | trail); -1: none yet or none at all.
   int character(std::uint8_t byte);
@@ -73,6 +101,15 @@ class TypedKeys {
   std::size_t param_count_ = 0;
   bool params_other_ = false;  // longer, or with intermediates
   int mouse_left_ = 0;
+  // How much of the paste's start marker a pause broke off (0: none), and
+  // how much of it came after the pause (held: keys if it goes no further).
+  std::size_t resumed_ = 0;
+  std::size_t resumed_from_ = 0;
+  bool after_cr_ = false;  // the byte before was CR
+  // Keys completed besides the one returned.
+  std::array<std::uint8_t, 8> more_{};
+  std::size_t more_first_ = 0;
+  std::size_t more_count_ = 0;
   // A character of several bytes, so far.
   std::array<char8_t, 4> pending_{};
   std::size_t pending_count_ = 0;

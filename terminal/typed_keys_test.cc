@@ -8,15 +8,31 @@
 namespace kettochi::terminal {
 namespace {
 
+// A chunk of its own: the terminal fell silent for longer than a paste's
+// wait (2 s).
+const std::string kLongSilence = "(long silence)";
+
 // Types each chunk in turn; between two chunks the terminal fell silent for
-// a while, as a host reports it: paused() when the decoder awaits more.
+// the typing wait (50 ms), as a host reports it: paused() when the decoder
+// awaits more and no longer wait is due; kLongSilence, paused() whenever it
+// awaits more.
 std::vector<int> keys_of(const std::vector<std::string>& chunks, Encoding encoding = Encoding::kUtf8) {
   TypedKeys decoder(encoding);
   std::vector<int> out;
+  const auto take = [&](std::optional<std::uint8_t> key) {
+    for (; key; key = decoder.more()) out.push_back(*key);
+  };
   for (std::size_t i = 0; i < chunks.size(); ++i) {
-    if (i > 0 && decoder.awaiting_more()) decoder.paused();
-    for (const char c : chunks[i])
-      if (const auto key = decoder.feed(static_cast<std::uint8_t>(c))) out.push_back(*key);
+    if (chunks[i] == kLongSilence) {
+      if (decoder.awaiting_more()) decoder.paused();
+      take(decoder.more());
+      continue;
+    }
+    if (i > 0 && chunks[i - 1] != kLongSilence && decoder.awaiting_more() && !decoder.waits_long()) {
+      decoder.paused();
+      take(decoder.more());
+    }
+    for (const char c : chunks[i]) take(decoder.feed(static_cast<std::uint8_t>(c)));
   }
   return out;
 }
@@ -145,14 +161,93 @@ TEST(TypedKeys, AwaitsMoreOnlyInsideWhatMayBeASequence) {
       {"\x1b[M !!", false},
       {"\x1b" "a", false},
       {"\xE7\xB3", false},              // a character waits for its bytes, however long
-      {"\x1b[200~abc", false},          // a paste goes on however long it pauses
+      {"\x1b[200~abc", true},           // a paste waits for its end, the long wait
       {"\x1b[200~abc\x1b[201", true},
+      {"\x1b[200~abc\x1b[201~", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     TypedKeys decoder;
     for (const char* p = c.typed; *p; ++p) decoder.feed(static_cast<std::uint8_t>(*p));
     EXPECT_EQ(decoder.awaiting_more(), c.awaiting);
+    EXPECT_EQ(decoder.waits_long(), std::string_view(c.typed).starts_with("\x1b[200~") && c.awaiting);
+  }
+}
+
+// A paste's markers reach the program in parts, however the reads and the
+// pauses between them fall: the text between them is no key, and the keys
+// after the end marker count. A paste whose end never comes gives the keys
+// back after the long silence.
+TEST(TypedKeys, APastesMarkersSplitAcrossReadsAndPauses) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> typed;
+    std::vector<int> keys;
+  };
+  const Case cases[] = {
+      {"the end marker split", {"\x1b[200~12", "\x1b[20", "1~3"}, {'3'}},
+      {"the end marker split after Esc", {"\x1b[200~12\x1b", "[201~3"}, {'3'}},
+      {"the end marker in three parts", {"\x1b[200~12\x1b[", "2", "01~3"}, {'3'}},
+      {"the start marker split after Esc", {"\x1b", "[200~12\x1b[201~3"}, {'3'}},
+      {"the start marker split after ESC [", {"\x1b[", "200~12\x1b[201~3"}, {'3'}},
+      {"the start marker split after ESC [ 2 0", {"\x1b[20", "0~12\x1b[201~3"}, {'3'}},
+      {"the start marker in three parts", {"\x1b", "[2", "00~12\x1b[201~3"}, {'3'}},
+      {"the start marker split, the whole split again", {"\x1b[2", "00~1", "2\x1b", "[201~3"}, {'3'}},
+      {"an end that never comes", {"\x1b[200~12", kLongSilence, "3"}, {'3'}},
+      {"an end broken off by the long silence", {"\x1b[200~12\x1b[20", kLongSilence, "3"}, {'3'}},
+      // What only looked like a start marker's beginning: the keys as today.
+      {"a lone Esc, then a key", {"\x1b", "1"}, {'1'}},
+      {"a lone Esc, then [ and a key", {"\x1b", "[1"}, {'[', '1'}},
+      {"a lone Esc, then [ and the long silence", {"\x1b", "[", kLongSilence, "1"}, {'[', '1'}},
+      {"a sequence broken off, then a key", {"\x1b[2", "x"}, {'x'}},
+      {"Alt-[, then a key", {"\x1b[", "1"}, {'1'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(keys_of(c.typed), c.keys);
+  }
+}
+
+// Enter sent as CR LF is one Return, a lone LF is LF; the numeric keypad in
+// application mode types its digits and Return; a function key sent with a
+// UTF-8 terminal's 8-bit controls is none, while in Shift-JIS and EUC-JP
+// those bytes are characters' bytes as ever.
+TEST(TypedKeys, EnterAsCrLfTheKeypadAndEightBitControls) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> typed;
+    std::vector<int> keys;
+    Encoding encoding = Encoding::kUtf8;
+  };
+  const Case cases[] = {
+      {"CR LF is one Return", {"\r\n1\r\n"}, {13, '1', 13}},
+      {"CR LF split between reads", {"\r", "\n"}, {13}},
+      {"a lone LF", {"1\n\n"}, {'1', 10, 10}},
+      {"LF CR", {"\n\r"}, {10, 13}},
+      {"CR CR LF", {"\r\r\n"}, {13, 13}},
+      {"Alt-Return as ESC CR LF", {"\x1b\r\n1"}, {'1'}},
+      {"CR LF, Shift-JIS", {"\r\n"}, {13}, Encoding::kShiftJis},
+      {"CR LF, EUC-JP", {"\r\n"}, {13}, Encoding::kEucJp},
+      {"keypad digits", {"\x1bOp\x1bOq\x1bOy\x1bOu"}, {'0', '1', '9', '5'}},
+      {"keypad Enter", {"\x1bOM"}, {13}},
+      {"keypad digits, Shift-JIS", {"\x1bOq\x1bOM"}, {'1', 13}, Encoding::kShiftJis},
+      {"keypad digits, EUC-JP", {"\x1bOq\x1bOM"}, {'1', 13}, Encoding::kEucJp},
+      {"keypad with a modifier", {"\x1bO2q1"}, {'1'}},
+      {"keypad's other keys", {"\x1bOj\x1bOk\x1bOX1"}, {'1'}},
+      {"keypad in a paste", {"\x1b[200~\x1bOq\x1bOM\x1b[201~1"}, {'1'}},
+      {"F5 with U+009B", {"\xC2\x9B" "15~1"}, {'1'}},
+      {"Up with U+009B", {"\xC2\x9B" "A1"}, {'1'}},
+      {"F1 with U+008F", {"\xC2\x8F" "P1"}, {'1'}},
+      {"keypad 1 with U+008F", {"\xC2\x8F" "q"}, {'1'}},
+      {"a paste with U+009B", {"\xC2\x9B" "200~12\xC2\x9B" "201~3"}, {'3'}},
+      // 0x8F and 0x9B lead Shift-JIS's double-byte characters (no keys),
+      // and 0x8F is EUC-JP's third code set.
+      {"0x8F and 0x9B, Shift-JIS", {"\x8F\x9B\x9B\x41" "15~"}, {'1', '5', '~'}, Encoding::kShiftJis},
+      {"0x8F, EUC-JP", {"\x8F\xB0\xA1" "P1"}, {'P', '1'}, Encoding::kEucJp},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(keys_of(c.typed, c.encoding), c.keys);
   }
 }
 

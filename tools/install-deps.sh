@@ -57,6 +57,9 @@ if $tests; then
   want bash has bash
   # groff, for the check that the manual pages render without a warning.
   want groff-base has groff
+  # locales (the C library's locale sources), for the pty test that builds
+  # a Japanese locale of its own with localedef.
+  want locales test -f /usr/share/i18n/locales/ja_JP
   # luit, for the end-to-end rows of Shift-JIS and EUC-JP terminals. Debian
   # 12 also carries an older luit in x11-utils, which the luit package would
   # remove; that one needs the X encoding tables (without them it crashes on

@@ -24,9 +24,9 @@ std::optional<std::uint8_t> WebHost::read() {
   while (true) {
     if (page_gone_ || terminal_.interrupted()) return std::nullopt;
     if (const auto key = terminal_.take_key()) return key;
-    // The start of a key sent as several bytes waits a little for the rest;
-    // otherwise the page waits for the person.
-    take_typed(terminal_.awaiting_more() ? terminal::Terminal::kTypingWaitMilliseconds : -1);
+    // The start of a key sent as several bytes waits a little for the rest
+    // (a paste, longer); otherwise the page waits for the person.
+    take_typed(terminal_.awaiting_more() ? terminal_.typing_wait_milliseconds() : -1);
   }
 }
 

@@ -109,6 +109,9 @@ bool ConsoleHost::start() {
     if (system_.set_input_mode(want)) saved_input_mode_ = mode;
   }
 
+  // Keys from a pipe or a file are a script, taken in order.
+  if (!console_input_) terminal_.keys_from_a_script();
+
   const auto mode = system_.output_mode();
   if (!mode) {
     terminal_.start();
@@ -269,6 +272,8 @@ void ConsoleHost::take_bytes() {
   if (typing_until_ && typing_wait_left() == 0) {
     typing_until_.reset();
     terminal_.typing_paused();
+    if (terminal_.awaiting_more())
+      typing_until_ = system_.now() + std::chrono::milliseconds(terminal_.typing_wait_milliseconds());
   }
   // No more than the keys' queue takes: a pipe's keys are never dropped.
   const std::size_t room = std::min(bytes_.size(), terminal_.key_room());
@@ -280,7 +285,7 @@ void ConsoleHost::take_bytes() {
   }
   terminal_.typed({bytes_.data(), n});
   if (terminal_.awaiting_more()) {
-    typing_until_ = system_.now() + std::chrono::milliseconds(terminal::Terminal::kTypingWaitMilliseconds);
+    typing_until_ = system_.now() + std::chrono::milliseconds(terminal_.typing_wait_milliseconds());
   } else {
     typing_until_.reset();
   }
@@ -310,6 +315,7 @@ std::optional<std::uint8_t> ConsoleHost::read() {
     follow_size();
     if (ending()) return std::nullopt;
     if (const auto key = terminal_.take_key()) return key;
+    if (ending()) return std::nullopt;  // a script's Ctrl-C, come to
     if (input_ended_) {
       terminal_.typing_paused();  // nothing more will come
       return std::nullopt;

@@ -6,8 +6,8 @@
 //
 // Bytes from a pipe or a file are taken in as they come, before the bytes of
 // every write go out, in every pause and at every read, as the POSIX host
-// takes them: a Ctrl-C byte among them ends the program at once, whatever
-// came before it.
+// takes them: they are a script of keys, taken in order, and a Ctrl-C byte
+// among them ends the program when the screens come to it.
 //
 // The console's bytes are translated for the host's encoding, Shift-JIS as
 // well (code page 932 has no place for the console's line pieces). On a

@@ -46,7 +46,9 @@ Portable portable_stream(std::string_view keys, Encoding encoding = Encoding::kU
                          terminal::Mode mode = terminal::Mode::kTranslated) {
   struct Run final : terminal::HostOutput, console::Keys, console::Pause {
     Run(std::string_view k, Encoding e, terminal::HostKind kind, terminal::Mode mode)
-        : keys(k), term(e, *this, mode, {}, kind) {}
+        : keys(k), term(e, *this, mode, {}, kind) {
+      if (kind == terminal::HostKind::kStream) term.keys_from_a_script();
+    }
     // As much as a read of 4096 bytes the keys' queue has room for.
     void take() {
       const std::size_t n = std::min({keys.size(), std::size_t{4096}, term.key_room()});
@@ -131,17 +133,17 @@ TEST(WindowsProgram, APipeGetsTheBytesOfThePortableTerminal) {
   }
 }
 
-TEST(WindowsProgram, ByteThreeFromAPipeEndsThePauseItComesIn) {
+// A pipe's keys are a script, taken in order: its byte 3 ends the program
+// at the read it comes to, not in the pause it arrives in.
+TEST(WindowsProgram, ByteThreeFromAPipeEndsTheProgramAtTheReadItComesTo) {
   FakeSystem sys = pipes();
   sys.bytes("1").after(4).bytes("\x03");  // 4 ms into the preface's first pause
   EXPECT_EQ(run_program(sys, Encoding::kUtf8), 0);
-  std::size_t pauses = 0;
-  for (const FakeSystem::Wait& w : sys.waits) pauses += w.milliseconds == 10;
-  EXPECT_EQ(pauses, 1u) << "no pause after the one the 3 came in";
-  EXPECT_EQ(sys.now().time_since_epoch(), std::chrono::milliseconds(4)) << "the pause ended when the 3 came";
-  const std::string whole_preface = portable_stream("1").bytes;
+  // The preface typed whole, then the end at its read, as where the keys
+  // run out there.
+  EXPECT_EQ(sys.output, portable_stream("1").bytes);
+  EXPECT_EQ(sys.output, portable_stream("1\x03").bytes);
   EXPECT_TRUE(sys.output.ends_with(terminal::Translation::kHostReset));
-  EXPECT_LT(sys.output.size(), whole_preface.size()) << "the preface is not typed on";
   EXPECT_TRUE(sys.script.empty());
 }
 

@@ -9,13 +9,15 @@ write byte for byte what the Linux program writes for the same keys in a
 UTF-8 locale, and end with the same status, 0; and so with the options
 --shift-jis, --pass-through and --quiet --no-blink, for the scripts that end
 by the closing screen with no byte 3. The keys are all in the pipe
-from the start, as a script's are. Byte 3 and the end of the input end both
-with 0, byte 3 also when it comes in the middle of the typed preface, and so
-does a reader that goes away. The short sessions run again and again, each
-within a time limit far above its time, so that a rare hang at the start or
-the end shows. The command line ends as on Linux, and the exe needs no DLL
-but Windows' own; its icon is the page's and its version information names
-the product, in Japanese. The Windows host's tests that need a console run in a
+from the start, as a script's are, and are taken in order: byte 3 ends the
+program at the read it comes to (a script that ends at the quiz menu is one
+of them). Byte 3 and the end of the input end both with 0, byte 3 also when
+it comes while the preface is typed (at the preface's read), and so does a
+reader that goes away. The short sessions run again and again, each within a
+time limit far above its time, so that a rare hang at the start or the end
+shows. The command line ends as on Linux, and the exe needs no DLL but
+Windows' own; its icon is the page's and its version information names the
+product, in Japanese. The Windows host's tests that need a console run in a
 pseudo-terminal, which wine makes a console. The zip holds that exe,
 README.txt in Japanese and English and LICENSE.txt, as Notepad reads them.
 """
@@ -48,7 +50,7 @@ def whole_session():
 
 
 def scripts():
-    found = {"whole_session": whole_session()}
+    found = {"whole_session": whole_session(), "byte_3_at_the_quiz_menu": b"2\x034"}
     seeds = os.path.join(ROOT, "fuzz", "corpus", "program")
     for name in sorted(os.listdir(seeds)):
         with open(os.path.join(seeds, name), "rb") as f:
@@ -192,15 +194,19 @@ def interrupted_later(command, menu, env=None):
     return p.wait(timeout=300), out
 
 
-def interrupted_faults(who, ran, whole, menu):
+def interrupted_faults(who, ran, preface):
+    """Byte 3 typed while the preface is typed waits for the preface's read:
+    the output is the menu and the whole preface, then the way out, as where
+    the keys end there."""
     code, out = ran
     faults = []
     if code != 0:
         faults.append(f"{who} ended with {code}")
     if not out.endswith(b"\x1b[0m"):
         faults.append(f"{who}: no way out at the end: {out[-16:]!r}")
-    elif not (len(menu) < len(out) - 4 < len(whole) and whole.startswith(out[:-4])):
-        faults.append(f"{who}: not the menu and the start of the preface, then the way out ({len(out)} bytes)")
+    elif out != preface:
+        faults.append(f"{who}: not the menu and the whole preface, then the way out ({len(out)} bytes,"
+                      f" {len(preface)} wanted)")
     return faults
 
 
@@ -326,7 +332,7 @@ def main():
     # The longest first, so that the slowest does not start last; the Ctrl-C
     # in the preface, and the reader that goes away, beside them.
     jobs.sort(key=lambda j: -len(j[1]))
-    whole = run([linux], b"1\r4", linux_env("C.UTF-8"))[1]
+    preface = run([linux], b"1", linux_env("C.UTF-8"))[1]
     menu = run([linux], b"", linux_env("C.UTF-8"))[1]
     with concurrent.futures.ThreadPoolExecutor(4) as others:
         linux_later = others.submit(interrupted_later, [linux], menu, linux_env("C.UTF-8"))
@@ -336,9 +342,9 @@ def main():
         with concurrent.futures.ThreadPoolExecutor(SESSIONS_AT_ONCE) as pool:
             for what, faults in pool.map(lambda j: compare(j[0], j[1], linux, exe, j[2]), jobs):
                 report(what, faults)
-        faults = interrupted_faults("Linux", linux_later.result(), whole, menu)
-        faults += interrupted_faults("the exe", exe_later.result(), whole, menu)
-        report("byte 3 while the preface is typed ends it there, with 0", faults)
+        faults = interrupted_faults("Linux", linux_later.result(), preface)
+        faults += interrupted_faults("the exe", exe_later.result(), preface)
+        report("byte 3 while the preface is typed ends the program at the preface's read, with 0", faults)
         codes = (linux_gone.result(), exe_gone.result())
 
     report("a reader that goes away after 100 bytes",
