@@ -139,8 +139,11 @@ class Terminal final : public console::Output {
   // The oldest key typed and not yet read; none, and interrupted(), when it
   // is a script's Ctrl-C.
   std::optional<std::uint8_t> take_key();
-  // How many more keys the queue takes before it drops them.
-  [[nodiscard]] std::size_t key_room() const { return KeyQueue::kRoom - keys_.size(); }
+  // How many more keys the queue takes before it drops them: none once a
+  // script's Ctrl-C is in it, since nothing after it is ever read.
+  [[nodiscard]] std::size_t key_room() const {
+    return script_interrupted_ ? 0 : KeyQueue::kRoom - keys_.size();
+  }
   [[nodiscard]] bool interrupted() const { return interrupted_; }
 
   // The host lends its terminal to another program for a while (Ctrl-Z):
