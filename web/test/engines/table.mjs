@@ -1,0 +1,190 @@
+// The table the page's tests run in every engine (engines.mjs): each row a
+// name and what it does with { engine, where } (where: the two editions,
+// harness.mjs's editions()). A row is written once, against the engines'
+// common page; `engines` names the engines a row is for where not all of
+// them can run it, and `why` says why.
+import assert from 'node:assert/strict';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { serve } from '../../serve.mjs';
+import { differences, idle, modelScreens, pageDir, readScreen, screenText, spokenText } from '../harness.mjs';
+import { all, fourteen, navigation, none } from '../scenarios.mjs';
+import { compare } from '../walk.mjs';
+import { errorsOf, open, ready, until, walk } from './engines.mjs';
+
+const step = (keys, note) => ({ keys: Array.isArray(keys) ? keys : [keys], note });
+
+// A scenario walked in a page of its own, every screen against the model's.
+async function walked(engine, url, runs, options) {
+  const page = await open(engine, url);
+  try {
+    const seen = await walk(page, runs, options);
+    assert.deepEqual(await errorsOf(page), [], 'no error on the page');
+    return compare(seen);
+  } finally {
+    await page.close();
+  }
+}
+
+const sameScreen = (screen, model, where) =>
+  assert.deepEqual(differences(screen, model), [], `${where}\npage:\n${screenText(screen)}\nmodel:\n${screenText(model)}`);
+
+// Where the screen stands against the room it has: the room's width inside
+// the frame, the screen's box, the page's own size against the window's.
+const layout = (page) => page.evaluate(() => {
+  const screen = document.querySelector('.xterm-screen').getBoundingClientRect();
+  const main = document.querySelector('main');
+  const s = getComputedStyle(main);
+  const room = main.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight) -
+    2 * parseFloat(getComputedStyle(document.getElementById('frame')).borderLeftWidth);
+  return {
+    width: screen.width, height: screen.height, bottom: screen.bottom, room,
+    size: window.kettochiTerminal.options.fontSize,
+    cols: window.kettochiTerminal.cols, rows: window.kettochiTerminal.rows,
+    pageWidth: document.documentElement.scrollWidth, pageHeight: document.documentElement.scrollHeight,
+    window: [window.innerWidth, window.innerHeight],
+  };
+});
+
+function assertShape(l, what) {
+  assert.deepEqual([l.cols, l.rows], [80, 25], `${what}: 80 by 25`);
+  // Half-width cells of half an em by one em, each as the engine rounds the
+  // font's advance (WebKitGTK to whole pixels: 13 px at 25.5 px), the rows
+  // whole device pixels.
+  assert.ok(Math.abs(l.width / 80 - l.size / 2) <= 0.5 && Math.abs(l.height / 25 - l.size) <= 1,
+    `${what}: 80 by 25 cells of ${l.size} px, ${l.width} by ${l.height}`);
+  assert.ok(l.width <= l.room && l.pageWidth <= l.window[0], `${what}: the screen, ${l.width} px, within its ${l.room} px and nothing wider than the window`);
+}
+
+// A copy of the served page whose frame's line pieces are one cell wide, not
+// two as the console draws them: a fault every engine's comparison must catch.
+function brokenCopy() {
+  const scratch = mkdtempSync(join(tmpdir(), 'kettochi-broken-'));
+  cpSync(pageDir, scratch, { recursive: true });
+  const file = join(scratch, 'kettochi-widths.js');
+  const source = readFileSync(file, 'utf8');
+  const wide = Buffer.from(source.match(/wide: "([^"]*)"/)[1], 'base64');
+  for (let u = 0x2500; u < 0x2580; ++u) wide[u >> 3] &= ~(1 << (u & 7));
+  writeFileSync(file, source.replace(/wide: "[^"]*"/, `wide: "${wide.toString('base64')}"`));
+  return scratch;
+}
+
+export const table = [
+  {
+    name: 'every way between screens, and starting again',
+    async run({ engine, where }) {
+      const models = await walked(engine, where.served, navigation);
+      // Arrow and function keys at the menu are keys it does not take, and
+      // no bell (the model agrees: compare() counted the bells).
+      assert.equal(models[2][1].bells - models[2][0].bells, 0);
+    },
+  },
+  { name: 'the quiz, none known', run: ({ engine, where }) => walked(engine, where.served, none) },
+  { name: 'the quiz, fourteen known, with rejected keys', run: ({ engine, where }) => walked(engine, where.served, fourteen) },
+  { name: 'the quiz, all twenty known', run: ({ engine, where }) => walked(engine, where.served, all) },
+  {
+    name: 'the one-file edition opened from disk',
+    run: ({ engine, where }) => walked(engine, where.file, [
+      [step('2', 'the quiz menu'), step('a', 'question 1'), step('1', 'know: the wait'), step('\r', 'question 2'),
+        step('x', 'a wrong answer: the bell'), step({ press: 'Control+c' }, 'Ctrl-C: the program ends')],
+      [step('3', 'the essay'), step('z', 'the menu'), step('4', 'the closing screen: the program ends')],
+    ]),
+  },
+  {
+    name: 'the text for a screen reader, each screen whole',
+    async run({ engine, where }) {
+      const page = await open(engine, where.served);
+      try {
+        await page.click('#reader');
+        assert.equal(await page.evaluate(() => document.getElementById('reader').getAttribute('aria-pressed')), 'true');
+        const spoken = [];
+        const seen = await walk(page, [[
+          step('2', 'the quiz menu'), step('b', 'the essay'), step('z', 'the menu'),
+          step('1', 'the preface'), step('\r', 'the menu'), step('x', 'a wrong key: the menu again'),
+          step('4', 'the closing screen'),
+        ]], { each: async (p) => spoken.push(await p.evaluate(() => [...document.querySelectorAll('#spoken p')].map((e) => e.textContent).join('\n'))) });
+        const models = compare(seen);
+        assert.deepEqual(spoken, models[0].map(spokenText));
+        assert.deepEqual(await errorsOf(page), []);
+      } finally {
+        await page.close();
+      }
+    },
+  },
+  {
+    name: 'the type fitted to the window, and to a resize',
+    async run({ engine, where }) {
+      const page = await open(engine, where.served, { width: 1280, height: 900 });
+      try {
+        // Nothing chosen: the largest type at which the whole screen is in
+        // the window, below the page's heading.
+        const first = await layout(page);
+        assertShape(first, 'on opening');
+        assert.ok(first.bottom <= first.window[1] + 1, `the whole screen in the window: its foot at ${first.bottom} px of ${first.window[1]}`);
+        assert.ok(first.pageHeight <= first.window[1] + 1 || first.width > first.room - 20, 'as large as the height allows');
+        // "Fit the width": as wide as the room it has, at each width.
+        await page.click('#fit');
+        for (const [w, h] of [[1100, 800], [760, 700], [1280, 900]]) {
+          const before = await page.evaluate(() => window.kettochiTerminal.options.fontSize);
+          await page.resize(w, h);
+          await until(page, (b) => window.kettochiTerminal.options.fontSize !== b, before, { what: `a new size at ${w} px` });
+          const l = await layout(page);
+          assertShape(l, `at ${w} by ${h}`);
+          // Within a step of the type (half a pixel, 20 px on the screen), or
+          // of a cell where the engine makes cells whole pixels (80 px).
+          const whole = Number.isInteger(l.width / 80) && !Number.isInteger(l.size / 2);
+          assert.ok(l.width > l.room - (whole ? 80 : 0.5 * 40), `at ${w} by ${h}: the screen, ${l.width} px, fills its ${l.room} px`);
+        }
+        // The screen drawn as the model's at the new size too.
+        await page.key('2');
+        await idle(page);
+        sameScreen(await readScreen(page), modelScreens(['', '2'])[1], 'the quiz menu after the resizes');
+        assert.deepEqual(await errorsOf(page), []);
+      } finally {
+        await page.close();
+      }
+    },
+  },
+  {
+    name: 'the bell: a flash of the frame for each',
+    async run({ engine, where }) {
+      const page = await open(engine, where.file);
+      try {
+        await page.evaluate(() => {
+          window.testFlashes = 0;
+          document.getElementById('frame').addEventListener('animationstart', () => { window.testFlashes += 1; });
+        });
+        for (const n of [1, 2]) {
+          await page.key('x');
+          await idle(page);
+          await until(page, (k) => window.testFlashes === k, n, { what: `flash ${n}` });
+          assert.equal(await page.evaluate(() => window.kettochiPage.bells), n);
+        }
+        assert.deepEqual(await errorsOf(page), []);
+      } finally {
+        await page.close();
+      }
+    },
+  },
+  {
+    name: 'the menu of a page with line pieces one cell wide differs from the model\'s',
+    async run({ engine }) {
+      const dir = brokenCopy();
+      const server = await serve(dir, 0);
+      try {
+        const page = await open(engine, `http://127.0.0.1:${server.address().port}/`);
+        try {
+          const faults = differences(await readScreen(page), modelScreens([''])[0]);
+          assert.ok(faults.length > 0, 'the comparison finds the fault');
+          assert.match(faults[0], /^\(1, 1\): character "─"\/1, model "┌"\/2|character/);
+        } finally {
+          await page.close();
+        }
+      } finally {
+        await new Promise((done) => server.close(done));
+        rmSync(dir, { recursive: true, force: true });
+      }
+    },
+  },
+];
