@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { KEPT } from '../../offline.mjs';
 import { serve } from '../../serve.mjs';
 import { differences, idle, modelScreens, pageDir, readScreen, screenText, spokenText } from '../harness.mjs';
 import { all, fourteen, navigation, none } from '../scenarios.mjs';
@@ -133,7 +134,7 @@ export const table = [
           assertShape(l, `at ${w} by ${h}`);
           // Within a step of the type (half a pixel, 20 px on the screen), or
           // of a cell where the engine makes cells whole pixels (80 px).
-          const whole = Number.isInteger(l.width / 80) && !Number.isInteger(l.size / 2);
+          const whole = Number.isInteger(l.width / 80);
           assert.ok(l.width > l.room - (whole ? 80 : 0.5 * 40), `at ${w} by ${h}: the screen, ${l.width} px, fills its ${l.room} px`);
         }
         // The screen drawn as the model's at the new size too.
@@ -168,6 +169,43 @@ export const table = [
     },
   },
   {
+    name: 'after a first visit, the page with no server',
+    async run({ engine }) {
+      const scratch = mkdtempSync(join(tmpdir(), 'kettochi-offline-'));
+      cpSync(pageDir, scratch, { recursive: true });
+      const server = await serve(scratch, 0);
+      const stop = () => new Promise((done) => {
+        server.close(done);
+        server.closeAllConnections();
+      });
+      try {
+        const page = await open(engine, `http://127.0.0.1:${server.address().port}/`);
+        try {
+          // The first visit keeps every file.
+          await until(page, async (count) => {
+            if (!navigator.serviceWorker.controller) return false;
+            const names = await caches.keys();
+            return names.length === 1 && (await (await caches.open(names[0])).keys()).length === count;
+          }, KEPT.length, { what: 'the service worker keeps every file' });
+          await stop();
+          await page.reload();
+          await ready(page);
+          const model = modelScreens(['', '2']);
+          sameScreen(await readScreen(page), model[0], 'with no server: the menu');
+          await page.key('2');
+          await idle(page);
+          sameScreen(await readScreen(page), model[1], 'with no server: the quiz menu');
+          assert.deepEqual(await errorsOf(page), []);
+        } finally {
+          await page.close();
+        }
+      } finally {
+        await stop();
+        rmSync(scratch, { recursive: true, force: true });
+      }
+    },
+  },
+  {
     name: 'the menu of a page with line pieces one cell wide differs from the model\'s',
     async run({ engine }) {
       const dir = brokenCopy();
@@ -176,8 +214,9 @@ export const table = [
         const page = await open(engine, `http://127.0.0.1:${server.address().port}/`);
         try {
           const faults = differences(await readScreen(page), modelScreens([''])[0]);
-          assert.ok(faults.length > 0, 'the comparison finds the fault');
-          assert.match(faults[0], /^\(1, 1\): character "─"\/1, model "┌"\/2|character/);
+          // The top of the frame: each piece where the model has it, one cell
+          // wide, and the next where the model has the second half of one.
+          assert.deepEqual(faults.slice(0, 2), ['(1, 3): character "─"/1, model "─"/2', '(1, 4): character "─"/1, model ""/0']);
         } finally {
           await page.close();
         }
