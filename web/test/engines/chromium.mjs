@@ -7,8 +7,9 @@ export async function start() {
   return {
     name: 'chromium',
     version: browser.version(),
-    async newPage({ width = 1280, height = 900 } = {}) {
-      const context = await browser.newContext({ viewport: { width, height } });
+    async newPage({ width = 1280, height = 900, touch = false } = {}) {
+      // A touch screen only where asked for: taps need one.
+      const context = await browser.newContext({ viewport: { width, height }, hasTouch: touch });
       const page = await context.newPage();
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));
@@ -19,6 +20,7 @@ export async function start() {
         reload: () => page.reload(),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
         click: (selector) => page.click(selector),
+        tap: (selector) => page.tap(selector),
         async key(key) {
           if (typeof key === 'string') {
             for (const ch of key) {

@@ -5,7 +5,9 @@
 //   goto(url), reload(), evaluate(fn, arg) (a promise awaited), click(css),
 //   key(key) (a string typed, Return as "\r"; { press: 'ArrowUp' },
 //   { press: 'Control+c' }; { insert: TEXT } as from an input method),
-//   resize(width, height) (the viewport's CSS pixels), close(), errors.
+//   tap(css) (a touch where the engine's driver has one: WebKitGTK's
+//   WebDriver makes it a mouse's press), resize(width, height) (the
+//   viewport's CSS pixels), close(), errors; newPage({ width, height, touch }).
 // Above it, open() and walk() here work alike in all three.
 import assert from 'node:assert/strict';
 import { idle, readScreen } from '../harness.mjs';
@@ -31,8 +33,8 @@ export async function until(page, check, arg, { seconds = 30, what = String(chec
 // waiting for a key at the menu; what the terminal sends recorded from then
 // on (window.testTyped), and the page's errors kept in the page too, for
 // the driver that reports none (WebDriver).
-export async function open(engine, url, size) {
-  const page = await engine.newPage(size);
+export async function open(engine, url, options) {
+  const page = await engine.newPage(options);
   await page.goto(url);
   await ready(page);
   return page;
@@ -81,7 +83,10 @@ export async function walk(page, runs, { each } = {}) {
     const checkpoints = [{ note: 'the menu at the start', typed: '', bells: await page.evaluate(() => window.kettochiPage.bells), screen: await readScreen(page) }];
     if (each) await each(page, checkpoints[0]);
     for (const step of runs[r]) {
-      for (const key of step.keys) await page.key(key);
+      for (const key of step.keys) {
+        if (key.tap !== undefined) await page.tap(`#keys button[data-key="${key.tap.charCodeAt(0)}"]`);
+        else await page.key(key);
+      }
       await idle(page);
       const c = { note: step.note, typed: await typed(page), bells: checkpoints.at(-1).screen.bells, screen: await readScreen(page) };
       if (each) await each(page, c);

@@ -48,6 +48,7 @@ export async function start() {
         reload: () => page.reload(),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
         click: (selector) => page.click(selector),
+        tap: (selector) => page.tap(selector),
         async key(key) {
           if (typeof key === 'string') {
             for (const ch of key) {

@@ -10,15 +10,15 @@ import { join } from 'node:path';
 import { KEPT } from '../../offline.mjs';
 import { serve } from '../../serve.mjs';
 import { differences, idle, modelScreens, pageDir, readScreen, screenText, spokenText } from '../harness.mjs';
-import { all, fourteen, navigation, none } from '../scenarios.mjs';
+import { all, byTouch, fourteen, navigation, none } from '../scenarios.mjs';
 import { compare } from '../walk.mjs';
 import { errorsOf, open, ready, until, walk } from './engines.mjs';
 
 const step = (keys, note) => ({ keys: Array.isArray(keys) ? keys : [keys], note });
 
 // A scenario walked in a page of its own, every screen against the model's.
-async function walked(engine, url, runs, options) {
-  const page = await open(engine, url);
+async function walked(engine, url, runs, options, pageOptions) {
+  const page = await open(engine, url, pageOptions);
   try {
     const seen = await walk(page, runs, options);
     assert.deepEqual(await errorsOf(page), [], 'no error on the page');
@@ -71,6 +71,21 @@ function brokenCopy() {
   return scratch;
 }
 
+// A copy of the served page in which the page's storage throws before any
+// of its own scripts runs: `blocked`, as where the reader blocks a site's
+// storage (SecurityError on reaching it); `full`, as in an older Safari's
+// private window (QuotaExceededError on every write).
+function storageThrows(kind) {
+  const scratch = mkdtempSync(join(tmpdir(), 'kettochi-storage-'));
+  cpSync(pageDir, scratch, { recursive: true });
+  const script = kind === 'blocked'
+    ? "Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('The operation is insecure.', 'SecurityError'); } });"
+    : "Storage.prototype.setItem = function () { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };";
+  const index = join(scratch, 'index.html');
+  writeFileSync(index, readFileSync(index, 'utf8').replace('<head>', `<head>\n<script>${script}</script>`));
+  return scratch;
+}
+
 export const table = [
   {
     name: 'every way between screens, and starting again',
@@ -91,6 +106,11 @@ export const table = [
         step('x', 'a wrong answer: the bell'), step({ press: 'Control+c' }, 'Ctrl-C: the program ends')],
       [step('3', 'the essay'), step('z', 'the menu'), step('4', 'the closing screen: the program ends')],
     ]),
+  },
+  {
+    // The preface, the quiz menu and the first questions by the touch keys.
+    name: 'by the touch keys, a tap each',
+    run: ({ engine, where }) => walked(engine, where.served, [byTouch[0].slice(0, 8)], {}, { touch: true }),
   },
   {
     name: 'the text for a screen reader, each screen whole',
@@ -202,6 +222,43 @@ export const table = [
       } finally {
         await stop();
         rmSync(scratch, { recursive: true, force: true });
+      }
+    },
+  },
+  {
+    name: 'storage that throws: the page opens and its controls work, nothing kept',
+    async run({ engine }) {
+      for (const kind of ['blocked', 'full']) {
+        const dir = storageThrows(kind);
+        const server = await serve(dir, 0);
+        try {
+          const page = await open(engine, `http://127.0.0.1:${server.address().port}/`);
+          try {
+            assert.equal(await page.evaluate(() => {
+              try { localStorage.setItem('kettochi.probe', '1'); } catch (e) { return e.name; }
+              return 'kept';
+            }), kind === 'blocked' ? 'SecurityError' : 'QuotaExceededError');
+            const before = await page.evaluate(() => window.kettochiTerminal.options.fontSize);
+            await page.click('#smaller');
+            assert.equal(await page.evaluate(() => window.kettochiTerminal.options.fontSize), before - 2, `${kind}: A−`);
+            await page.click('#reader');
+            assert.equal(await page.evaluate(() => document.querySelectorAll('#spoken p').length > 0), true, `${kind}: the screen reader's text`);
+            await page.key('2');
+            await idle(page);
+            sameScreen(await readScreen(page), modelScreens(['', '2'])[1], `${kind}: the quiz menu`);
+            assert.deepEqual(await errorsOf(page), [], `${kind}: no error on the page`);
+            // Nothing was kept: the next visit opens as the first did.
+            await page.reload();
+            await ready(page);
+            assert.equal(await page.evaluate(() => window.kettochiTerminal.options.fontSize), before, `${kind}: the next visit`);
+            assert.equal(await page.evaluate(() => document.getElementById('reader').getAttribute('aria-pressed')), 'false');
+          } finally {
+            await page.close();
+          }
+        } finally {
+          await new Promise((done) => server.close(done));
+          rmSync(dir, { recursive: true, force: true });
+        }
       }
     },
   },

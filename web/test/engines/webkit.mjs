@@ -136,6 +136,15 @@ export async function start() {
           const element = await call('POST', '/element', { using: 'css selector', value: selector });
           await call('POST', `/element/${Object.values(element)[0]}/click`, {});
         },
+        // A tap: a touch pointer's press and release on the element.
+        async tap(selector) {
+          const element = await call('POST', '/element', { using: 'css selector', value: selector });
+          await call('POST', '/actions', { actions: [{ type: 'pointer', id: 'finger', parameters: { pointerType: 'touch' }, actions: [
+            { type: 'pointerMove', duration: 0, origin: element, x: 0, y: 0 },
+            { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
+          ] }] });
+          await call('DELETE', '/actions');
+        },
         async key(key) {
           if (typeof key === 'string') {
             await keys([...key].flatMap((ch) => stroke(ch === '\r' ? KEYS.Enter : ch)));
