@@ -64,10 +64,11 @@ const KEYS = {
 for (let n = 1; n <= 12; ++n) KEYS['F' + n] = String.fromCharCode(0xE031 + n - 1);
 const keyValue = (name) => KEYS[name] || name;
 
-async function request(base, method, path, body) {
+async function request(base, method, path, body, seconds = 120) {
   const response = await fetch(base + path, {
     method, headers: { 'content-type': 'application/json; charset=utf-8' },
     body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(seconds * 1000),
   });
   const reply = await response.json();
   if (!response.ok) {
@@ -77,35 +78,63 @@ async function request(base, method, path, body) {
   return reply.value;
 }
 
-export async function start() {
-  const x = await startX();
+// WebKitWebDriver on a port of its own, for the X server's display; what it
+// says kept for a report.
+async function startDriver(display) {
   const port = await freePort();
-  const driverPath = find(['WebKitWebDriver'], 'WEBKIT_WEBDRIVER', 'tools/install-deps.sh --test installs Debian\'s webkit2gtk-driver');
-  const driver = spawn(driverPath, [`--port=${port}`], { env: { ...process.env, DISPLAY: x.display }, stdio: 'ignore' });
+  const path = find(['WebKitWebDriver'], 'WEBKIT_WEBDRIVER', 'tools/install-deps.sh --test installs Debian\'s webkit2gtk-driver');
+  // No accessibility bus: there is no desktop session to offer one, and
+  // GTK would wait for it.
+  const env = { ...process.env, DISPLAY: display, NO_AT_BRIDGE: '1', GTK_A11Y: 'none' };
+  const child = spawn(path, [`--port=${port}`], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let said = '';
+  const keep = (d) => { said = (said + d).slice(-4000); };
+  child.stdout.on('data', keep);
+  child.stderr.on('data', keep);
   const base = `http://127.0.0.1:${port}`;
-  const binary = findMiniBrowser();
   for (let i = 0; ; ++i) {
     try {
-      await request(base, 'GET', '/status');
+      await request(base, 'GET', '/status', undefined, 5);
       break;
     } catch (e) {
-      if (i > 100) throw new Error('WebKitWebDriver does not answer: ' + e.message);
+      if (i > 100) throw new Error('WebKitWebDriver does not answer: ' + e.message + said);
       await new Promise((r) => setTimeout(r, 50));
     }
   }
+  return { base, said: () => said, stop: () => child.kill() };
+}
+
+export async function start() {
+  const x = await startX();
+  const binary = findMiniBrowser();
+  let driver = await startDriver(x.display);
+  const drivers = [driver];
+  const newSession = (base) => request(base, 'POST', '/session', { capabilities: { alwaysMatch: {
+    'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+    timeouts: { script: 60000 },
+  } } }, 30);
   let version = '';
-  const sessions = new Set();
+  const sessions = new Map();
   return {
     name: 'webkit',
     get version() { return version; },
     async newPage({ width = 1280, height = 900 } = {}) {
-      const session = await request(base, 'POST', '/session', { capabilities: { alwaysMatch: {
-        'webkitgtk:browserOptions': { binary, args: ['--automation'] },
-        timeouts: { script: 60000 },
-      } } });
+      // A browser that does not come within 30 s (seen once in many under
+      // load: the driver waits on it for ever) is given up with its
+      // driver, and a new driver starts it again.
+      let session;
+      try {
+        session = await newSession(driver.base);
+      } catch (e) {
+        console.warn(`WebKitWebDriver gave no session (${e.message}); starting it again. It said: ${driver.said()}`);
+        driver = await startDriver(x.display);
+        drivers.push(driver);
+        session = await newSession(driver.base);
+      }
+      const { base } = driver;
       version = `MiniBrowser/${session.capabilities.browserVersion}`;
       const at = `/session/${session.sessionId}`;
-      sessions.add(at);
+      sessions.set(at, base);
       const call = (method, path, body) => request(base, method, at + path, body);
       const evaluate = (fn, arg) => call('POST', '/execute/sync', {
         script: `return (${fn}).apply(null, arguments)`, args: arg === undefined ? [] : [arg],
@@ -169,8 +198,8 @@ export async function start() {
       };
     },
     async close() {
-      for (const at of sessions) await request(base, 'DELETE', at).catch(() => {});
-      driver.kill();
+      for (const [at, base] of sessions) await request(base, 'DELETE', at, undefined, 10).catch(() => {});
+      for (const d of drivers) d.stop();
       x.stop();
     },
   };
