@@ -172,10 +172,12 @@ web-test: $(TEST_DEPS_STAMP) web
 	cmake --build $(BUILD) -j $(JOBS) --target session_screens
 	KETTOCHI_BUILD=$(BUILD) node --test --test-concurrency=$(WEB_TEST_JOBS) $(WEB_TESTS)
 
-# The page's figures in BENCHMARKS.md, and its pictures in docs/screenshots/;
+# The page's figures in BENCHMARKS.md (in Chromium, and the first drawn menu
+# in each engine), and its pictures in docs/screenshots/;
 # neither is part of `test`.
 web-bench: web
 	node web/bench.mjs $(WEB_OUT)
+	node web/bench-engines.mjs $(WEB_OUT)
 
 web-screenshots: web
 	node web/screenshots.mjs $(WEB_OUT) docs/screenshots
