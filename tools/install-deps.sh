@@ -112,12 +112,13 @@ if $web; then
   # web/, by the Makefile, as is puppeteer-core).
   # The same table of the page's tests runs in Firefox ESR (through
   # puppeteer-core, over WebDriver BiDi) and in WebKitGTK (its WebDriver,
-  # on an X server of its own, Xvfb).
+  # on an X server of its own, Xvfb, whose clipboard xclip reads).
   if $tests; then
     want chromium has chromium
     want firefox-esr sh -c 'command -v firefox-esr || command -v firefox'
     want webkit2gtk-driver has WebKitWebDriver
     want xvfb has Xvfb
+    want xclip has xclip
   fi
 fi
 

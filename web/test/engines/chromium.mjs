@@ -10,6 +10,7 @@ export async function start() {
     async newPage({ width = 1280, height = 900, touch = false } = {}) {
       // A touch screen only where asked for: taps need one.
       const context = await browser.newContext({ viewport: { width, height }, hasTouch: touch });
+      await context.grantPermissions(['clipboard-read', 'clipboard-write']);
       const page = await context.newPage();
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));
@@ -34,6 +35,7 @@ export async function start() {
           }
         },
         resize: (w, h) => page.setViewportSize({ width: w, height: h }),
+        readClipboard: () => page.evaluate(() => navigator.clipboard.readText()),
         close: () => context.close(),
       };
     },

@@ -7,7 +7,8 @@
 //   { press: 'Control+c' }; { insert: TEXT } as from an input method),
 //   tap(css) (a touch where the engine's driver has one: WebKitGTK's
 //   WebDriver makes it a mouse's press), resize(width, height) (the
-//   viewport's CSS pixels), close(), errors; newPage({ width, height, touch }).
+//   viewport's CSS pixels), readClipboard() (the text the system's clipboard
+//   holds), close(), errors; newPage({ width, height, touch }).
 // Above it, open() and walk() here work alike in all three.
 import assert from 'node:assert/strict';
 import { idle, readScreen } from '../harness.mjs';

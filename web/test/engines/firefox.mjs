@@ -23,6 +23,9 @@ const PREFERENCES = {
   'datareporting.policy.dataSubmissionEnabled': false,
   'network.captive-portal-service.enabled': false,
   'network.connectivity-service.enabled': false,
+  // The page's scripts may read the clipboard with no menu to confirm it,
+  // for the tests to see what was copied.
+  'dom.events.testing.asyncClipboard': true,
 };
 
 export async function start() {
@@ -67,6 +70,7 @@ export async function start() {
           }
         },
         resize: (w, h) => page.setViewport({ width: w, height: h }),
+        readClipboard: () => page.evaluate(() => navigator.clipboard.readText()),
         close: () => context.close(),
       };
     },

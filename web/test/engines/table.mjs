@@ -134,6 +134,27 @@ export const table = [
     },
   },
   {
+    // The page's own text, outside the screen: the keys are the browser's.
+    name: 'Ctrl-C copies a selection of the page\'s text',
+    async run({ engine, where }) {
+      const page = await open(engine, where.served);
+      try {
+        await page.evaluate(() => {
+          document.activeElement.blur();
+          const range = document.createRange();
+          range.selectNodeContents(document.querySelector('h1'));
+          getSelection().removeAllRanges();
+          getSelection().addRange(range);
+        });
+        await page.key({ press: 'Control+c' });
+        assert.equal(await page.readClipboard(), '血糖値管理の知識');
+        assert.equal(await page.evaluate(() => window.kettochiPage.state), 'waiting', 'the program goes on');
+      } finally {
+        await page.close();
+      }
+    },
+  },
+  {
     name: 'the type fitted to the window, and to a resize',
     async run({ engine, where }) {
       const page = await open(engine, where.served, { width: 1280, height: 900 });

@@ -3,7 +3,7 @@
 // the small client below (HTTP and JSON, nothing else), behind the engines'
 // common page (see engines.mjs). Each page is a session of its own, with
 // storage of its own.
-import { spawn } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { delimiter, join } from 'node:path';
@@ -117,6 +117,8 @@ export async function start() {
   const sessions = new Map();
   return {
     name: 'webkit',
+    // The X server's display, for what reads it (xclip, for the clipboard).
+    display: x.display,
     get version() { return version; },
     async newPage({ width = 1280, height = 900 } = {}) {
       // A browser that does not come within 30 s (seen once in many under
@@ -191,6 +193,12 @@ export async function start() {
           }
         },
         resize,
+        // The clipboard: WebKitGTK's is the X server's, read with xclip.
+        readClipboard: () => new Promise((resolve, reject) => {
+          const xclip = find(['xclip'], 'XCLIP', 'tools/install-deps.sh --test installs Debian\'s xclip');
+          execFile(xclip, ['-o', '-selection', 'clipboard'], { env: { ...process.env, DISPLAY: x.display }, timeout: 5000 },
+            (e, out) => (e ? reject(e) : resolve(out)));
+        }),
         async close() {
           sessions.delete(at);
           await request(base, 'DELETE', at);
