@@ -16,13 +16,23 @@ import { errorsOf, open, ready, until, walk } from './engines.mjs';
 
 const step = (keys, note) => ({ keys: Array.isArray(keys) ? keys : [keys], note });
 
-// A scenario walked in a page of its own, every screen against the model's.
-async function walked(engine, url, runs, options, pageOptions) {
+// A scenario walked in a page of its own, every screen against the model's;
+// with `reader`, the screen reader's switch on first, and the text given to
+// it at every screen that of the model's screen.
+async function walked(engine, url, runs, { reader = false, ...pageOptions } = {}) {
   const page = await open(engine, url, pageOptions);
   try {
-    const seen = await walk(page, runs, options);
+    const spoken = [];
+    if (reader) {
+      await page.click('#reader');
+      assert.equal(await page.evaluate(() => document.getElementById('reader').getAttribute('aria-pressed')), 'true');
+    }
+    const each = reader ? async (p) => spoken.push(await p.evaluate(() => [...document.querySelectorAll('#spoken p')].map((e) => e.textContent).join('\n'))) : undefined;
+    const seen = await walk(page, runs, { each });
     assert.deepEqual(await errorsOf(page), [], 'no error on the page');
-    return compare(seen);
+    const models = compare(seen);
+    if (reader) assert.deepEqual(spoken, models.flat().map(spokenText), 'the text for a screen reader');
+    return models;
   } finally {
     await page.close();
   }
@@ -97,7 +107,9 @@ export const table = [
     },
   },
   { name: 'the quiz, none known', run: ({ engine, where }) => walked(engine, where.served, none) },
-  { name: 'the quiz, fourteen known, with rejected keys', run: ({ engine, where }) => walked(engine, where.served, fourteen) },
+  // With the screen reader's switch on: the text of every question, wait and
+  // report, the essay from its prompt and the closing screen.
+  { name: 'the quiz, fourteen known, with rejected keys', run: ({ engine, where }) => walked(engine, where.served, fourteen, { reader: true }) },
   { name: 'the quiz, all twenty known', run: ({ engine, where }) => walked(engine, where.served, all) },
   {
     name: 'the one-file edition opened from disk',
@@ -110,28 +122,17 @@ export const table = [
   {
     // The preface, the quiz menu and the first questions by the touch keys.
     name: 'by the touch keys, a tap each',
-    run: ({ engine, where }) => walked(engine, where.served, [byTouch[0].slice(0, 8)], {}, { touch: true }),
+    run: ({ engine, where }) => walked(engine, where.served, [byTouch[0].slice(0, 8)], { touch: true }),
   },
   {
+    // The menu, the quiz menu, the essay, the preface and the closing screen
+    // (the questions and reports: the quiz's row above).
     name: 'the text for a screen reader, each screen whole',
-    async run({ engine, where }) {
-      const page = await open(engine, where.served);
-      try {
-        await page.click('#reader');
-        assert.equal(await page.evaluate(() => document.getElementById('reader').getAttribute('aria-pressed')), 'true');
-        const spoken = [];
-        const seen = await walk(page, [[
-          step('2', 'the quiz menu'), step('b', 'the essay'), step('z', 'the menu'),
-          step('1', 'the preface'), step('\r', 'the menu'), step('x', 'a wrong key: the menu again'),
-          step('4', 'the closing screen'),
-        ]], { each: async (p) => spoken.push(await p.evaluate(() => [...document.querySelectorAll('#spoken p')].map((e) => e.textContent).join('\n'))) });
-        const models = compare(seen);
-        assert.deepEqual(spoken, models[0].map(spokenText));
-        assert.deepEqual(await errorsOf(page), []);
-      } finally {
-        await page.close();
-      }
-    },
+    run: ({ engine, where }) => walked(engine, where.served, [[
+      step('2', 'the quiz menu'), step('b', 'the essay'), step('z', 'the menu'),
+      step('1', 'the preface'), step('\r', 'the menu'), step('x', 'a wrong key: the menu again'),
+      step('4', 'the closing screen'),
+    ]], { reader: true }),
   },
   {
     // The page's own text, outside the screen: the keys are the browser's.

@@ -134,7 +134,7 @@ export async function start() {
         session = await newSession(driver.base);
       }
       const { base } = driver;
-      version = `MiniBrowser/${session.capabilities.browserVersion}`;
+      version = `WebKitGTK ${session.capabilities.browserVersion} (MiniBrowser)`;
       const at = `/session/${session.sessionId}`;
       sessions.set(at, base);
       const call = (method, path, body) => request(base, method, at + path, body);
@@ -146,16 +146,17 @@ export async function start() {
       // The window's size for a viewport of the given size: the
       // browser's own bars besides.
       const resize = async (w, h) => {
-        for (let i = 0; i < 3; ++i) {
+        for (let i = 0; ; ++i) {
           const inner = await evaluate(() => [window.innerWidth, window.innerHeight]);
           if (inner[0] === w && inner[1] === h) return;
+          if (i === 3) throw new Error(`WebKitGTK's viewport is ${inner.join(' by ')}, not ${w} by ${h}`);
           const rect = await call('GET', '/window/rect');
           await call('POST', '/window/rect', { width: rect.width + w - inner[0], height: rect.height + h - inner[1] });
         }
       };
       await resize(width, height);
-      // WebDriver gives no stream of the page's errors: the page's own,
-      // from its opening on, kept by the page below.
+      // WebDriver gives no stream of the page's errors: those the page
+      // raises from its opening on are kept in it (engines.mjs's ready()).
       return {
         errors: [],
         async goto(url) {
