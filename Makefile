@@ -132,13 +132,15 @@ cross: $(BUILD)/build.ninja $(WASM_BUILD)/build.ninja $(MINGW_BUILD)/build.ninja
 # host, and $(WEB_OUT)/kettochi.html, the same page in one file to open from
 # disk; `serve` serves $(WEB_OUT)/ on this machine and prints the address;
 # `web-test` (run by `test`) tries both editions in Chromium, on a desktop
-# and on a phone, with no network after a first visit, and the module under
-# Node against the native program. xterm.js, playwright-core and axe-core
-# come from web/package-lock.json (npm ci).
+# and on a phone, with no network after a first visit, the table of
+# web/test/engines/ in Chromium, Firefox ESR and WebKitGTK, and the module
+# under Node against the native program. xterm.js, playwright-core,
+# puppeteer-core and axe-core come from web/package-lock.json (npm ci); no
+# browser is ever downloaded.
 WEB_OUT       ?= $(BUILD)/web
 WEB_TEST_JOBS ?= 4
 # The longest walks through the program first, so that they run side by side.
-WEB_LONG_TESTS = web/test/phone.test.mjs $(wildcard web/test/quiz-*.test.mjs)
+WEB_LONG_TESTS = $(wildcard web/test/engine-*.test.mjs) web/test/phone.test.mjs $(wildcard web/test/quiz-*.test.mjs)
 WEB_TESTS      = $(WEB_LONG_TESTS) $(filter-out $(WEB_LONG_TESTS),$(wildcard web/test/*.test.mjs))
 SERVE_PORT    ?= 8080
 .PHONY: web web-deps serve web-test web-bench web-screenshots
@@ -153,7 +155,7 @@ web-deps:
 	@sh tools/install-deps.sh --web
 
 web/node_modules/.package-lock.json: web/package.json web/package-lock.json | $(WEB_DEPS_STAMP)
-	cd web && npm ci --no-audit --no-fund
+	cd web && PUPPETEER_SKIP_DOWNLOAD=1 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
 
 web: $(WEB_DEPS_STAMP) $(BUILD)/build.ninja web/node_modules/.package-lock.json
 	@[ -f $(WASM_BUILD)/build.ninja ] || $(WASM_CONFIGURE)
@@ -170,10 +172,12 @@ web-test: $(TEST_DEPS_STAMP) web
 	cmake --build $(BUILD) -j $(JOBS) --target session_screens
 	KETTOCHI_BUILD=$(BUILD) node --test --test-concurrency=$(WEB_TEST_JOBS) $(WEB_TESTS)
 
-# The page's figures in BENCHMARKS.md, and its pictures in docs/screenshots/;
+# The page's figures in BENCHMARKS.md (in Chromium, and the first drawn menu
+# in each engine), and its pictures in docs/screenshots/;
 # neither is part of `test`.
 web-bench: web
 	node web/bench.mjs $(WEB_OUT)
+	node web/bench-engines.mjs $(WEB_OUT)
 
 web-screenshots: web
 	node web/screenshots.mjs $(WEB_OUT) docs/screenshots

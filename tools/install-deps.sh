@@ -112,9 +112,16 @@ if $web; then
   want npm has npm
   # Its tests drive Chromium, as a desktop and as a phone, through
   # playwright-core, and audit it with axe-core (both from npm: `npm ci` in
-  # web/, by the Makefile).
+  # web/, by the Makefile, as is puppeteer-core).
+  # The same table of the page's tests runs in Firefox ESR (through
+  # puppeteer-core, over WebDriver BiDi) and in WebKitGTK (its WebDriver,
+  # on an X server of its own, Xvfb, whose clipboard xclip reads).
   if $tests; then
     want chromium has chromium
+    want firefox-esr sh -c 'command -v firefox-esr || command -v firefox'
+    want webkit2gtk-driver has WebKitWebDriver
+    want xvfb has Xvfb
+    want xclip has xclip
   fi
 fi
 

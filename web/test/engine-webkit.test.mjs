@@ -1,0 +1,4 @@
+// The engines' table (engines/table.mjs) in webkit.
+import { runTable } from './engines/run.mjs';
+
+runTable('webkit');

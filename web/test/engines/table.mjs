@@ -1,0 +1,308 @@
+// The table the page's tests run in every engine (engines.mjs): each row a
+// name and what it does with { engine, where } (where: the two editions,
+// harness.mjs's editions()). A row is written once, against the engines'
+// common page; `engines` names the engines a row is for where not all of
+// them can run it, and `why` says why.
+import assert from 'node:assert/strict';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { KEPT } from '../../offline.mjs';
+import { serve } from '../../serve.mjs';
+import { differences, idle, modelScreens, pageDir, readScreen, screenText, spokenText } from '../harness.mjs';
+import { all, byTouch, fourteen, navigation, none } from '../scenarios.mjs';
+import { compare } from '../walk.mjs';
+import { errorsOf, open, ready, until, walk } from './engines.mjs';
+
+const step = (keys, note) => ({ keys: Array.isArray(keys) ? keys : [keys], note });
+
+// A scenario walked in a page of its own, every screen against the model's;
+// with `reader`, the screen reader's switch on first, and the text given to
+// it at every screen that of the model's screen.
+async function walked(engine, url, runs, { reader = false, ...pageOptions } = {}) {
+  const page = await open(engine, url, pageOptions);
+  try {
+    const spoken = [];
+    if (reader) {
+      await page.click('#reader');
+      assert.equal(await page.evaluate(() => document.getElementById('reader').getAttribute('aria-pressed')), 'true');
+    }
+    const each = reader ? async (p) => spoken.push(await p.evaluate(() => [...document.querySelectorAll('#spoken p')].map((e) => e.textContent).join('\n'))) : undefined;
+    const seen = await walk(page, runs, { each });
+    assert.deepEqual(await errorsOf(page), [], 'no error on the page');
+    const models = compare(seen);
+    if (reader) assert.deepEqual(spoken, models.flat().map(spokenText), 'the text for a screen reader');
+    return models;
+  } finally {
+    await page.close();
+  }
+}
+
+const sameScreen = (screen, model, where) =>
+  assert.deepEqual(differences(screen, model), [], `${where}\npage:\n${screenText(screen)}\nmodel:\n${screenText(model)}`);
+
+// Where the screen stands against the room it has: the room's width inside
+// the frame, the screen's box, the page's own size against the window's.
+const layout = (page) => page.evaluate(() => {
+  const screen = document.querySelector('.xterm-screen').getBoundingClientRect();
+  const main = document.querySelector('main');
+  const s = getComputedStyle(main);
+  const room = main.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight) -
+    2 * parseFloat(getComputedStyle(document.getElementById('frame')).borderLeftWidth);
+  return {
+    width: screen.width, height: screen.height, bottom: screen.bottom, room,
+    size: window.kettochiTerminal.options.fontSize,
+    cols: window.kettochiTerminal.cols, rows: window.kettochiTerminal.rows,
+    pageWidth: document.documentElement.scrollWidth, pageHeight: document.documentElement.scrollHeight,
+    window: [window.innerWidth, window.innerHeight],
+  };
+});
+
+function assertShape(l, what) {
+  assert.deepEqual([l.cols, l.rows], [80, 25], `${what}: 80 by 25`);
+  // Half-width cells of half an em by one em, each as the engine rounds the
+  // font's advance (WebKitGTK to whole pixels: 13 px at 25.5 px), the rows
+  // whole device pixels.
+  assert.ok(Math.abs(l.width / 80 - l.size / 2) <= 0.5 && Math.abs(l.height / 25 - l.size) <= 1,
+    `${what}: 80 by 25 cells of ${l.size} px, ${l.width} by ${l.height}`);
+  assert.ok(l.width <= l.room && l.pageWidth <= l.window[0], `${what}: the screen, ${l.width} px, within its ${l.room} px and nothing wider than the window`);
+}
+
+// A copy of the served page whose frame's line pieces are one cell wide, not
+// two as the console draws them: a fault every engine's comparison must catch.
+function brokenCopy() {
+  const scratch = mkdtempSync(join(tmpdir(), 'kettochi-broken-'));
+  cpSync(pageDir, scratch, { recursive: true });
+  const file = join(scratch, 'kettochi-widths.js');
+  const source = readFileSync(file, 'utf8');
+  const wide = Buffer.from(source.match(/wide: "([^"]*)"/)[1], 'base64');
+  for (let u = 0x2500; u < 0x2580; ++u) wide[u >> 3] &= ~(1 << (u & 7));
+  writeFileSync(file, source.replace(/wide: "[^"]*"/, `wide: "${wide.toString('base64')}"`));
+  return scratch;
+}
+
+// A copy of the served page in which the page's storage throws before any
+// of its own scripts runs: `blocked`, as where the reader blocks a site's
+// storage (SecurityError on reaching it); `full`, as in an older Safari's
+// private window (QuotaExceededError on every write).
+function storageThrows(kind) {
+  const scratch = mkdtempSync(join(tmpdir(), 'kettochi-storage-'));
+  cpSync(pageDir, scratch, { recursive: true });
+  const script = kind === 'blocked'
+    ? "Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('The operation is insecure.', 'SecurityError'); } });"
+    : "Storage.prototype.setItem = function () { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };";
+  const index = join(scratch, 'index.html');
+  writeFileSync(index, readFileSync(index, 'utf8').replace('<head>', `<head>\n<script>${script}</script>`));
+  return scratch;
+}
+
+export const table = [
+  {
+    name: 'every way between screens, and starting again',
+    async run({ engine, where }) {
+      const models = await walked(engine, where.served, navigation);
+      // Arrow and function keys at the menu are keys it does not take, and
+      // no bell (the model agrees: compare() counted the bells).
+      assert.equal(models[2][1].bells - models[2][0].bells, 0);
+    },
+  },
+  { name: 'the quiz, none known', run: ({ engine, where }) => walked(engine, where.served, none) },
+  // With the screen reader's switch on: the text of every question, wait and
+  // report, the essay from its prompt and the closing screen.
+  { name: 'the quiz, fourteen known, with rejected keys', run: ({ engine, where }) => walked(engine, where.served, fourteen, { reader: true }) },
+  { name: 'the quiz, all twenty known', run: ({ engine, where }) => walked(engine, where.served, all) },
+  {
+    name: 'the one-file edition opened from disk',
+    run: ({ engine, where }) => walked(engine, where.file, [
+      [step('2', 'the quiz menu'), step('a', 'question 1'), step('1', 'know: the wait'), step('\r', 'question 2'),
+        step('x', 'a wrong answer: the bell'), step({ press: 'Control+c' }, 'Ctrl-C: the program ends')],
+      [step('3', 'the essay'), step('z', 'the menu'), step('4', 'the closing screen: the program ends')],
+    ]),
+  },
+  {
+    // The preface, the quiz menu and the first questions by the touch keys.
+    name: 'by the touch keys, a tap each',
+    run: ({ engine, where }) => walked(engine, where.served, [byTouch[0].slice(0, 8)], { touch: true }),
+  },
+  {
+    // The menu, the quiz menu, the essay, the preface and the closing screen
+    // (the questions and reports: the quiz's row above).
+    name: 'the text for a screen reader, each screen whole',
+    run: ({ engine, where }) => walked(engine, where.served, [[
+      step('2', 'the quiz menu'), step('b', 'the essay'), step('z', 'the menu'),
+      step('1', 'the preface'), step('\r', 'the menu'), step('x', 'a wrong key: the menu again'),
+      step('4', 'the closing screen'),
+    ]], { reader: true }),
+  },
+  {
+    // The page's own text, outside the screen: the keys are the browser's.
+    name: 'Ctrl-C copies a selection of the page\'s text',
+    async run({ engine, where }) {
+      const page = await open(engine, where.served);
+      try {
+        await page.evaluate(() => {
+          document.activeElement.blur();
+          const range = document.createRange();
+          range.selectNodeContents(document.querySelector('h1'));
+          getSelection().removeAllRanges();
+          getSelection().addRange(range);
+        });
+        await page.key({ press: 'Control+c' });
+        assert.equal(await page.readClipboard(), '血糖値管理の知識');
+        assert.equal(await page.evaluate(() => window.kettochiPage.state), 'waiting', 'the program goes on');
+      } finally {
+        await page.close();
+      }
+    },
+  },
+  {
+    name: 'the type fitted to the window, and to a resize',
+    async run({ engine, where }) {
+      const page = await open(engine, where.served, { width: 1280, height: 900 });
+      try {
+        // Nothing chosen: the largest type at which the whole screen is in
+        // the window, below the page's heading.
+        const first = await layout(page);
+        assertShape(first, 'on opening');
+        assert.ok(first.bottom <= first.window[1] + 1, `the whole screen in the window: its foot at ${first.bottom} px of ${first.window[1]}`);
+        assert.ok(first.pageHeight <= first.window[1] + 1 || first.width > first.room - 20, 'as large as the height allows');
+        // "Fit the width": as wide as the room it has, at each width.
+        await page.click('#fit');
+        for (const [w, h] of [[1100, 800], [760, 700], [1280, 900]]) {
+          const before = await page.evaluate(() => window.kettochiTerminal.options.fontSize);
+          await page.resize(w, h);
+          await until(page, (b) => window.kettochiTerminal.options.fontSize !== b, before, { what: `a new size at ${w} px` });
+          const l = await layout(page);
+          assertShape(l, `at ${w} by ${h}`);
+          // Within a step of the type (half a pixel, 20 px on the screen), or
+          // of a cell where the engine makes cells whole pixels (80 px).
+          const whole = Number.isInteger(l.width / 80);
+          assert.ok(l.width > l.room - (whole ? 80 : 0.5 * 40), `at ${w} by ${h}: the screen, ${l.width} px, fills its ${l.room} px`);
+        }
+        // The screen drawn as the model's at the new size too.
+        await page.key('2');
+        await idle(page);
+        sameScreen(await readScreen(page), modelScreens(['', '2'])[1], 'the quiz menu after the resizes');
+        assert.deepEqual(await errorsOf(page), []);
+      } finally {
+        await page.close();
+      }
+    },
+  },
+  {
+    name: 'the bell: a flash of the frame for each',
+    async run({ engine, where }) {
+      const page = await open(engine, where.file);
+      try {
+        await page.evaluate(() => {
+          window.testFlashes = 0;
+          document.getElementById('frame').addEventListener('animationstart', () => { window.testFlashes += 1; });
+        });
+        for (const n of [1, 2]) {
+          await page.key('x');
+          await idle(page);
+          await until(page, (k) => window.testFlashes === k, n, { what: `flash ${n}` });
+          assert.equal(await page.evaluate(() => window.kettochiPage.bells), n);
+        }
+        assert.deepEqual(await errorsOf(page), []);
+      } finally {
+        await page.close();
+      }
+    },
+  },
+  {
+    name: 'after a first visit, the page with no server',
+    async run({ engine }) {
+      const scratch = mkdtempSync(join(tmpdir(), 'kettochi-offline-'));
+      cpSync(pageDir, scratch, { recursive: true });
+      const server = await serve(scratch, 0);
+      const stop = () => new Promise((done) => {
+        server.close(done);
+        server.closeAllConnections();
+      });
+      try {
+        const page = await open(engine, `http://127.0.0.1:${server.address().port}/`);
+        try {
+          // The first visit keeps every file.
+          await until(page, async (count) => {
+            if (!navigator.serviceWorker.controller) return false;
+            const names = await caches.keys();
+            return names.length === 1 && (await (await caches.open(names[0])).keys()).length === count;
+          }, KEPT.length, { what: 'the service worker keeps every file' });
+          await stop();
+          await page.reload();
+          await ready(page);
+          const model = modelScreens(['', '2']);
+          sameScreen(await readScreen(page), model[0], 'with no server: the menu');
+          await page.key('2');
+          await idle(page);
+          sameScreen(await readScreen(page), model[1], 'with no server: the quiz menu');
+          assert.deepEqual(await errorsOf(page), []);
+        } finally {
+          await page.close();
+        }
+      } finally {
+        await stop();
+        rmSync(scratch, { recursive: true, force: true });
+      }
+    },
+  },
+  {
+    name: 'storage that throws: the page opens and its controls work, nothing kept',
+    async run({ engine }) {
+      for (const kind of ['blocked', 'full']) {
+        const dir = storageThrows(kind);
+        const server = await serve(dir, 0);
+        try {
+          const page = await open(engine, `http://127.0.0.1:${server.address().port}/`);
+          try {
+            assert.equal(await page.evaluate(() => {
+              try { localStorage.setItem('kettochi.probe', '1'); } catch (e) { return e.name; }
+              return 'kept';
+            }), kind === 'blocked' ? 'SecurityError' : 'QuotaExceededError');
+            const before = await page.evaluate(() => window.kettochiTerminal.options.fontSize);
+            await page.click('#smaller');
+            assert.equal(await page.evaluate(() => window.kettochiTerminal.options.fontSize), before - 2, `${kind}: A−`);
+            await page.click('#reader');
+            assert.equal(await page.evaluate(() => document.querySelectorAll('#spoken p').length > 0), true, `${kind}: the screen reader's text`);
+            await page.key('2');
+            await idle(page);
+            sameScreen(await readScreen(page), modelScreens(['', '2'])[1], `${kind}: the quiz menu`);
+            assert.deepEqual(await errorsOf(page), [], `${kind}: no error on the page`);
+            // Nothing was kept: the next visit opens as the first did.
+            await page.reload();
+            await ready(page);
+            assert.equal(await page.evaluate(() => window.kettochiTerminal.options.fontSize), before, `${kind}: the next visit`);
+            assert.equal(await page.evaluate(() => document.getElementById('reader').getAttribute('aria-pressed')), 'false');
+          } finally {
+            await page.close();
+          }
+        } finally {
+          await new Promise((done) => server.close(done));
+          rmSync(dir, { recursive: true, force: true });
+        }
+      }
+    },
+  },
+  {
+    name: 'the menu of a page with line pieces one cell wide differs from the model\'s',
+    async run({ engine }) {
+      const dir = brokenCopy();
+      const server = await serve(dir, 0);
+      try {
+        const page = await open(engine, `http://127.0.0.1:${server.address().port}/`);
+        try {
+          const faults = differences(await readScreen(page), modelScreens([''])[0]);
+          // The top of the frame: each piece where the model has it, one cell
+          // wide, and the next where the model has the second half of one.
+          assert.deepEqual(faults.slice(0, 2), ['(1, 3): character "─"/1, model "─"/2', '(1, 4): character "─"/1, model ""/0']);
+        } finally {
+          await page.close();
+        }
+      } finally {
+        await new Promise((done) => server.close(done));
+        rmSync(dir, { recursive: true, force: true });
+      }
+    },
+  },
+];
