@@ -167,8 +167,10 @@
 
   const keyButtons = {
     offered: [],
+    guard: null,
     show(term) {
       const row = $('keys');
+      const guard = this.guard || (this.guard = window.KettochiHands.guard(row));
       row.replaceChildren(...this.offered.map(({ key, label }) => {
         const button = document.createElement('button');
         button.type = 'button';
@@ -180,14 +182,18 @@
         words.className = 'label';
         words.textContent = label;
         button.append(name, ' ', words);
-        button.addEventListener('click', () => {
-          // Once: a second tap before the next screen is no key.
+        guard.watch(button);
+        button.addEventListener('click', (event) => {
+          // Once: a second tap before the next screen is no key; nor is a
+          // tap that came too soon after the key was offered.
+          if (!guard.counts(button, event)) return;
           if (page.state !== 'waiting' || button.parentElement !== row) return;
           term.input(String.fromCharCode(key));
           term.focus();
         });
         return button;
       }));
+      guard.offered();
       placeKeys();
     },
     hide() {
@@ -489,10 +495,8 @@
     $('loading').hidden = true;
     term.open($('screen'));
     term.onBell(bell);
-    // Tab and Shift-Tab move the focus on through the page, as everywhere
-    // else on it, instead of going to the program, which takes neither: the
-    // keyboard is never caught in the screen.
-    term.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
+    // Tab, browser shortcuts, copy and paste; keys typed anywhere on the page.
+    window.KettochiHands.keyboard(term);
     applySize(term);
     wireControls(term);
     wireReaderAndKeyboard(term);

@@ -158,7 +158,9 @@ test('pinch zoom works on the screen', async () => {
 test('a double tap on a touch key is one key', async () => {
   const { page, context } = await openPage(browser, where.served, UPRIGHT);
   try {
-    // The second tap lands before the program has read the first.
+    // The second tap lands before the program has read the first (both
+    // after the keys' guard against a stray tap has run out).
+    await page.waitForFunction(() => !document.querySelector('#keys.settling'));
     await page.evaluate(() => {
       const b = document.querySelector('#keys button[data-key="49"]');
       b.click();

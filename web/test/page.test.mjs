@@ -173,7 +173,9 @@ test('the controls work from the keyboard with a visible focus; the screen reade
     const spoken = () => page.$$eval('#spoken p', (ps) => ps.map((p) => p.textContent));
     assert.deepEqual((await spoken()).slice(0, 2), ['血 糖 値 管 理 の 知 識', '1 まえがき']);
 
-    // A touch key by Enter: the key typed, the screen focused again.
+    // A touch key by Enter: the key typed, the screen focused again (once
+    // the keys' guard against a stray tap has run out).
+    await page.waitForFunction(() => !document.querySelector('#keys.settling'));
     await page.evaluate(() => document.querySelector('#keys button[data-key="50"]').focus());
     await page.keyboard.press('Enter');
     await idle(page);
