@@ -1,9 +1,11 @@
 // What the page does with a reader's hands, apart from the screen itself:
 //
 //   KettochiHands.guard(row)          the touch keys' guard against a stray
-//                                     second tap: guard.offered(buttons) as
-//                                     the keys show, guard.counts(button,
-//                                     event) on each press
+//                                     second tap: guard.offered() as the keys
+//                                     show, guard.watch(button) for each,
+//                                     guard.counts(button, event) on a click
+//   KettochiHands.erases(bytes), .showScreen(frame, keys)
+//                                     a new screen shown from its top
 //   KettochiHands.keyboard(term)      the keyboard is the page's: browser
 //                                     shortcuts go to the browser, Ctrl-C
 //                                     copies a selection, a paste is no keys,
@@ -152,5 +154,24 @@
     });
   }
 
-  root.KettochiHands = { guard, keyboard, GUARD_MILLISECONDS };
+  // Whether output erases the whole screen (ESC [ 2 J): a new screen.
+  function erases(bytes) {
+    for (let i = bytes.indexOf(0x1b); i >= 0 && i + 3 < bytes.length; i = bytes.indexOf(0x1b, i + 1)) {
+      if (bytes[i + 1] === 0x5b && bytes[i + 2] === 0x32 && bytes[i + 3] === 0x4a) return true;
+    }
+    return false;
+  }
+
+  // A new screen from its top: scrolled to where the screen and its keys are
+  // all in the window if they fit in it, or else to the screen's first row
+  // (on a phone on its side), never left where the last screen was read.
+  function showScreen(frame, keys) {
+    const f = frame.getBoundingClientRect();
+    const k = keys.getBoundingClientRect();
+    let by = f.top < 0 ? f.top : 0;
+    if (k.bottom - f.top <= window.innerHeight && k.bottom > window.innerHeight) by = k.bottom - window.innerHeight;
+    if (by) window.scrollBy({ top: by, behavior: 'instant' });
+  }
+
+  root.KettochiHands = { guard, keyboard, erases, showScreen, GUARD_MILLISECONDS };
 })(globalThis);

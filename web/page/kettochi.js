@@ -155,10 +155,7 @@
     let pending = 0;
     window.addEventListener('resize', () => {
       cancelAnimationFrame(pending);
-      pending = requestAnimationFrame(() => {
-        applySize(term);
-        placeKeys();
-      });
+      pending = requestAnimationFrame(() => applySize(term));
     });
   }
 
@@ -194,22 +191,11 @@
         return button;
       }));
       guard.offered();
-      placeKeys();
     },
     hide() {
       $('keys').replaceChildren();
     },
   };
-
-  // The keys stay in sight at the bottom of the window where they take
-  // little of it; at a large type they stay below the screen.
-  const KEYS_SHARE = 0.3;
-  function placeKeys() {
-    for (const row of [$('keys'), $('ended')]) {
-      row.classList.remove('stay');
-      if (!row.hidden) row.classList.toggle('stay', row.offsetHeight <= KEYS_SHARE * window.innerHeight);
-    }
-  }
 
   // ---- For screen readers: each complete screen, its rows from the first,
   // in a live region; the frame's line pieces left out, the half-width and
@@ -368,6 +354,8 @@
     const host = {
       write(chunk) {
         writes += 1;
+        // A new screen is shown from its top, whatever was scrolled to.
+        if (window.KettochiHands.erases(chunk)) window.KettochiHands.showScreen($('frame'), $('keys'));
         term.write(chunk.slice(), () => {
           writes -= 1;
           if (page.firstCellAt === null && term.buffer.active.getLine(0).getCell(0).getChars() !== '') {
@@ -452,7 +440,6 @@
     }
     $('keys').hidden = true;
     $('ended').hidden = false;
-    placeKeys();
     s.done();
     $('restart').focus();
   }

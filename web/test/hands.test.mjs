@@ -1,11 +1,12 @@
 // The page in a reader's hands: a second tap never answers a question not
 // yet seen (on a phone, by touch, by mouse and by activations with no
-// pointer), the browser's shortcuts stay the browser's, Ctrl-C copies a
+// pointer); every key back to the menu says so, and on a phone on its side
+// each new screen shows from its top with its keys never over it; the browser's shortcuts stay the browser's, Ctrl-C copies a
 // selection, a paste is no keys, and a key typed anywhere on the page
 // reaches the screen.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { editions, idle, launch, openPage, type, UPRIGHT } from './harness.mjs';
+import { editions, idle, launch, ON_ITS_SIDE, openPage, type, UPRIGHT } from './harness.mjs';
 
 let browser;
 let where;
@@ -316,6 +317,64 @@ test('keys reach the screen wherever the focus is, but for those a focused contr
     await sleep(200);
     assert.equal((await state(page)).typed, '');
     assert.equal(await page.getAttribute('#reader', 'aria-pressed'), 'false', 'pressed twice: off again');
+  } finally {
+    await context.close();
+  }
+});
+
+test('every touch key that goes back to the menu reads メニューへ戻る', async () => {
+  const { page, context } = await openPage(browser, where.served);
+  try {
+    const keys = async (steps) => {
+      await type(page, steps);
+      await idle(page);
+      return page.$$eval('#keys button', (bs) => bs.map((b) => [b.dataset.key, b.querySelector('.label').textContent]));
+    };
+    const back = 'メニューへ戻る';
+    assert.deepEqual(await keys(['1']), [['13', back]], 'the preface');
+    assert.deepEqual(await keys(['\r', '2']), [['97', 'ひとくち質問／ひとこと解答のスタート'], ['98', '危険因子の知識'], ['122', back]], 'the quiz menu');
+    assert.deepEqual(await keys(['b']), [['122', back]], 'the essay');
+    assert.deepEqual(await keys(['z', '2', 'a', ...Array(19).fill('1\r'), '1']), [['116', '危険因子の学習'], ['119', back]], 'after the report');
+    assert.deepEqual(await keys(['w', '2', 'a']), [['49', '知っている'], ['48', '知らない']], 'a question keeps its words');
+    assert.deepEqual(await keys(['1']), [['13', '次へ']], 'the wait keeps its words');
+  } finally {
+    await context.close();
+  }
+});
+
+test('on a phone on its side each new screen shows from its top, its keys never over its rows', async () => {
+  const { page, context } = await openPage(browser, where.served, ON_ITS_SIDE);
+  try {
+    const geometry = () => page.evaluate(() => {
+      const f = document.getElementById('frame').getBoundingClientRect();
+      const k = document.getElementById('keys').getBoundingClientRect();
+      return { frameTop: f.top, frameBottom: f.bottom, keysTop: k.top, keysBottom: k.bottom, window: window.innerHeight,
+        max: document.documentElement.scrollHeight - window.innerHeight };
+    });
+    await type(page, ['2', 'a', '1']);
+    await idle(page);
+    const tall = await geometry();
+    assert.ok(tall.frameBottom - tall.frameTop > tall.window, 'the screen is taller than the window');
+    // Wherever the reader has scrolled, the keys are below the screen's rows.
+    for (const at of [0, 0.25, 0.5, 0.75, 1]) {
+      await page.evaluate((y) => window.scrollTo(0, y), at * tall.max);
+      const g = await geometry();
+      assert.ok(g.keysTop >= g.frameBottom - 0.5, `scrolled to ${at}: the keys at ${g.keysTop}, the screen down to ${g.frameBottom}`);
+    }
+    // Read to its end, 次へ: the next question from its first row.
+    await page.evaluate(() => window.scrollTo(0, 1e6));
+    await settled(page);
+    await page.tap('#keys button[data-key="13"]');
+    await idle(page);
+    const next = await geometry();
+    assert.ok(Math.abs(next.frameTop) <= 1, `the new screen's top at ${next.frameTop}`);
+    // From the top of the page, the next screen's top is in the window too.
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await settled(page);
+    await page.tap('#keys button[data-key="49"]');
+    await idle(page);
+    const third = await geometry();
+    assert.ok(third.frameTop >= -1 && third.frameTop < third.window / 4, `the screen's top at ${third.frameTop}`);
   } finally {
     await context.close();
   }
