@@ -68,7 +68,8 @@ test('the screen opens in its own font, 80 by 25, on a pure black', async () => 
 });
 
 test('the type size controls scale the whole screen, remember it, and give the keyboard back', async () => {
-  const { page, context } = await openPage(browser, where.served);
+  // A window whose height, not its width, sets the first size: room to grow.
+  const { page, context } = await openPage(browser, where.served, { viewport: { width: 1280, height: 700 } });
   try {
     const first = await screenBox(page);
     await page.click('#larger');
