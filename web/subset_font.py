@@ -98,6 +98,9 @@ def main():
     os2.version = max(os2.version, 4)  # the version that defines USE_TYPO_METRICS
     os2.fsSelection |= 1 << 7
     font.flavor = "woff2"
+    # The source face's own dates, not the time of the build: two builds of
+    # one tree give the same bytes (and the same build for offline copies).
+    font.recalcTimestamp = False
     font.save(sys.argv[2])
 
     copyright_notice = font["name"].getDebugName(0)
