@@ -332,20 +332,6 @@
 
   // ---- The program.
 
-  async function loadModule() {
-    const inline = $('kettochi-module');
-    if (inline) {
-      const raw = atob(inline.textContent.trim());
-      const bytes = new Uint8Array(raw.length);
-      for (let i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
-      return WebAssembly.compile(bytes);
-    }
-    const response = await fetch('kettochi.wasm');
-    if (!response.ok) throw new Error('kettochi.wasm: ' + response.status);
-    // Compiled from its bytes, so that a host may send any content type.
-    return WebAssembly.compile(await response.arrayBuffer());
-  }
-
   function session(term) {
     keyButtons.offered = [];
     let typed = [];           // Uint8Arrays, oldest first
@@ -497,8 +483,7 @@
   async function main() {
     size.load();
     // The screen opens with its own font, never with a fallback first.
-    await document.fonts.load('20px "' + FONT + '"', '血☆─│ｱ');
-    const module = await loadModule();
+    const [module] = await Promise.all([window.KettochiLoad.module(), window.KettochiLoad.font(FONT)]);
     const term = new window.Terminal({
       cols: COLUMNS,
       rows: ROWS,
@@ -518,7 +503,7 @@
     page.terminal = term;
     term.unicode.register(widthProvider());
     term.unicode.activeVersion = 'kettochi';
-    $('loading').hidden = true;
+    window.KettochiBoot.done();
     term.open($('screen'));
     term.onBell(bell);
     // Tab, browser shortcuts, copy and paste; keys typed anywhere on the page.
@@ -537,8 +522,9 @@
     keepForOffline();
   }
 
+  // What went wrong, in plain words, with a way to load the page again.
   main().catch((e) => {
     console.error(e);
-    $('loading').textContent = 'このページを開けませんでした: ' + (e.message || e);
+    window.KettochiBoot.fail(e);
   });
 })();
