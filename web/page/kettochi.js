@@ -463,6 +463,8 @@
       console.error(e);
       term.write('\r\n\x1b[0;31m' + String(e.message || e) + '\x1b[0m');
     }
+    // The closing screen without a cursor: unfocused, it would be a hollow box.
+    term.write('\x1b[?25l');
     $('keys').hidden = true;
     $('ended').hidden = false;
     s.done();
@@ -514,6 +516,7 @@
     term.focus();
     page.restart = () => {
       term.reset();
+      term.write('\x1b[?25h');  // the cursor, hidden on the closing screen
       term.focus();
       return start(module, term);
     };

@@ -197,3 +197,20 @@ test('the controls work from the keyboard with a visible focus; the screen reade
     await context.close();
   }
 });
+
+test('the closing screen leaves no cursor box behind; started again, the cursor is back', async () => {
+  const { page, context } = await openPage(browser, where.served);
+  try {
+    const cursors = () => page.evaluate(() => document.querySelectorAll('.xterm-rows .xterm-cursor').length);
+    assert.equal(await cursors(), 1, 'the menu has its cursor');
+    await type(page, ['4']);
+    await page.waitForFunction(() => window.kettochiPage.state === 'ended', null, { timeout: 30000 });
+    await page.waitForTimeout(200);
+    assert.equal(await cursors(), 0);
+    await page.click('#restart');
+    await idle(page);
+    assert.equal(await cursors(), 1);
+  } finally {
+    await context.close();
+  }
+});
