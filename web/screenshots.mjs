@@ -21,7 +21,8 @@ async function shoot(name, keys, { larger = 0, context: options = { viewport: { 
   const page = await context.newPage();
   await page.goto(url);
   await page.waitForFunction(() => window.kettochiPage && window.kettochiPage.state === 'waiting');
-  for (let i = 0; i < larger; ++i) await page.click('#larger');
+  // A＋ as often as asked, or until it is at its limit.
+  for (let i = 0; i < larger && !(await page.isDisabled('#larger')); ++i) await page.click('#larger');
   for (const ch of keys) {
     if (tap) {
       await page.evaluate((typed) => window.kettochiPage.idle(typed), await page.evaluate(() => window.kettochiPage.typed));
