@@ -144,3 +144,54 @@ test('A＋ at its limit is disabled and says so', async () => {
     await context.close();
   }
 });
+
+// The frame's left side, rows 2 to 20 of the menu, in device pixels: the
+// rows where the line is broken (darker than 60 % of its usual brightness).
+async function breaksInTheFrame(page) {
+  const r = await page.evaluate(() => {
+    const b = document.querySelector('.xterm-screen').getBoundingClientRect();
+    return { x: b.x, y: b.y, width: b.width, height: b.height };
+  });
+  const png = await page.screenshot({ clip: { x: r.x, y: r.y + r.height / 25 * 1.5, width: r.width / 40, height: r.height / 25 * 19 } });
+  return page.evaluate(async (data) => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + data;
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const g = canvas.getContext('2d');
+    g.drawImage(image, 0, 0);
+    const d = g.getImageData(0, 0, image.width, image.height).data;
+    const at = (x, y) => (x < 0 || x >= image.width ? 0 : Math.max(...d.subarray((y * image.width + x) * 4, (y * image.width + x) * 4 + 3)));
+    let line = 0;
+    let best = 0;
+    for (let x = 0; x < image.width; ++x) {
+      let sum = 0;
+      for (let y = 0; y < image.height; ++y) sum += at(x, y);
+      if (sum > best) [best, line] = [sum, x];
+    }
+    const usual = best / image.height;
+    const broken = [];
+    for (let y = 0; y < image.height; ++y) if (Math.max(at(line - 1, y), at(line, y), at(line + 1, y)) < 0.6 * usual) broken.push(y);
+    return broken;
+  }, png.toString('base64'));
+}
+
+test('no hairline gaps in the frame\'s sides at 125 % and 150 % display scaling', async () => {
+  for (const scale of [1, 1.25, 1.5]) {
+    const { page, context } = await openPage(browser, where.served, { viewport: LAPTOP, deviceScaleFactor: scale });
+    try {
+      const faults = [];
+      for (let height = 480; height <= 1000; height += 46) {
+        await page.setViewportSize({ width: LAPTOP.width, height });
+        const { size } = await settle(page);
+        const broken = await breaksInTheFrame(page);
+        if (broken.length) faults.push(`${size} px in a window ${height} high: broken at ${broken.join(', ')}`);
+      }
+      assert.deepEqual(faults, [], `at ${scale * 100} %`);
+    } finally {
+      await context.close();
+    }
+  }
+});
