@@ -36,8 +36,8 @@ async function fresh(url) {
   return { context, page };
 }
 
-// In the page: the frame in which the whole menu, drawn and with its keys,
-// is first painted (window.benchPaintedAt, performance.now()).
+// In the page: when the whole menu, drawn and with its keys, has first been
+// painted (window.benchPaintedAt, performance.now()).
 function paintedMenu() {
   const check = () => {
     const p = window.kettochiPage;
@@ -45,7 +45,8 @@ function paintedMenu() {
       requestAnimationFrame(check);
       return;
     }
-    p.idle(0).then(() => requestAnimationFrame((t) => { window.benchPaintedAt = t; }));
+    // The task after the next frame's: that frame is painted by then.
+    p.idle(0).then(() => requestAnimationFrame(() => setTimeout(() => { window.benchPaintedAt = performance.now(); })));
   };
   requestAnimationFrame(check);
 }

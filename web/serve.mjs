@@ -104,7 +104,8 @@ export function serve(root, port = 0, host = '127.0.0.1') {
       }
     }
     headers['Content-Length'] = body.length;
-    response.writeHead(200, headers);
+    for (const [name, value] of Object.entries(headers)) response.setHeader(name, value);
+    response.writeHead(200);
     response.end(request.method === 'HEAD' ? undefined : body);
   });
   return new Promise((resolve, reject) => {
