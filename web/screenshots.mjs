@@ -36,6 +36,8 @@ async function shoot(name, keys, { larger = 0, context: options = { viewport: { 
   await page.evaluate(() => window.kettochiPage.idle(window.kettochiPage.typed));
   await page.mouse.move(0, 0);
   await page.waitForTimeout(400);  // the bell's flash, if any, is over
+  // The touch keys ready, no longer dimmed.
+  await page.waitForFunction(() => !document.querySelector('#keys.settling'));
   if (tap) await page.screenshot({ path: join(out, name) });
   else await page.locator('main').screenshot({ path: join(out, name) });
   await context.close();
