@@ -72,8 +72,16 @@ const lean = (name, text) => (name.endsWith('.css')
   ? text.replace(/\/\*[\s\S]*?\*\//g, '')
   : text.split('\n').filter((line) => !/^\s*\/\//.test(line)).join('\n')).replace(/\n{3,}/g, '\n\n');
 for (const name of ['index.html', 'manifest.webmanifest']) copyFileSync(join(here, 'page', name), join(out, name));
+// The loader knows how many bytes the font and the module are, to show how
+// far it has come.
+const expected = readFileSync(join(out, 'fonts', 'kettochi-mono.woff2')).length + readFileSync(args.module).length;
 for (const name of ['kettochi.css', 'kettochi.js', 'kettochi-core.js', 'kettochi-hands.js', 'kettochi-load.js']) {
-  writeFileSync(join(out, name), lean(name, readFileSync(join(here, 'page', name), 'utf8')));
+  let text = readFileSync(join(here, 'page', name), 'utf8');
+  if (name === 'kettochi-load.js') {
+    if (text.split("'@EXPECTED@'").length !== 2) throw new Error('page/kettochi-load.js: expected its place for the sizes once');
+    text = text.replace("'@EXPECTED@'", String(expected));
+  }
+  writeFileSync(join(out, name), lean(name, text));
 }
 copyFileSync(args.module, join(out, 'kettochi.wasm'));
 for (const size of [180, 192, 512]) writeFileSync(join(out, 'icons', `kettochi-${size}.png`), iconPng(size));

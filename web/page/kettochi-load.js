@@ -15,6 +15,9 @@
 
   const boot = () => root.KettochiBoot;
   const received = {};   // bytes so far, by file
+  // The bytes of the font and the module together, as the build wrote them
+  // in: how far the loading has come.
+  const EXPECTED = Number('@EXPECTED@') || 0;
 
   function fromBase64(text) {
     const raw = atob(text.trim());
@@ -36,7 +39,7 @@
     if (!response.ok) throw fault('missing', 'HTTP ' + response.status);
     if (!response.body || !response.body.getReader) {
       const whole = new Uint8Array(await response.arrayBuffer());
-      boot().arrived(url, whole.length);
+      boot().arrived(url, whole.length, EXPECTED);
       return whole;
     }
     const reader = response.body.getReader();
@@ -53,7 +56,7 @@
       parts.push(step.value);
       length += step.value.length;
       received[url] = length;
-      boot().arrived(url, length);
+      boot().arrived(url, length, EXPECTED);
     }
     const out = new Uint8Array(length);
     let at = 0;
@@ -74,7 +77,6 @@
       throw Object.assign(new Error('the font: ' + (e.message || e)), { what: 'font', kind: 'damaged' });
     }
     document.fonts.add(face);
-    boot().arrived('font', data.length);
   }
 
   async function module() {

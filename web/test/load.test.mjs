@@ -127,9 +127,10 @@ test('on a slow link the page shows how far it has come', { timeout: 60000 }, as
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
     await page.waitForFunction(() => window.kettochiPage && window.kettochiPage.state === 'waiting', null, { timeout: 30000 });
     const shown = await page.evaluate(() => window.testLoading);
-    const amounts = shown.map((t) => /（(\d+) KB）/.exec(t)).filter(Boolean).map((m) => Number(m[1]));
+    const amounts = shown.map((t) => /（(\d+) %）/.exec(t)).filter(Boolean).map((m) => Number(m[1]));
     assert.ok(amounts.length >= 5, `the amount shown as it grew: ${JSON.stringify(shown)}`);
     assert.deepEqual(amounts, [...amounts].sort((a, b) => a - b), 'growing');
+    assert.ok(amounts[0] < 50 && amounts.at(-1) >= 90 && amounts.at(-1) <= 99, `from little to nearly all: ${amounts}`);
     assert.equal((await told(page)).shown, false, 'no stall told on a slow link');
   } finally {
     await context.close();
