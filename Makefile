@@ -130,7 +130,8 @@ cross: $(BUILD)/build.ninja $(WASM_BUILD)/build.ninja $(MINGW_BUILD)/build.ninja
 
 # The web page (web/): `web` builds $(WEB_OUT)/, the page for any static file
 # host, and $(WEB_OUT)/kettochi.html, the same page in one file to open from
-# disk; `serve` serves $(WEB_OUT)/ on this machine and prints the address;
+# disk; `serve` serves $(WEB_OUT)/ on this machine (SERVE_HOST=0.0.0.0: to
+# the home network too), compressed, and prints the address;
 # `web-test` (run by `test`) tries both editions in Chromium, on a desktop
 # and on a phone, with no network after a first visit, the table of
 # web/test/engines/ in Chromium, Firefox ESR and WebKitGTK, and the module
@@ -143,6 +144,8 @@ WEB_TEST_JOBS ?= 4
 WEB_LONG_TESTS = $(wildcard web/test/engine-*.test.mjs) web/test/phone.test.mjs $(wildcard web/test/quiz-*.test.mjs)
 WEB_TESTS      = $(WEB_LONG_TESTS) $(filter-out $(WEB_LONG_TESTS),$(wildcard web/test/*.test.mjs))
 SERVE_PORT    ?= 8080
+# 0.0.0.0 serves the page to the home network too.
+SERVE_HOST    ?= 127.0.0.1
 .PHONY: web web-deps serve web-test web-bench web-screenshots
 
 WEB_DEPS_STAMP = $(BUILD)/.deps-web
@@ -164,7 +167,7 @@ web: $(WEB_DEPS_STAMP) $(BUILD)/build.ninja web/node_modules/.package-lock.json
 	node web/build.mjs --module $(WASM_BUILD)/web-host/kettochi.wasm --facts $(BUILD)/web-host/page_facts --out $(WEB_OUT)
 
 serve: web
-	node web/serve.mjs $(WEB_OUT) $(SERVE_PORT)
+	node web/serve.mjs $(WEB_OUT) $(SERVE_PORT) $(SERVE_HOST)
 
 # The tests' native tool needs the build with its tests.
 web-test: $(TEST_DEPS_STAMP) web

@@ -18,7 +18,8 @@ class Output {
   virtual bool write(std::string_view bytes) = 0;
 };
 
-// A key the next read takes, with the words its screen shows for it.
+// A key the next read takes, with the words its screen shows for it (a key
+// that goes back to the menu says so in those words on every screen).
 struct Offer {
   std::uint8_t key;
   std::u8string_view label;

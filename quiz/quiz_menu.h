@@ -30,7 +30,7 @@ inline constexpr console::Line kQuizMenuTyped[] = {
 inline constexpr console::Offer kQuizMenuKeys[] = {
     {'a', u8"ひとくち質問／ひとこと解答のスタート"},
     {'b', u8"危険因子の知識"},
-    {'z', u8"終了（MENU 戻り）"},
+    {'z', u8"メニューへ戻る"},
 };
 
 // Sets the score counter to 0 on every drawing.

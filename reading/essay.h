@@ -18,8 +18,8 @@ inline constexpr std::u8string_view kEssayHeading =
 inline constexpr console::Line kEssayPrompt = {0, {23, 10}, u8"ＭＥＮＵ戻りは z を入力  "};
 inline constexpr console::Line kRiskPrompt = {0, {24, 5}, u8" 危険因子の学習 => t  学習終了 => w MENU 戻り"};
 
-inline constexpr console::Offer kEssayKeys[] = {{'z', u8"ＭＥＮＵ戻り"}};
-inline constexpr console::Offer kRiskPromptKeys[] = {{'t', u8"危険因子の学習"}, {'w', u8"学習終了（MENU 戻り）"}};
+inline constexpr console::Offer kEssayKeys[] = {{'z', u8"メニューへ戻る"}};
+inline constexpr console::Offer kRiskPromptKeys[] = {{'t', u8"危険因子の学習"}, {'w', u8"メニューへ戻る"}};
 
 // The whole essay in console bytes, as it is written: the heading block and
 // the sixteen lines, separated by CR LF, with none after the last.

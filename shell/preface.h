@@ -32,7 +32,7 @@ inline constexpr console::Line kPrefaceTyped[] = {
 
 inline constexpr console::Line kPrefacePrompt = {33, {22, 25}, u8"ﾘﾀｰﾝ･ｷｰ･ｲﾝ menu 戻り "};
 
-inline constexpr console::Offer kPrefaceKeys[] = {{console::kReturn, u8"次へ"}};
+inline constexpr console::Offer kPrefaceKeys[] = {{console::kReturn, u8"メニューへ戻る"}};
 
 Next preface(Session& session);
 

@@ -1,5 +1,6 @@
-// The page's figures for BENCHMARKS.md: what it transfers, how soon the menu
-// shows (served, from disk, and kept for visits with no network), how
+// The page's figures for BENCHMARKS.md: what it transfers (as make serve
+// sends it, compressed), how soon the menu's first cell is drawn and the
+// whole menu painted (served, from disk, and kept for visits with no network), how
 // closely the typed preface keeps its pauses, and what the page costs while
 // it waits for a key. Figures, never pass or fail.
 //
@@ -31,7 +32,23 @@ const figures = { runs };
 async function fresh(url) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
   const page = await context.newPage();
+  await page.addInitScript(paintedMenu);
   return { context, page };
+}
+
+// In the page: when the whole menu, drawn and with its keys, has first been
+// painted (window.benchPaintedAt, performance.now()).
+function paintedMenu() {
+  const check = () => {
+    const p = window.kettochiPage;
+    if (!p || !p.idle) {
+      requestAnimationFrame(check);
+      return;
+    }
+    // The task after the next frame's: that frame is painted by then.
+    p.idle(0).then(() => requestAnimationFrame(() => setTimeout(() => { window.benchPaintedAt = performance.now(); })));
+  };
+  requestAnimationFrame(check);
 }
 
 const waitingForKey = (page) => page.waitForFunction(() => window.kettochiPage && window.kettochiPage.state === 'waiting', null, { timeout: 60000 });
@@ -42,7 +59,14 @@ const waitingForKey = (page) => page.waitForFunction(() => window.kettochiPage &
 {
   const { context, page } = await fresh();
   const names = [];
-  const count = (request) => names.push(decodeURIComponent(new URL(request.url, served).pathname.slice(1)) || 'index.html');
+  const sent = {};  // bytes on the wire, by file: the body as make serve sends it
+  const count = (request, response) => {
+    const name = decodeURIComponent(new URL(request.url, served).pathname.slice(1)) || 'index.html';
+    names.push(name);
+    response.on('finish', () => {
+      sent[name] = (sent[name] || 0) + Number(response.getHeader('content-length') || 0);
+    });
+  };
   server.on('request', count);
   await page.goto(served);
   await waitingForKey(page);
@@ -57,28 +81,35 @@ const waitingForKey = (page) => page.waitForFunction(() => window.kettochiPage &
   const groups = {};
   for (const name of names) {
     const body = readFileSync(join(dir, name));
-    const g = (groups[kind(name)] ||= { files: [], raw: 0, gzip: 0 });
+    const g = (groups[kind(name)] ||= { files: [], raw: 0, gzip: 0, sent: 0 });
     g.files.push(name);
     g.raw += body.length;
     // What does not shrink (the font, the icons) is sent as it is.
     g.gzip += Math.min(body.length, gzip(body));
+    g.sent += sent[name] || 0;
   }
-  const all = Object.values(groups).reduce((t, g) => ({ raw: t.raw + g.raw, gzip: t.gzip + g.gzip }), { raw: 0, gzip: 0 });
+  const all = Object.values(groups).reduce((t, g) => ({ raw: t.raw + g.raw, gzip: t.gzip + g.gzip, sent: t.sent + g.sent }), { raw: 0, gzip: 0, sent: 0 });
   const one = readFileSync(join(dir, 'kettochi.html'));
   figures.transfer = { groups, all, requests: names, oneFile: { raw: one.length, gzip: gzip(one) } };
 }
 
 // ---- Navigation to the menu's first cell, each in a fresh context.
+const spread = (times) => ({ median: median(times), min: Math.min(...times), max: Math.max(...times) });
+const moments = (page) => page.evaluate(() => [window.kettochiPage.firstCellAt, window.benchPaintedAt]);
+const painted = (page) => page.waitForFunction(() => window.benchPaintedAt !== undefined, null, { timeout: 60000 });
 async function firstCell(url) {
-  const times = [];
+  const cells = [];
+  const menus = [];
   for (let i = 0; i < runs; ++i) {
     const { context, page } = await fresh();
     await page.goto(url);
-    await page.waitForFunction(() => window.kettochiPage && window.kettochiPage.firstCellAt !== null, null, { timeout: 60000 });
-    times.push(await page.evaluate(() => window.kettochiPage.firstCellAt));
+    await painted(page);
+    const [cell, menu] = await moments(page);
+    cells.push(cell);
+    menus.push(menu);
     await context.close();
   }
-  return { median: median(times), min: Math.min(...times), max: Math.max(...times) };
+  return { ...spread(cells), menu: spread(menus) };
 }
 // The page opened again with no network, from what its service worker
 // kept: a first visit, then each visit a reload in the same context.
@@ -88,14 +119,17 @@ async function firstCellKept() {
   await waitingForKey(page);
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 60000 });
   await context.setOffline(true);
-  const times = [];
+  const cells = [];
+  const menus = [];
   for (let i = 0; i < runs; ++i) {
     await page.reload();
-    await page.waitForFunction(() => window.kettochiPage && window.kettochiPage.firstCellAt !== null, null, { timeout: 60000 });
-    times.push(await page.evaluate(() => window.kettochiPage.firstCellAt));
+    await painted(page);
+    const [cell, menu] = await moments(page);
+    cells.push(cell);
+    menus.push(menu);
   }
   await context.close();
-  return { median: median(times), min: Math.min(...times), max: Math.max(...times) };
+  return { ...spread(cells), menu: spread(menus) };
 }
 figures.firstCell = { served: await firstCell(served), file: await firstCell(file), kept: await firstCellKept() };
 
@@ -171,13 +205,14 @@ server.close();
 writeFileSync(join(dirname(dir), 'web-bench.json'), JSON.stringify(figures, null, 2) + '\n');
 
 const t = figures.transfer;
-console.log('| what | files | raw (kB) | gzip -9 (kB) |\n|---|---|---|---|');
-for (const [name, g] of Object.entries(t.groups)) console.log(`| ${name} | ${g.files.join(', ')} | ${kb(g.raw)} | ${kb(g.gzip)} |`);
-console.log(`| **all** | | **${kb(t.all.raw)}** | **${kb(t.all.gzip)}** |`);
+console.log('| what | files | raw (kB) | gzip -9 (kB) | sent by make serve (kB) |\n|---|---|---|---|---|');
+for (const [name, g] of Object.entries(t.groups)) console.log(`| ${name} | ${g.files.join(', ')} | ${kb(g.raw)} | ${kb(g.gzip)} | ${kb(g.sent)} |`);
+console.log(`| **all** | | **${kb(t.all.raw)}** | **${kb(t.all.gzip)}** | **${kb(t.all.sent)}** |`);
 console.log(`| the one-file edition | kettochi.html | ${kb(t.oneFile.raw)} | ${kb(t.oneFile.gzip)} |\n`);
 const f = figures.firstCell;
 const range = (x) => `${x.median.toFixed(0)} ms (${x.min.toFixed(0)}–${x.max.toFixed(0)})`;
 console.log(`first cell, served: median ${range(f.served)}, one file: ${range(f.file)}, kept, no network: ${range(f.kept)}, ${runs} runs`);
+console.log(`menu painted, served: median ${range(f.served.menu)}, one file: ${range(f.file.menu)}, kept, no network: ${range(f.kept.menu)}, ${runs} runs`);
 const p = figures.preface;
 console.log(`preface: ${p.pauses} pauses, wall/nominal ${p.ratio.toFixed(4)} median (worst ${p.worst.toFixed(4)}), ${p.wall.toFixed(0)} ms; plain chained 10 ms timers: ${p.plainTimers.toFixed(4)}`);
 for (const [where, c] of Object.entries(figures.idle)) {

@@ -72,8 +72,16 @@ const lean = (name, text) => (name.endsWith('.css')
   ? text.replace(/\/\*[\s\S]*?\*\//g, '')
   : text.split('\n').filter((line) => !/^\s*\/\//.test(line)).join('\n')).replace(/\n{3,}/g, '\n\n');
 for (const name of ['index.html', 'manifest.webmanifest']) copyFileSync(join(here, 'page', name), join(out, name));
-for (const name of ['kettochi.css', 'kettochi.js', 'kettochi-core.js']) {
-  writeFileSync(join(out, name), lean(name, readFileSync(join(here, 'page', name), 'utf8')));
+// The loader knows how many bytes the font and the module are, to show how
+// far it has come.
+const expected = readFileSync(join(out, 'fonts', 'kettochi-mono.woff2')).length + readFileSync(args.module).length;
+for (const name of ['kettochi.css', 'kettochi.js', 'kettochi-core.js', 'kettochi-hands.js', 'kettochi-load.js']) {
+  let text = readFileSync(join(here, 'page', name), 'utf8');
+  if (name === 'kettochi-load.js') {
+    if (text.split("'@EXPECTED@'").length !== 2) throw new Error('page/kettochi-load.js: expected its place for the sizes once');
+    text = text.replace("'@EXPECTED@'", String(expected));
+  }
+  writeFileSync(join(out, name), lean(name, text));
 }
 copyFileSync(args.module, join(out, 'kettochi.wasm'));
 for (const size of [180, 192, 512]) writeFileSync(join(out, 'icons', `kettochi-${size}.png`), iconPng(size));
@@ -95,15 +103,15 @@ let html = read('index.html');
 html = replaceOnce(html, '<link rel="manifest" href="manifest.webmanifest">\n', '');
 html = replaceOnce(html, '<link rel="apple-touch-icon" href="icons/kettochi-180.png">\n', '');
 // The font and the module are inside, not to be fetched.
-html = replaceOnce(html, '<link rel="preload" href="fonts/kettochi-mono.woff2" as="font" type="font/woff2" crossorigin>\n', '');
+html = replaceOnce(html, '<link rel="preload" href="fonts/kettochi-mono.woff2" as="fetch" crossorigin>\n', '');
 html = replaceOnce(html, '<link rel="preload" href="kettochi.wasm" as="fetch" crossorigin>\n', '');
 html = replaceOnce(html, '<link rel="stylesheet" href="xterm.css">', style(read('xterm.css')));
-html = replaceOnce(html, '<link rel="stylesheet" href="kettochi.css">',
-  style(replaceOnce(read('kettochi.css'), 'url("fonts/kettochi-mono.woff2")', 'url("data:font/woff2;base64,' + font + '")')));
-for (const name of ['xterm.js', 'kettochi-widths.js', 'kettochi-core.js', 'kettochi.js']) {
+html = replaceOnce(html, '<link rel="stylesheet" href="kettochi.css">', style(read('kettochi.css')));
+for (const name of ['xterm.js', 'kettochi-widths.js', 'kettochi-core.js', 'kettochi-hands.js', 'kettochi-load.js', 'kettochi.js']) {
   html = replaceOnce(html, '<script src="' + name + '"></script>', script(read(name)));
 }
 html = replaceOnce(html, '<script>\n' + read('kettochi.js').replace(/<\/(script)/gi, '<\\/$1'),
+  '<script type="font/woff2" id="kettochi-font">\n' + font.replace(/.{1,120}/g, '$&\n') + '</script>\n' +
   '<script type="application/wasm" id="kettochi-module">\n' +
   readFileSync(join(out, 'kettochi.wasm')).toString('base64').replace(/.{1,120}/g, '$&\n') + '</script>\n' +
   '<script>\n' + read('kettochi.js').replace(/<\/(script)/gi, '<\\/$1'));

@@ -12,13 +12,13 @@ import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
-// What the page needs to open with no network, and its manifest. Not the
-// icons, which a home screen takes in once, as the page is added to it, nor
-// the licences the footer links to (a first visit would fetch them for
-// nothing), nor the one-file edition, which is opened from disk.
+// What the page needs to open with no network, its manifest and icons, and
+// the licences its footer links to; not the one-file edition, which is
+// opened from disk.
 export const KEPT = [
-  'index.html', 'xterm.css', 'kettochi.css', 'xterm.js', 'kettochi-widths.js', 'kettochi-core.js', 'kettochi.js',
+  'index.html', 'xterm.css', 'kettochi.css', 'xterm.js', 'kettochi-widths.js', 'kettochi-core.js', 'kettochi-hands.js', 'kettochi-load.js', 'kettochi.js',
   'kettochi.wasm', 'fonts/kettochi-mono.woff2', 'manifest.webmanifest',
+  'icons/kettochi-180.png', 'icons/kettochi-192.png', 'icons/kettochi-512.png', 'fonts/OFL.txt', 'xterm-LICENSE.txt',
 ];
 
 // 128 bits of the SHA-256: plenty to tell one build's file from another's.

@@ -21,7 +21,8 @@ async function shoot(name, keys, { larger = 0, context: options = { viewport: { 
   const page = await context.newPage();
   await page.goto(url);
   await page.waitForFunction(() => window.kettochiPage && window.kettochiPage.state === 'waiting');
-  for (let i = 0; i < larger; ++i) await page.click('#larger');
+  // A＋ as often as asked, or until it is at its limit.
+  for (let i = 0; i < larger && !(await page.isDisabled('#larger')); ++i) await page.click('#larger');
   for (const ch of keys) {
     if (tap) {
       await page.evaluate((typed) => window.kettochiPage.idle(typed), await page.evaluate(() => window.kettochiPage.typed));
@@ -35,6 +36,8 @@ async function shoot(name, keys, { larger = 0, context: options = { viewport: { 
   await page.evaluate(() => window.kettochiPage.idle(window.kettochiPage.typed));
   await page.mouse.move(0, 0);
   await page.waitForTimeout(400);  // the bell's flash, if any, is over
+  // The touch keys ready, no longer dimmed.
+  await page.waitForFunction(() => !document.querySelector('#keys.settling'));
   if (tap) await page.screenshot({ path: join(out, name) });
   else await page.locator('main').screenshot({ path: join(out, name) });
   await context.close();

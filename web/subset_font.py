@@ -47,10 +47,12 @@ def licence_text():
 
 # The frame's vertical line piece (U+2502) is drawn a little past the em
 # box, above and below (in font units, 1000 to the em), so that the pieces of
-# neighbouring rows overlap instead of meeting at an anti-aliased seam. The
+# neighbouring rows overlap instead of meeting at an anti-aliased seam: a
+# tenth of the em, as a row may be a device pixel taller than the em and
+# start between device pixels (at 125 % and 150 % display scaling). The
 # horizontal piece joins its neighbours in the same run of text as it is.
 VERTICAL_PIECE = 0x2502
-OVERSHOOT = 30
+OVERSHOOT = 100
 
 
 def stretch_vertical_piece(font, descent, ascent):
@@ -98,6 +100,9 @@ def main():
     os2.version = max(os2.version, 4)  # the version that defines USE_TYPO_METRICS
     os2.fsSelection |= 1 << 7
     font.flavor = "woff2"
+    # The source face's own dates, not the time of the build: two builds of
+    # one tree give the same bytes (and the same build for offline copies).
+    font.recalcTimestamp = False
     font.save(sys.argv[2])
 
     copyright_notice = font["name"].getDebugName(0)

@@ -57,15 +57,21 @@
     return { version: 'kettochi', wcwidth, charProperties: (u) => wcwidth(u) << 1 };
   }
 
-  // ---- Type size: A−, A＋ and "fit the width"; never a reflow.
+  // ---- Type size: A−, A＋ and "fit the width"; never a reflow. The size
+  // follows the window: fitted again on every resize, turn and zoom.
 
   const size = {
-    mode: 'window',       // 'window' (nothing chosen yet), 'fit' or 'fixed'
-    pixels: SIZE.initial,
+    mode: 'window',       // 'window' (nothing chosen yet), 'fit', or 'ratio' of the fitted size
+    ratio: 1,
+    pixels: SIZE.initial, // a size remembered from before there were ratios
     load() {
       try {
         const saved = JSON.parse(localStorage.getItem(STORE) || 'null');
         if (saved && saved.mode === 'fit') this.mode = 'fit';
+        if (saved && saved.mode === 'ratio' && Number.isFinite(saved.ratio) && saved.ratio > 0) {
+          this.mode = 'ratio';
+          this.ratio = saved.ratio;
+        }
         if (saved && saved.mode === 'fixed' && Number.isFinite(saved.pixels)) {
           this.mode = 'fixed';
           this.pixels = clamp(saved.pixels);
@@ -74,7 +80,7 @@
     },
     save() {
       try {
-        localStorage.setItem(STORE, JSON.stringify({ mode: this.mode, pixels: this.pixels }));
+        localStorage.setItem(STORE, JSON.stringify(this.mode === 'ratio' ? { mode: 'ratio', ratio: this.ratio } : { mode: this.mode }));
       } catch (e) { /* no storage here */ }
     },
   };
@@ -87,20 +93,38 @@
   // alone, a phone on its side too.
   const touch = () => window.matchMedia('(pointer: coarse)').matches;
 
-  // The size the person chose or, with nothing chosen, the largest at which
-  // the screen fits the room it has: its width, and on the first visit with
-  // a mouse its height too. Never wider than the room: the 80 by 25 screen
-  // always fits the width of the window.
+  // The browser's zoom since the page opened: a zoom changes the pixel
+  // ratio, and makes the window smaller in CSS pixels.
+  const openedAtRatio = window.devicePixelRatio || 1;
+  const zoom = () => (window.devicePixelRatio || 1) / openedAtRatio;
+
+  // The size that fills the room the window gives, nothing chosen: its width
+  // and, with a mouse, its height with the title and the keys (the footer
+  // below it). Zoomed in, the height is the window's before the zoom, so
+  // that the type grows with the zoom as far as the width lets it and is
+  // never drawn smaller than it was.
+  function fittedSize(term) {
+    const widest = widestSize(term);
+    if (touch()) return widest;
+    const screen = term.element.querySelector('.xterm-screen').getBoundingClientRect();
+    const above = screen.top + window.scrollY;
+    const below = parseFloat(getComputedStyle($('frame')).borderBottomWidth) +
+      KEYS_ROOM * parseFloat(getComputedStyle(document.documentElement).fontSize);
+    const height = window.innerHeight * Math.max(1, zoom()) - above - below;
+    // Rows of one em: the size is the height of a row.
+    return Math.min(widest, Math.max(SIZE.min, height / ROWS));
+  }
+  // The room a row of touch keys takes below the screen, in rems.
+  const KEYS_ROOM = 4.5;
+
+  // The size the person chose, as a ratio of the fitted size, or the fitted
+  // size. Never wider than the room: the 80 by 25 screen always fits the
+  // width of the window.
   function fittingSize(term) {
-    const screen = term.element.querySelector('.xterm-screen');
     const widest = widestSize(term);
     let pixels = widest;
-    if (size.mode === 'fixed') pixels = size.pixels;
-    if (size.mode === 'window' && !touch()) {
-      const used = document.documentElement.scrollHeight - window.innerHeight;
-      const height = screen.getBoundingClientRect().height;
-      pixels = Math.min(pixels, Math.max(SIZE.min, term.options.fontSize * (height - used) / height));
-    }
+    if (size.mode === 'window') pixels = fittedSize(term);
+    if (size.mode === 'ratio') pixels = clamp(size.ratio * fittedSize(term));
     return Math.floor(Math.max(FIT_MIN, Math.min(SIZE.max, pixels, widest)) * 2) / 2;
   }
 
@@ -117,14 +141,32 @@
   }
 
   function applySize(term) {
-    // Twice: the cell width does not scale exactly with the size.
-    for (let i = 0; i < 2; ++i) {
+    // A size remembered in pixels becomes its ratio to the fitted size.
+    if (size.mode === 'fixed') {
+      size.mode = 'ratio';
+      size.ratio = size.pixels / fittedSize(term);
+    }
+    // Until it holds: the cell width does not scale exactly with the size.
+    for (let i = 0; i < 3; ++i) {
       const pixels = fittingSize(term);
       if (pixels === term.options.fontSize) break;
       term.options.fontSize = pixels;
     }
-    // A chosen size stays chosen where the window is too narrow for it.
-    if (size.mode !== 'fixed') size.pixels = term.options.fontSize;
+    showLimits(term);
+  }
+
+  // A＋ at the largest type there is room for, and A− at the smallest, say so.
+  function showLimits(term) {
+    const largest = term.options.fontSize >= Math.min(SIZE.max, Math.floor(widestSize(term) * 2) / 2);
+    const smallest = term.options.fontSize <= SIZE.min;
+    const limit = (button, at, words, note) => {
+      button.disabled = at;
+      button.setAttribute('aria-label', at ? words + '（' + note + '）' : words);
+      button.title = at ? note : '';
+    };
+    limit($('larger'), largest, 'A＋ 文字を大きく', 'いまがいちばん大きな文字です');
+    limit($('smaller'), smallest, 'A− 文字を小さく', 'いまがいちばん小さな文字です');
+    $('size-limit').textContent = largest ? 'いちばん大きな文字です' : smallest ? 'いちばん小さな文字です' : '';
   }
 
   function wireControls(term) {
@@ -134,20 +176,17 @@
       size.save();
       term.focus();
     };
-    $('smaller').addEventListener('click', act(() => {
-      size.mode = 'fixed';
-      size.pixels = clamp(term.options.fontSize - SIZE.step);
-    }));
+    const choose = (pixels) => {
+      size.mode = 'ratio';
+      size.ratio = pixels / fittedSize(term);
+    };
+    $('smaller').addEventListener('click', act(() => choose(clamp(term.options.fontSize - SIZE.step))));
     // The largest type is the one that fits the width, wherever the page is
     // opened next, a phone turned on its side among them.
     $('larger').addEventListener('click', act(() => {
       const pixels = clamp(term.options.fontSize + SIZE.step);
-      if (pixels >= Math.floor(widestSize(term) * 2) / 2) {
-        size.mode = 'fit';
-      } else {
-        size.mode = 'fixed';
-        size.pixels = pixels;
-      }
+      if (pixels >= Math.floor(widestSize(term) * 2) / 2) size.mode = 'fit';
+      else choose(pixels);
     }));
     $('fit').addEventListener('click', act(() => {
       size.mode = 'fit';
@@ -155,10 +194,7 @@
     let pending = 0;
     window.addEventListener('resize', () => {
       cancelAnimationFrame(pending);
-      pending = requestAnimationFrame(() => {
-        applySize(term);
-        placeKeys();
-      });
+      pending = requestAnimationFrame(() => applySize(term));
     });
   }
 
@@ -167,8 +203,10 @@
 
   const keyButtons = {
     offered: [],
+    guard: null,
     show(term) {
       const row = $('keys');
+      const guard = this.guard || (this.guard = window.KettochiHands.guard(row));
       row.replaceChildren(...this.offered.map(({ key, label }) => {
         const button = document.createElement('button');
         button.type = 'button';
@@ -180,30 +218,23 @@
         words.className = 'label';
         words.textContent = label;
         button.append(name, ' ', words);
-        button.addEventListener('click', () => {
-          // Once: a second tap before the next screen is no key.
+        guard.watch(button);
+        button.addEventListener('click', (event) => {
+          // Once: a second tap before the next screen is no key; nor is a
+          // tap that came too soon after the key was offered.
+          if (!guard.counts(button, event)) return;
           if (page.state !== 'waiting' || button.parentElement !== row) return;
           term.input(String.fromCharCode(key));
           term.focus();
         });
         return button;
       }));
-      placeKeys();
+      guard.offered();
     },
     hide() {
       $('keys').replaceChildren();
     },
   };
-
-  // The keys stay in sight at the bottom of the window where they take
-  // little of it; at a large type they stay below the screen.
-  const KEYS_SHARE = 0.3;
-  function placeKeys() {
-    for (const row of [$('keys'), $('ended')]) {
-      row.classList.remove('stay');
-      if (!row.hidden) row.classList.toggle('stay', row.offsetHeight <= KEYS_SHARE * window.innerHeight);
-    }
-  }
 
   // ---- For screen readers: each complete screen, its rows from the first,
   // in a live region; the frame's line pieces left out, the half-width and
@@ -301,20 +332,6 @@
 
   // ---- The program.
 
-  async function loadModule() {
-    const inline = $('kettochi-module');
-    if (inline) {
-      const raw = atob(inline.textContent.trim());
-      const bytes = new Uint8Array(raw.length);
-      for (let i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
-      return WebAssembly.compile(bytes);
-    }
-    const response = await fetch('kettochi.wasm');
-    if (!response.ok) throw new Error('kettochi.wasm: ' + response.status);
-    // Compiled from its bytes, so that a host may send any content type.
-    return WebAssembly.compile(await response.arrayBuffer());
-  }
-
   function session(term) {
     keyButtons.offered = [];
     let typed = [];           // Uint8Arrays, oldest first
@@ -362,6 +379,8 @@
     const host = {
       write(chunk) {
         writes += 1;
+        // A new screen is shown from its top, whatever was scrolled to.
+        if (window.KettochiHands.erases(chunk)) window.KettochiHands.showScreen($('frame'), $('keys'));
         term.write(chunk.slice(), () => {
           writes -= 1;
           if (page.firstCellAt === null && term.buffer.active.getLine(0).getCell(0).getChars() !== '') {
@@ -444,9 +463,10 @@
       console.error(e);
       term.write('\r\n\x1b[0;31m' + String(e.message || e) + '\x1b[0m');
     }
+    // The closing screen without a cursor: unfocused, it would be a hollow box.
+    term.write('\x1b[?25l');
     $('keys').hidden = true;
     $('ended').hidden = false;
-    placeKeys();
     s.done();
     $('restart').focus();
   }
@@ -465,8 +485,7 @@
   async function main() {
     size.load();
     // The screen opens with its own font, never with a fallback first.
-    await document.fonts.load('20px "' + FONT + '"', '血☆─│ｱ');
-    const module = await loadModule();
+    const [module] = await Promise.all([window.KettochiLoad.module(), window.KettochiLoad.font(FONT)]);
     const term = new window.Terminal({
       cols: COLUMNS,
       rows: ROWS,
@@ -486,19 +505,18 @@
     page.terminal = term;
     term.unicode.register(widthProvider());
     term.unicode.activeVersion = 'kettochi';
-    $('loading').hidden = true;
+    window.KettochiBoot.done();
     term.open($('screen'));
     term.onBell(bell);
-    // Tab and Shift-Tab move the focus on through the page, as everywhere
-    // else on it, instead of going to the program, which takes neither: the
-    // keyboard is never caught in the screen.
-    term.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
+    // Tab, browser shortcuts, copy and paste; keys typed anywhere on the page.
+    window.KettochiHands.keyboard(term);
     applySize(term);
     wireControls(term);
     wireReaderAndKeyboard(term);
     term.focus();
     page.restart = () => {
       term.reset();
+      term.write('\x1b[?25h');  // the cursor, hidden on the closing screen
       term.focus();
       return start(module, term);
     };
@@ -507,8 +525,9 @@
     keepForOffline();
   }
 
+  // What went wrong, in plain words, with a way to load the page again.
   main().catch((e) => {
     console.error(e);
-    $('loading').textContent = 'このページを開けませんでした: ' + (e.message || e);
+    window.KettochiBoot.fail(e);
   });
 })();

@@ -67,21 +67,28 @@ test('upright, on its side and turned: the screen as wide as the window, keys 48
       const l = await layout(page);
       assertFits(l, c.name);
       assert.equal(l.turn, c.turn, `${c.name}: the suggestion to turn the phone ${c.turn ? 'shows' : 'does not show'}`);
-      // A＋ where the screen fills the width already: the largest type, that
-      // is the width, once the phone is turned too.
-      await page.tap('#larger');
-      assertFits(await layout(page), `${c.name}, after A＋`);
+      // The screen fills the width already: the largest type, A＋ disabled,
+      // and the width again once the phone is turned.
+      assert.equal(await page.isDisabled('#larger'), true, `${c.name}: A＋ at its limit`);
       const turned = await turnOver(page, { width: height, height: width });
       assertFits(turned, `${c.name}, turned`);
       assert.equal(turned.turn, !c.turn);
-      // A smaller type chosen gives way where the window is too narrow for
-      // it, and comes back where it fits.
-      await turnOver(page, { width, height });
-      await page.tap('#smaller');
-      await page.tap('#smaller');
-      const chosen = (await layout(page)).size;
-      if (c.name === 'on its side') {
-        assertFits(await turnOver(page, { width: height, height: width }), `${c.name}, smaller, turned`);
+      // A smaller type chosen is the same share of the width when the phone
+      // is turned, and the same size again when it is turned back.
+      const fitted = (await turnOver(page, { width, height })).size;
+      if (c.name === 'upright') {
+        // Upright the screen is at its smallest type already.
+        assert.equal(await page.isDisabled('#smaller'), true, 'A− at its limit');
+      } else {
+        await page.tap('#smaller');
+        await page.tap('#smaller');
+        const chosen = (await layout(page)).size;
+        const other = await turnOver(page, { width: height, height: width });
+        assert.ok(other.pageWidth <= other.window, 'nothing wider than the window');
+        // (No smaller than the smallest type, 10 px, unless the width is.)
+        const expected = Math.min(turned.size, Math.max(10, chosen / fitted * turned.size));
+        assert.ok(Math.abs(other.size - expected) <= 0.5,
+          `${other.size} px upright: ${chosen} of ${fitted} px on its side, of ${turned.size} px upright`);
         assert.equal((await turnOver(page, { width, height })).size, chosen, 'the chosen size again');
       }
       assert.deepEqual(errors, []);
@@ -158,7 +165,9 @@ test('pinch zoom works on the screen', async () => {
 test('a double tap on a touch key is one key', async () => {
   const { page, context } = await openPage(browser, where.served, UPRIGHT);
   try {
-    // The second tap lands before the program has read the first.
+    // The second tap lands before the program has read the first (both
+    // after the keys' guard against a stray tap has run out).
+    await page.waitForFunction(() => !document.querySelector('#keys.settling'));
     await page.evaluate(() => {
       const b = document.querySelector('#keys button[data-key="49"]');
       b.click();

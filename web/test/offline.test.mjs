@@ -3,8 +3,8 @@
 // twice), the page opens again with the server gone and the network cut off
 // and runs the program, its screens as the native program's; a newer build
 // served is taken in while the page runs and opens at the next visit, the
-// older copy gone.
-// The page can be added to the home screen.
+// older copy gone; a spoilt kept file is fetched again; builds at two paths
+// of one site keep a copy each. The page can be added to the home screen.
 import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -65,7 +65,7 @@ test('after a first visit the page works with no network, and a newer build repl
     await opened(page);
     await until(page, async () => navigator.serviceWorker.controller !== null && (await caches.keys()).length === 1);
     const first = await kept(page);
-    assert.equal(first.files, KEPT.length, 'every file kept');
+    assert.equal(first.files, KEPT.filter((name) => !name.startsWith('icons/')).length, 'every file kept (the icons once asked for)');
     assert.equal(first.controlled, true);
     const twice = server.requests.filter((r, i, all) => all.indexOf(r) !== i);
     assert.deepEqual(twice, [], 'nothing downloaded twice');
@@ -116,6 +116,80 @@ test('after a first visit the page works with no network, and a newer build repl
     await opened(page);
     assert.equal(await page.title(), '血糖値管理の知識 (2)');
     assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+    await server.stop();
+    rmSync(scratch, { recursive: true, force: true });
+  }
+});
+
+test('a kept file that is spoilt or cut short is fetched again, and kept again', { timeout: 120000 }, async () => {
+  const scratch = mkdtempSync(join(tmpdir(), 'kettochi-spoilt-'));
+  const context = await launchWithProfile(join(scratch, 'profile'));
+  const server = await host(pageDir);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  try {
+    const page = context.pages()[0] || await context.newPage();
+    await page.goto(url);
+    await opened(page);
+    await until(page, async () => navigator.serviceWorker.controller !== null && (await caches.keys()).length === 1);
+    // The module cut short and a script spoilt, in the kept copy.
+    await page.evaluate(async () => {
+      const cache = await caches.open((await caches.keys())[0]);
+      const module = await (await cache.match('kettochi.wasm')).arrayBuffer();
+      await cache.put('kettochi.wasm', new Response(module.slice(0, 1000), { headers: { 'Content-Type': 'application/wasm' } }));
+      await cache.put('kettochi.js', new Response('throw new Error("spoilt")', { headers: { 'Content-Type': 'text/javascript' } }));
+    });
+    await page.reload();
+    await opened(page);
+    const model = modelScreens(['']);
+    sameScreen(await readScreen(page), model[0], 'the menu, from the files fetched again');
+    const mended = await page.evaluate(async () => {
+      const cache = await caches.open((await caches.keys())[0]);
+      return [(await (await cache.match('kettochi.wasm')).arrayBuffer()).byteLength, await (await cache.match('kettochi.js')).text()];
+    });
+    assert.deepEqual(mended, [readFileSync(join(pageDir, 'kettochi.wasm')).length, readFileSync(join(pageDir, 'kettochi.js'), 'utf8')],
+      'kept again whole');
+  } finally {
+    await context.close();
+    await server.stop();
+    rmSync(scratch, { recursive: true, force: true });
+  }
+});
+
+test('two builds at two paths of one site keep a copy each, the licences and icons in it', { timeout: 120000 }, async () => {
+  const scratch = mkdtempSync(join(tmpdir(), 'kettochi-paths-'));
+  const site = join(scratch, 'site');
+  for (const [path, title] of [['one', '血糖値管理の知識 (1)'], ['two', '血糖値管理の知識 (2)']]) {
+    const dir = join(site, path);
+    cpSync(pageDir, dir, { recursive: true });
+    const index = join(dir, 'index.html');
+    writeFileSync(index, readFileSync(index, 'utf8').replace('<title>血糖値管理の知識</title>', `<title>${title}</title>`));
+    writeServiceWorker(dir);
+  }
+  const context = await launchWithProfile(join(scratch, 'profile'));
+  const server = await host(site);
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  try {
+    const page = context.pages()[0] || await context.newPage();
+    for (const [i, path] of ['one', 'two'].entries()) {
+      await page.goto(base + path + '/');
+      await opened(page);
+      await until(page, async (n) => navigator.serviceWorker.controller !== null && (await caches.keys()).length === n, i + 1);
+      // An icon, as a home screen asks for it.
+      assert.equal(await page.evaluate(() => fetch('icons/kettochi-192.png').then((r) => r.status)), 200);
+    }
+    await server.stop();
+    await context.setOffline(true);
+    for (const [path, title] of [['one', '血糖値管理の知識 (1)'], ['two', '血糖値管理の知識 (2)']]) {
+      await page.goto(base + path + '/');
+      await opened(page);
+      assert.equal(await page.title(), title, `/${path}/ with no network`);
+      for (const file of ['fonts/OFL.txt', 'xterm-LICENSE.txt', 'icons/kettochi-192.png']) {
+        const status = await page.evaluate((f) => fetch(f).then((r) => r.status, () => 'failed'), file);
+        assert.equal(status, 200, `/${path}/${file} with no network`);
+      }
+    }
   } finally {
     await context.close();
     await server.stop();

@@ -68,7 +68,8 @@ test('the screen opens in its own font, 80 by 25, on a pure black', async () => 
 });
 
 test('the type size controls scale the whole screen, remember it, and give the keyboard back', async () => {
-  const { page, context } = await openPage(browser, where.served);
+  // A window whose height, not its width, sets the first size: room to grow.
+  const { page, context } = await openPage(browser, where.served, { viewport: { width: 1280, height: 700 } });
   try {
     const first = await screenBox(page);
     await page.click('#larger');
@@ -173,7 +174,9 @@ test('the controls work from the keyboard with a visible focus; the screen reade
     const spoken = () => page.$$eval('#spoken p', (ps) => ps.map((p) => p.textContent));
     assert.deepEqual((await spoken()).slice(0, 2), ['血 糖 値 管 理 の 知 識', '1 まえがき']);
 
-    // A touch key by Enter: the key typed, the screen focused again.
+    // A touch key by Enter: the key typed, the screen focused again (once
+    // the keys' guard against a stray tap has run out).
+    await page.waitForFunction(() => !document.querySelector('#keys.settling'));
     await page.evaluate(() => document.querySelector('#keys button[data-key="50"]').focus());
     await page.keyboard.press('Enter');
     await idle(page);
@@ -190,6 +193,23 @@ test('the controls work from the keyboard with a visible focus; the screen reade
     await page.keyboard.press('Enter');
     assert.equal(await page.getAttribute('#reader', 'aria-pressed'), 'false');
     assert.deepEqual(await spoken(), []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the closing screen leaves no cursor box behind; started again, the cursor is back', async () => {
+  const { page, context } = await openPage(browser, where.served);
+  try {
+    const cursors = () => page.evaluate(() => document.querySelectorAll('.xterm-rows .xterm-cursor').length);
+    assert.equal(await cursors(), 1, 'the menu has its cursor');
+    await type(page, ['4']);
+    await page.waitForFunction(() => window.kettochiPage.state === 'ended', null, { timeout: 30000 });
+    await page.waitForTimeout(200);
+    assert.equal(await cursors(), 0);
+    await page.click('#restart');
+    await idle(page);
+    assert.equal(await cursors(), 1);
   } finally {
     await context.close();
   }
