@@ -18,9 +18,6 @@
   const FIT_MIN = 4;
   const STORE = 'kettochi.type';
   const READER_STORE = 'kettochi.reader';
-  // A pause that starts more than this late starts the typewriter's clock
-  // afresh: it follows a wait for a key, or the page was held up.
-  const LATE_MILLISECONDS = 50;
   // The console's colours, black to white in SGR order; black is pure.
   const THEME = {
     foreground: '#ffffff', background: '#000000', cursor: '#ffffff', cursorAccent: '#000000',
@@ -322,7 +319,6 @@
     let timer = 0;
     let writes = 0;           // writes the terminal has not yet drawn
     let waitingSince = -1;    // typed-byte count when the wait for a key began
-    let deadline = 0;         // when the pause in progress ends
     let idlers = [];
 
     function settleIdle() {
@@ -401,17 +397,15 @@
         });
       },
       sleep(milliseconds) {
-        // Against a running deadline, so that late timers do not add up.
+        // The program keeps its pauses to a running deadline by the page's
+        // clock, and asks for what is left of each.
         const now = performance.now();
-        if (deadline < now - LATE_MILLISECONDS) deadline = now;
-        deadline += milliseconds;
         page.pauses.count += 1;
         if (page.pauses.first === null) page.pauses.first = now;
-        const end = deadline;
         return new Promise((resolve) => setTimeout(() => {
           page.pauses.last = performance.now();
           resolve();
-        }, Math.max(0, end - now)));
+        }, milliseconds));
       },
       offer(keys) {
         keyButtons.offered = keys;
