@@ -493,6 +493,7 @@ void PosixTerminal::take_typed(short revents) {
 }
 
 std::optional<std::uint8_t> PosixTerminal::read() {
+  bool looked = false;  // at the keys already typed, before the screen goes out
   while (true) {
     if (ending()) return std::nullopt;
     between_writes();
@@ -501,14 +502,15 @@ std::optional<std::uint8_t> PosixTerminal::read() {
       terminal_.typing_paused();  // nothing more will come
       return std::nullopt;
     }
-    if (terminal_.pending()) {
-      // Keys already typed come before the screen goes out: a Ctrl-C among
-      // them ends the program with nothing more drawn.
+    if (terminal_.pending() && !looked) {
+      // Keys already typed (or the end of input) come before the screen
+      // goes out: a Ctrl-C among them ends the program with nothing more
+      // drawn.
+      looked = true;
       wait(false, Clock::now());
-      if (ending()) return std::nullopt;
-      if (const auto key = terminal_.take_key()) return key;
-      if (!flush() || ending()) return std::nullopt;
+      continue;
     }
+    if (!flush() || ending()) return std::nullopt;
     wait(false, std::nullopt);
   }
 }

@@ -1007,6 +1007,34 @@ TEST(CommandLine, APipeIsNormalUseAndByteThreeInterrupts) {
   }
 }
 
+// Keys typed ahead into a pipe that then ends: the program answers them
+// all, and ends at the end of its input, at once, whatever screen it is on.
+TEST(CommandLine, TheEndOfKeysTypedAheadEndsTheProgram) {
+  struct Case {
+    const char* keys;
+    std::size_t menus;  // drawings of the main menu (its prompt)
+  };
+  const Case cases[] = {{"", 1}, {"x", 2}, {"x3z", 3}, {"4", 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string("keys \"") + k.keys + "\"");
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(write(in[1], k.keys, std::strlen(k.keys)), ssize_t(std::strlen(k.keys)));
+    close(in[1]);
+    const Ran r = start(in[0], out[1], false);
+    close(in[0]);
+    close(out[1]);
+    std::string output;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) output.append(buf, n);
+    close(out[0]);
+    EXPECT_TRUE(exited_with(finish(r, 3000), 0));
+    EXPECT_EQ(count(output, menu_drawn(kUtf8Way)), k.menus);
+    EXPECT_TRUE(output.ends_with("\x1b[0m"));
+  }
+}
+
 // Runs the binary with keys from a pipe and its output on `out_fd`; its
 // standard error into `err`.
 int run_with_output(int out_fd, std::string& err) {
