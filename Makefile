@@ -227,8 +227,13 @@ bench:
 # The Windows edition's figures beside the Linux program's, under wine (see
 # BENCHMARKS.md); wine's, never pass or fail.
 .PHONY: bench-windows
+# The Linux program linked statically too, as the exe is, for the sizes.
+STATIC_BUILD ?= build-static
 bench-windows: windows program
-	python3 windows/bench.py $(BUILD)/kettochi $(MINGW_BUILD)/kettochi.exe $(MINGW_BUILD)/kettochi-$(VERSION)-windows-x64.zip
+	cmake -S . -B $(STATIC_BUILD) -G Ninja -DKETTOCHI_TESTS=OFF -DCMAKE_EXE_LINKER_FLAGS=-static $(CMAKE_FLAGS)
+	cmake --build $(STATIC_BUILD) -j $(JOBS) --target kettochi
+	python3 windows/bench.py $(BUILD)/kettochi $(MINGW_BUILD)/kettochi.exe $(MINGW_BUILD)/kettochi-$(VERSION)-windows-x64.zip \
+	  $(STATIC_BUILD)/kettochi
 
 # Writes the Shift-JIS table, console/cp932_table.inc, again from this
 # machine's iconv (the build itself never runs the generator).
@@ -243,7 +248,7 @@ screenshots: build
 	sh tools/screenshots.sh $(BUILD)/kettochi
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WASM_BUILD) $(MINGW_BUILD) web/node_modules
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WASM_BUILD) $(MINGW_BUILD) $(STATIC_BUILD) web/node_modules
 
 # Fuzzing with libFuzzer (clang++): the translation for every host encoding
 # over any byte stream and the whole program over any keys. `fuzz` runs each fuzzer FUZZ_SECONDS,

@@ -7,7 +7,12 @@
 // that also wakes for a signal and takes in whatever was typed meanwhile, so
 // that the terminal's own input buffer never fills (a Ctrl-C behind a long
 // paste would wait there) and no signal waits for a terminal that stopped
-// reading. Signal handlers only record and wake, except for the faults the
+// reading. What the screens write is gathered by the portable terminal and
+// goes out in one write just before each wait; a write waits for room only
+// when it could not go through whole (it goes to a non-blocking description
+// of the output that the program opens for itself, where it can). The pause
+// keeps to a running deadline (terminal/pacing.h); a change of the window's
+// size is painted once the changes have settled. Signal handlers only record and wake, except for the faults the
 // program cannot go on after; a suspend, a resize or an end happens between
 // whole writes. A window too small for the screens holds the program there,
 // with the portable terminal's notice on the screen, until it is large

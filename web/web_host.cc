@@ -1,5 +1,6 @@
 #include "web/web_host.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kettochi::web {
@@ -50,7 +51,7 @@ bool WebHost::pause() {
   if (!terminal_.flush()) return false;
   const auto now = page_.now();
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(pacing_.next(now) - now).count();
-  if (left > 0) page_.sleep(static_cast<int>(left));
+  page_.sleep(static_cast<int>(std::max<decltype(left)>(left, 0)));
   // Keys typed meanwhile wait for their read; Ctrl-C among them ends the
   // program now.
   take_typed(0);

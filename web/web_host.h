@@ -27,7 +27,8 @@ class Page {
   // negative, not at all when 0). Returns how many were copied: 0 when the
   // time ran out; -1 once the page will send no more.
   virtual int wait_typed(char* bytes, int room, int milliseconds) = 0;
-  // Waits `milliseconds`, the page going on meanwhile.
+  // Waits `milliseconds` (none: 0, where the pause is behind its deadline),
+  // the page going on meanwhile.
   virtual void sleep(int milliseconds) = 0;
   // The page's clock, which the pauses keep to.
   virtual std::chrono::steady_clock::time_point now() = 0;

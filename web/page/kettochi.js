@@ -33,6 +33,9 @@
     bells: 0,
     typed: 0,             // bytes typed so far
     firstCellAt: null,    // performance.now() when the menu's first cell was drawn
+    menuPaintedAt: null,  // performance.now() at the first frame painted with the whole menu
+    keyAt: null,          // performance.now() when the last key was typed
+    drawnAt: null,        // performance.now() when the terminal last drew what it was given
     pauses: { count: 0, first: null, last: null },
     idle: null,           // set below
     restart: null,
@@ -325,6 +328,9 @@
       if (writes > 0) return;
       const resting = page.state === 'ended' || (page.state === 'waiting' && waitingSince === page.typed);
       if (!resting) return;
+      if (page.menuPaintedAt === null) {
+        requestAnimationFrame(() => { if (page.menuPaintedAt === null) page.menuPaintedAt = performance.now(); });
+      }
       if (page.state === 'waiting' && !$('keys').firstChild) keyButtons.show(term);
       reader.speak(term);
       const still = [];
@@ -345,6 +351,7 @@
       const bytes = encoder.encode(data);
       typed.push(bytes);
       page.typed += bytes.length;
+      page.keyAt = performance.now();
       if (wake) {
         clearTimeout(timer);
         const w = wake;
@@ -360,6 +367,7 @@
         writes += 1;
         term.write(chunk.slice(), () => {
           writes -= 1;
+          page.drawnAt = performance.now();
           if (page.firstCellAt === null && term.buffer.active.getLine(0).getCell(0).getChars() !== '') {
             page.firstCellAt = performance.now();
           }
@@ -402,6 +410,8 @@
         const now = performance.now();
         page.pauses.count += 1;
         if (page.pauses.first === null) page.pauses.first = now;
+        // Behind its deadline, the program asks for none.
+        if (milliseconds <= 0) return Promise.resolve();
         return new Promise((resolve) => setTimeout(() => {
           page.pauses.last = performance.now();
           resolve();
