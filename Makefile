@@ -9,6 +9,7 @@ BENCH_BUILD ?= build-bench
 FUZZ_BUILD  ?= build-fuzz
 WASM_BUILD  ?= build-wasm
 MINGW_BUILD ?= build-windows
+STATIC_BUILD ?= build-static
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 VERSION     := $(shell sed -n 's/^project.kettochi VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 # Warnings are errors in CI, which also builds and tests with clang++.
@@ -227,8 +228,8 @@ bench:
 # The Windows edition's figures beside the Linux program's, under wine (see
 # BENCHMARKS.md); wine's, never pass or fail.
 .PHONY: bench-windows
-# The Linux program linked statically too, as the exe is, for the sizes.
-STATIC_BUILD ?= build-static
+# The Linux program linked statically too ($(STATIC_BUILD)), as the exe is,
+# for the sizes.
 bench-windows: windows program
 	cmake -S . -B $(STATIC_BUILD) -G Ninja -DKETTOCHI_TESTS=OFF -DCMAKE_EXE_LINKER_FLAGS=-static $(CMAKE_FLAGS)
 	cmake --build $(STATIC_BUILD) -j $(JOBS) --target kettochi
