@@ -272,19 +272,22 @@ def vm_hwm_kib(pid):
 
 def pty_session(argv, env, keys):
     """argv on a new pty with `keys` typed ahead, read to its end: wall time
-    from spawn to its end, user+sys time, its peak VmHWM as sampled."""
+    from spawn to its last byte read, user+sys time, its peak VmHWM as
+    sampled while it ran."""
     run = PtyRun(argv, env)
     if keys:
         # Typed once the program has made the terminal raw: its first bytes.
         select.select([run.master], [], [], 5.0)
         os.write(run.master, keys)
     peak = 0
+    end = time.perf_counter_ns()
     while True:
         ready, _, _ = select.select([run.master], [], [], 0.05)
         if ready:
             try:
                 if not os.read(run.master, 65536):
                     break
+                end = time.perf_counter_ns()
             except OSError:
                 break
         hwm = vm_hwm_kib(run.pid)
@@ -293,7 +296,6 @@ def pty_session(argv, env, keys):
         done, status, usage = os.wait4(run.pid, os.WNOHANG)
         if done:
             break
-    end = time.perf_counter_ns()
     os.close(run.master)
     os.close(run.slave)
     return {"wall_s": (end - run.started) / 1e9, "cpu_s": usage.ru_utime + usage.ru_stime, "vmhwm_kib": peak}
