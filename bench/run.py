@@ -413,6 +413,28 @@ def luit_figures(build, env, full_keys, repeat=100):
             "cpu_s": usage.ru_utime + usage.ru_stime, "cpu_s_per_mb": (usage.ru_utime + usage.ru_stime) / mb}
 
 
+def resize_storm(binary, env, seconds=3.0):
+    """The menu on a pty, then the window made a different size every 5 ms
+    for `seconds` (a window dragged larger), back to 80 by 25: the bytes
+    written from the storm's start until the program is quiet, and how many
+    repaints they hold."""
+    run = PtyRun([binary], env)
+    run.read_chunks(quiet_s=0.3)  # the main menu
+    got = b""
+    start = time.perf_counter()
+    i = 0
+    while time.perf_counter() - start < seconds:
+        fcntl.ioctl(run.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 26 + i % 9, 81 + i % 40, 0, 0))
+        i += 1
+        ready, _, _ = select.select([run.master], [], [], 0.005)
+        if ready:
+            got += os.read(run.master, 65536)
+    fcntl.ioctl(run.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    got += b"".join(d for _, d in run.read_chunks(quiet_s=0.5, first_timeout_s=1.0))
+    run.end()
+    return {"seconds": seconds, "changes": i + 1, "bytes": len(got), "repaints": got.count(b"\x1b[0;37;40m\x1b[2J")}
+
+
 def bursts(chunks, gap_ns):
     """The times at which output resumed after a silence longer than gap_ns."""
     starts = []
@@ -515,6 +537,7 @@ def main():
     figures["pace"] = pace(build, binary, env, full_keys, full["pauses"])
     figures["syscalls"] = syscalls(binary, env, full_keys, full["pauses"], build)
     figures["luit"] = luit_figures(build, env, full_keys)
+    figures["resize_storm"] = resize_storm(binary, env)
     figures["machine"]["loadavg_after"] = os.getloadavg()
 
     with open(os.path.join(build, "bench", "figures.json"), "w", encoding="utf-8") as f:
@@ -591,6 +614,9 @@ def main():
               f" sessions) to UTF-8 on a pty: {lu['cpu_s_per_mb']:.3f} CPU s per console MB (luit and cat),"
               f" {lu['bytes_out']} bytes out; the translation in-process: {1 / (ip['hosts']['utf8']['layer_bytes_per_s'] / 1e6):.3f} s"
               f" per console MB")
+    rz = figures["resize_storm"]
+    print(f"pty, a storm of {rz['changes']} changes of size in {rz['seconds']:.0f} s at the menu: {rz['bytes']} bytes"
+          f" written, {rz['repaints']} repaint(s)")
     print(f"pty, spawn to the whole menu: {wm['kettochi_ms_median']:.2f} ms median over {wm['runs']} runs;"
           f" /bin/echo's first byte side by side: {wm['echo_ms_median']:.2f} ms;"
           f" ratio {wm['kettochi_ms_median'] / wm['echo_ms_median']:.2f}")
