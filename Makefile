@@ -228,10 +228,10 @@ bench:
 # The Windows edition's figures beside the Linux program's, under wine (see
 # BENCHMARKS.md); wine's, never pass or fail.
 .PHONY: bench-windows
-# The Linux program linked statically too ($(STATIC_BUILD)), as the exe is,
-# for the sizes.
+# The Linux program with its C++ runtime linked in ($(STATIC_BUILD)), as the
+# exe has it (the C library shared, as the exe's msvcrt.dll is), for the sizes.
 bench-windows: windows program
-	cmake -S . -B $(STATIC_BUILD) -G Ninja -DKETTOCHI_TESTS=OFF -DCMAKE_EXE_LINKER_FLAGS=-static $(CMAKE_FLAGS)
+	cmake -S . -B $(STATIC_BUILD) -G Ninja -DKETTOCHI_TESTS=OFF "-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc" $(CMAKE_FLAGS)
 	cmake --build $(STATIC_BUILD) -j $(JOBS) --target kettochi
 	python3 windows/bench.py $(BUILD)/kettochi $(MINGW_BUILD)/kettochi.exe $(MINGW_BUILD)/kettochi-$(VERSION)-windows-x64.zip \
 	  $(STATIC_BUILD)/kettochi

@@ -3,8 +3,9 @@
 
     windows/bench.py LINUX_KETTOCHI KETTOCHI_EXE [ZIP [LINUX_STATIC]]
 
-Sizes (beside the exe, which carries its C and C++ runtime, the Linux
-program linked the same way, statically, LINUX_STATIC); start-up, as the time from spawning the program (output on a pipe,
+Sizes (beside the exe, which carries its C++ runtime and uses Windows' C
+library, the Linux program linked the same way, LINUX_STATIC: the C++
+runtime linked in, glibc shared); start-up, as the time from spawning the program (output on a pipe,
 keys on a pipe that stays open and empty, or that holds a key from the
 start) to the first byte of the main menu, and the whole run of --version,
 medians of runs interleaved Linux, wine, Linux...;
@@ -82,7 +83,7 @@ def main():
             static = os.path.join(tmp, "kettochi-static")
             shutil.copy(sys.argv[4], static)
             subprocess.run(["strip", static], check=True)
-            print(f"  Linux kettochi static, stripped      {os.path.getsize(static):>9} bytes;"
+            print(f"  Linux, C++ runtime linked in, stripped {os.path.getsize(static):>7} bytes;"
                   f" the exe / it = {os.path.getsize(exe) / os.path.getsize(static):.2f}")
 
     server = subprocess.Popen(["wineserver", "-p", "-f"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
