@@ -301,7 +301,6 @@ PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, terminal:
                              terminal::Display display, std::chrono::nanoseconds pause)
     : in_fd_(in_fd),
       out_fd_(out_fd),
-      pause_(pause),
       out_(*this, out_fd),
       terminal_(encoding, out_, mode, display,
                 isatty(out_fd) == 1 ? terminal::HostKind::kTerminal : terminal::HostKind::kStream,

@@ -107,7 +107,6 @@ class PosixTerminal final : public console::Output, public console::Keys, public
 
   int in_fd_;
   int out_fd_;
-  std::chrono::nanoseconds pause_;
   Descriptor out_;
   terminal::Terminal terminal_;
   bool in_tty_ = false;

@@ -9,7 +9,6 @@
 #include "console/stream.h"
 #include "shell/program.h"
 #include "testing/recording.h"
-#include "testing/screen_model.h"
 #include "testing/sequences.h"
 
 namespace kettochi::terminal {
@@ -65,10 +64,12 @@ TEST(Terminal, Utf8HostGetsEachWriteTranslatedInOneWrite) {
 }
 
 // Gathered, as the hosts send: nothing goes out until the host flushes,
-// then everything in one write; the screens' bytes between two flushes are
-// those sent at once, less the cells after line pieces that the next piece
-// writes anyway, and the screen at each flush is the same (each mode, the
-// way out in the last write with what was still gathered).
+// then everything in one write: the translation of all the writes between
+// two flushes, settled (whose screen is the console's: the translation's
+// tests), fewer bytes than each write sent at once, as the cells after
+// line pieces that the next piece writes anyway are left out; passed
+// through, the same bytes. The way out goes in the last write with what
+// was still gathered.
 TEST(Terminal, GatheredWritesGoOutInOneWriteAtEachFlush) {
   const std::vector<std::string> writes = {CLS, SGR("36"), CUP(1, 1), STAR, HLINE, HLINE, HLINE, STAR, SGR("0"),
                                            CUP(3, 5), "\x93\x9C"};
@@ -89,13 +90,12 @@ TEST(Terminal, GatheredWritesGoOutInOneWriteAtEachFlush) {
     if (mode == Mode::kPassThrough) {
       EXPECT_EQ(gathered_host.all(), at_once_host.all());
     } else {
+      Translation layer(Encoding::kUtf8);
+      std::string settled;
+      for (const std::string& w : writes) layer.feed(w, settled);
+      layer.settle(settled);
+      EXPECT_EQ(gathered_host.all(), settled);
       EXPECT_LT(gathered_host.all().size(), at_once_host.all().size());
-      for (const int amb : {1, 2}) {
-        HostScreen a(Encoding::kUtf8, amb), g(Encoding::kUtf8, amb);
-        a.feed(at_once_host.all());
-        g.feed(gathered_host.all());
-        EXPECT_EQ(a.grid().dump(), g.grid().dump()) << "ambiguous width " << amb;
-      }
     }
     gathered.write(CUP(4, 1) + "x");
     gathered.finish();
