@@ -9,6 +9,7 @@ BENCH_BUILD ?= build-bench
 FUZZ_BUILD  ?= build-fuzz
 WASM_BUILD  ?= build-wasm
 MINGW_BUILD ?= build-windows
+STATIC_BUILD ?= build-static
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 VERSION     := $(shell sed -n 's/^project.kettochi VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 # Warnings are errors in CI, which also builds and tests with clang++.
@@ -234,8 +235,13 @@ bench:
 # The Windows edition's figures beside the Linux program's, under wine (see
 # BENCHMARKS.md); wine's, never pass or fail.
 .PHONY: bench-windows
+# The Linux program with its C++ runtime linked in ($(STATIC_BUILD)), as the
+# exe has it (the C library shared, as the exe's msvcrt.dll is), for the sizes.
 bench-windows: windows program
-	python3 windows/bench.py $(BUILD)/kettochi $(MINGW_BUILD)/kettochi.exe $(MINGW_BUILD)/kettochi-$(VERSION)-windows-x64.zip
+	cmake -S . -B $(STATIC_BUILD) -G Ninja -DKETTOCHI_TESTS=OFF "-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc" $(CMAKE_FLAGS)
+	cmake --build $(STATIC_BUILD) -j $(JOBS) --target kettochi
+	python3 windows/bench.py $(BUILD)/kettochi $(MINGW_BUILD)/kettochi.exe $(MINGW_BUILD)/kettochi-$(VERSION)-windows-x64.zip \
+	  $(STATIC_BUILD)/kettochi
 
 # Writes the Shift-JIS table, console/cp932_table.inc, again from this
 # machine's iconv (the build itself never runs the generator).
@@ -250,7 +256,7 @@ screenshots: build
 	sh tools/screenshots.sh $(BUILD)/kettochi
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WASM_BUILD) $(MINGW_BUILD) web/node_modules
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WASM_BUILD) $(MINGW_BUILD) $(STATIC_BUILD) web/node_modules
 
 # Fuzzing with libFuzzer (clang++): the translation for every host encoding
 # over any byte stream and the whole program over any keys. `fuzz` runs each fuzzer FUZZ_SECONDS,

@@ -109,16 +109,33 @@ void BM_SessionTranslated(benchmark::State& state, Host h) {
   state.counters["alloc_probe"] = static_cast<double>(probe_allocations());
 }
 
-// The console stream of a whole session, one entry per write.
-const std::vector<std::string>& recorded_writes() {
-  static const std::vector<std::string> writes = [] {
+// The console stream of a whole session, one entry per write, and after
+// which writes the program paused (where it sends what it gathered).
+struct Recorded {
+  std::vector<std::string> writes;
+  std::vector<bool> pause_after;
+};
+const Recorded& recorded() {
+  static const Recorded r = [] {
+    struct Marking final : console::Pause {
+      explicit Marking(RecordingOutput& o) : out(o) {}
+      bool pause() override {
+        after.resize(out.writes.size(), false);
+        if (!after.empty()) after.back() = true;
+        return true;
+      }
+      RecordingOutput& out;
+      std::vector<bool> after;
+    };
     RecordingOutput rec;
-    CountingPause pause;
+    Marking pause(rec);
     draw_session(session_keys(), rec, pause);
-    return rec.writes;
+    pause.after.resize(rec.writes.size(), false);
+    return Recorded{rec.writes, pause.after};
   }();
-  return writes;
+  return r;
 }
+const std::vector<std::string>& recorded_writes() { return recorded().writes; }
 
 std::uint64_t recorded_bytes() {
   std::uint64_t n = 0;
@@ -127,15 +144,23 @@ std::uint64_t recorded_bytes() {
 }
 
 // One pass of the recorded stream, write by write, through the terminal the
-// real program writes through, translating for `encoding`. Returns the bytes
-// the host would receive.
+// real program writes through, translating for `encoding`, gathered between
+// pauses and sent at each, as the program sends it (the whole stream as one
+// write: sent at its end). Returns the bytes the host would receive.
 class LayerPass {
  public:
   explicit LayerPass(terminal::Encoding encoding) : encoding_(encoding) {}
   std::uint64_t operator()(const std::vector<std::string>& writes) {
     CountingHost host;
-    terminal::Terminal term(encoding_, host, terminal::Mode::kTranslated);
-    for (const std::string& w : writes) term.write(w);
+    terminal::Terminal term(encoding_, host, terminal::Mode::kTranslated, {}, terminal::HostKind::kStream,
+                            terminal::Sending::kGathered);
+    const std::vector<bool>& pauses = recorded().pause_after;
+    const bool marked = &writes == &recorded_writes();
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+      term.write(writes[i]);
+      if (marked && pauses[i]) term.flush();
+    }
+    term.flush();
     return host.bytes();
   }
 

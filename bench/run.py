@@ -19,6 +19,7 @@ import math
 import os
 import platform
 import select
+import shutil
 import signal
 import statistics
 import struct
@@ -254,6 +255,186 @@ class PtyRun:
         os.close(self.slave)
 
 
+LANGS = (("utf8", "C.UTF-8"), ("sjis", "ja_JP.SJIS"), ("eucjp", "ja_JP.eucJP"))
+
+
+def vm_hwm_kib(pid):
+    """The process's own peak resident memory (VmHWM), or None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/status", encoding="ascii") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        return None
+    return None
+
+
+def pty_session(argv, env, keys):
+    """argv on a new pty with `keys` typed ahead, read to its end: wall time
+    from spawn to its last byte read, user+sys time, its peak VmHWM as
+    sampled while it ran."""
+    run = PtyRun(argv, env)
+    if keys:
+        # Typed once the program has made the terminal raw: its first bytes.
+        select.select([run.master], [], [], 5.0)
+        os.write(run.master, keys)
+    peak = 0
+    end = time.perf_counter_ns()
+    while True:
+        ready, _, _ = select.select([run.master], [], [], 0.05)
+        if ready:
+            try:
+                if not os.read(run.master, 65536):
+                    break
+                end = time.perf_counter_ns()
+            except OSError:
+                break
+        hwm = vm_hwm_kib(run.pid)
+        if hwm:
+            peak = max(peak, hwm)
+        done, status, usage = os.wait4(run.pid, os.WNOHANG)
+        if done:
+            break
+    os.close(run.master)
+    os.close(run.slave)
+    return {"wall_s": (end - run.started) / 1e9, "cpu_s": usage.ru_utime + usage.ru_stime, "vmhwm_kib": peak}
+
+
+def pace(build, binary, env, full_keys, pauses):
+    """The whole session's wall time over its nominal pauses, beside the bare
+    loop that writes a pair and waits 10 ms with the same call, run in turns:
+    on a pipe (output to /dev/null), and on a pty in each encoding."""
+    launcher = os.path.join(build, "bench", "kettochi_measure")
+    loop = os.path.join(build, "bench", "kettochi_bare_loop")
+    keys_file = write_keys(os.path.join(build, "bench", "full-session.keys"), full_keys)
+    nominal = pauses * PAUSE_S
+    out = {"nominal_s": nominal}
+    r = measured(launcher, keys_file, binary, env)
+    loop_pipe = json.loads(subprocess.run([launcher, keys_file, os.devnull, loop, str(pauses)], env=env,
+                                          capture_output=True, text=True, check=True).stdout)
+    out["pipe"] = {"kettochi": r["wall_s"] / nominal, "loop": loop_pipe["wall_s"] / nominal}
+    print(f"  pipe: kettochi {out['pipe']['kettochi']:.4f}, bare loop {out['pipe']['loop']:.4f}", flush=True)
+    out["pty"] = {}
+    for name, lang in LANGS:
+        e = dict(env, LANG=lang)
+        k = pty_session([binary], e, full_keys)
+        b = pty_session([loop, str(pauses)], e, b"")
+        out["pty"][name] = {"kettochi": k["wall_s"] / nominal, "loop": b["wall_s"] / nominal,
+                            "cpu_share": k["cpu_s"] / k["wall_s"], "loop_cpu_share": b["cpu_s"] / b["wall_s"],
+                            "vmhwm_kib": k["vmhwm_kib"], "loop_vmhwm_kib": b["vmhwm_kib"]}
+        print(f"  pty {name}: kettochi {k['wall_s'] / nominal:.4f}, bare loop {b['wall_s'] / nominal:.4f}", flush=True)
+    return out
+
+
+def syscalls(binary, env, full_keys, pauses, build):
+    """System calls of a whole session from a pipe (strace -c), per typed pair."""
+    if not shutil.which("strace"):
+        return None
+    keys_file = write_keys(os.path.join(build, "bench", "full-session.keys"), full_keys)
+    report = os.path.join(build, "bench", "strace.txt")
+    loop = os.path.join(build, "bench", "kettochi_bare_loop")
+    counts = {}
+    for name, argv in (("kettochi", [binary]), ("loop", [loop, str(pauses)])):
+        with open(keys_file, "rb") as keys, open(os.devnull, "wb") as null:
+            subprocess.run(["strace", "-f", "-c", "-o", report] + argv, stdin=keys, stdout=null, env=env, check=True)
+        calls = {}
+        with open(report, encoding="utf-8") as f:
+            for line in f:
+                cols = line.split()
+                if len(cols) >= 5 and cols[-1] != "total" and cols[0][0].isdigit():
+                    calls[cols[-1]] = int(cols[3])
+        counts[name] = {"total": sum(calls.values()), "write": calls.get("write", 0),
+                        "ppoll": calls.get("ppoll", 0) + calls.get("poll", 0)}
+    return {"per_pair": counts["kettochi"]["total"] / pauses, "loop_per_pair": counts["loop"]["total"] / pauses,
+            "counts": counts}
+
+
+def whole_menu(binary, env, runs):
+    """Spawn to the whole menu on the terminal (its prompt drawn), beside
+    /bin/echo's first byte, side by side."""
+    prompt = "下さい。".encode()
+    times = {"kettochi": [], "echo": []}
+    for _ in range(runs):
+        for name, argv in (("kettochi", [binary]), ("echo", ["/bin/echo", "x"])):
+            run = PtyRun(argv, env)
+            got = b""
+            while True:
+                ready, _, _ = select.select([run.master], [], [], 5.0)
+                if not ready:
+                    raise SystemExit(f"{argv[0]}: nothing more in 5 s")
+                got += os.read(run.master, 65536)
+                if name == "echo" or prompt in got:
+                    break
+            times[name].append((time.perf_counter_ns() - run.started) / 1e6)
+            if name == "kettochi":
+                run.end()
+            else:
+                os.waitpid(run.pid, 0)
+                os.close(run.master)
+                os.close(run.slave)
+    return {"runs": runs, "kettochi_ms_median": statistics.median(times["kettochi"]),
+            "echo_ms_median": statistics.median(times["echo"])}
+
+
+def luit_figures(build, env, full_keys, repeat=100):
+    """luit converting the console's own stream of a whole session (its
+    bytes as session_stream writes them, `repeat` times over) from Shift-JIS
+    to the pty's UTF-8, as `cat` sends it: CPU time (luit and cat, from
+    wait4) and bytes out, per console MB."""
+    luit = shutil.which("luit")
+    if not luit:
+        return None
+    stream = subprocess.run([os.path.join(build, "session_stream")], input=full_keys, capture_output=True).stdout
+    path = write_keys(os.path.join(build, "bench", "console-stream.sjis"), stream * repeat)
+    run = PtyRun([luit, "-encoding", "SJIS", "--", "/bin/cat", path], dict(env, LANG="C.UTF-8"))
+    got = 0
+    done, usage = 0, None
+    while True:
+        ready, _, _ = select.select([run.master], [], [], 5.0)
+        if not ready:
+            break
+        try:
+            data = os.read(run.master, 65536)
+        except OSError:
+            break
+        if not data:
+            break
+        got += len(data)
+        done, _, usage = os.wait4(run.pid, os.WNOHANG)
+        if done:
+            break
+    if not done:
+        _, _, usage = os.wait4(run.pid, 0)
+    os.close(run.master)
+    os.close(run.slave)
+    mb = len(stream) * repeat / 1e6
+    return {"console_bytes": len(stream) * repeat, "bytes_out": got,
+            "cpu_s": usage.ru_utime + usage.ru_stime, "cpu_s_per_mb": (usage.ru_utime + usage.ru_stime) / mb}
+
+
+def resize_storm(binary, env, seconds=3.0):
+    """The menu on a pty, then the window made a different size every 5 ms
+    for `seconds` (a window dragged larger), back to 80 by 25: the bytes
+    written from the storm's start until the program is quiet, and how many
+    repaints they hold."""
+    run = PtyRun([binary], env)
+    run.read_chunks(quiet_s=0.3)  # the main menu
+    got = b""
+    start = time.perf_counter()
+    i = 0
+    while time.perf_counter() - start < seconds:
+        fcntl.ioctl(run.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 26 + i % 9, 81 + i % 40, 0, 0))
+        i += 1
+        ready, _, _ = select.select([run.master], [], [], 0.005)
+        if ready:
+            got += os.read(run.master, 65536)
+    fcntl.ioctl(run.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    got += b"".join(d for _, d in run.read_chunks(quiet_s=0.5, first_timeout_s=1.0))
+    run.end()
+    return {"seconds": seconds, "changes": i + 1, "bytes": len(got), "repaints": got.count(b"\x1b[0;37;40m\x1b[2J")}
+
+
 def bursts(chunks, gap_ns):
     """The times at which output resumed after a silence longer than gap_ns."""
     starts = []
@@ -351,6 +532,12 @@ def main():
     print("== the real binary on a pseudo-terminal ==", flush=True)
     figures["pty_intervals"] = pty_intervals(binary, env, 3, preface["pauses"])
     figures["first_byte"] = first_byte(binary, env, 21)
+    figures["whole_menu"] = whole_menu(binary, env, 21)
+    print("== the pace beside a bare loop, the system calls ==", flush=True)
+    figures["pace"] = pace(build, binary, env, full_keys, full["pauses"])
+    figures["syscalls"] = syscalls(binary, env, full_keys, full["pauses"], build)
+    figures["luit"] = luit_figures(build, env, full_keys)
+    figures["resize_storm"] = resize_storm(binary, env)
     figures["machine"]["loadavg_after"] = os.getloadavg()
 
     with open(os.path.join(build, "bench", "figures.json"), "w", encoding="utf-8") as f:
@@ -407,6 +594,32 @@ def main():
     print(f"pty, spawn to first byte of the menu: {fb['kettochi_ms_median']:.2f} ms median"
           f" (90th percentile {fb['kettochi_ms_p90']:.2f} ms) over {fb['runs']} runs;"
           f" /bin/echo side by side: {fb['echo_ms_median']:.2f} ms")
+    pc, sc, wm = figures["pace"], figures["syscalls"], figures["whole_menu"]
+    print(f"pace, whole session, wall / nominal pauses ({pc['nominal_s']:.2f} s): pipe: kettochi"
+          f" {pc['pipe']['kettochi']:.4f}, bare loop {pc['pipe']['loop']:.4f}, ratio"
+          f" {pc['pipe']['kettochi'] / pc['pipe']['loop']:.4f}")
+    for name, _ in LANGS:
+        x = pc["pty"][name]
+        print(f"  pty {name}: kettochi {x['kettochi']:.4f}, bare loop {x['loop']:.4f}, ratio"
+              f" {x['kettochi'] / x['loop']:.4f}; CPU / wall: kettochi {x['cpu_share'] * 100:.3f} %,"
+              f" loop {x['loop_cpu_share'] * 100:.3f} %; VmHWM: kettochi {x['vmhwm_kib']} KiB,"
+              f" loop {x['loop_vmhwm_kib']} KiB")
+    if sc:
+        print(f"system calls per typed pair (whole session from a pipe, strace -c): kettochi {sc['per_pair']:.3f},"
+              f" bare loop {sc['loop_per_pair']:.3f}; kettochi's writes {sc['counts']['kettochi']['write']},"
+              f" polls {sc['counts']['kettochi']['ppoll']}")
+    lu = figures["luit"]
+    if lu:
+        print(f"luit -encoding SJIS, the console's own stream {lu['console_bytes']} bytes ({lu['console_bytes'] // full['console_bytes']}"
+              f" sessions) to UTF-8 on a pty: {lu['cpu_s_per_mb']:.3f} CPU s per console MB (luit and cat),"
+              f" {lu['bytes_out']} bytes out; the translation in-process: {1 / (ip['hosts']['utf8']['layer_bytes_per_s'] / 1e6):.3f} s"
+              f" per console MB")
+    rz = figures["resize_storm"]
+    print(f"pty, a storm of {rz['changes']} changes of size in {rz['seconds']:.0f} s at the menu: {rz['bytes']} bytes"
+          f" written, {rz['repaints']} repaint(s)")
+    print(f"pty, spawn to the whole menu: {wm['kettochi_ms_median']:.2f} ms median over {wm['runs']} runs;"
+          f" /bin/echo's first byte side by side: {wm['echo_ms_median']:.2f} ms;"
+          f" ratio {wm['kettochi_ms_median'] / wm['echo_ms_median']:.2f}")
     print("commands:")
     print(f"  in-process: {ip['command']}")
     print(f"  whole session, {rs['runs']} times: {rs['command']}")

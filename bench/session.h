@@ -50,12 +50,21 @@ class CountingHost final : public terminal::HostOutput {
 };
 
 // Translates for a terminal of `encoding` through the same terminal the real
-// program writes through, write by write, and discards the result.
-class TranslatedOutput final : public console::Output {
+// program writes through, write by write, gathered as the program gathers
+// them and sent at each pause (as the pause, it returns at once), and
+// discards the result.
+class TranslatedOutput final : public console::Output, public console::Pause {
  public:
-  explicit TranslatedOutput(terminal::Encoding encoding) : terminal_(encoding, host_, terminal::Mode::kTranslated) {}
+  explicit TranslatedOutput(terminal::Encoding encoding)
+      : terminal_(encoding, host_, terminal::Mode::kTranslated, {}, terminal::HostKind::kStream,
+                  terminal::Sending::kGathered) {}
   bool write(std::string_view bytes) override { return terminal_.write(bytes); }
-  [[nodiscard]] std::uint64_t host_bytes() const { return host_.bytes(); }
+  bool pause() override { return terminal_.flush(); }
+  // What the host received, everything gathered sent.
+  [[nodiscard]] std::uint64_t host_bytes() {
+    terminal_.flush();
+    return host_.bytes();
+  }
 
  private:
   CountingHost host_;

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     TranslatedOutput out(t.encoding);
     if (where) trace_allocations(true);
     before = allocations();
-    draw_session(keys, out, pause);
+    draw_session(keys, out, out);
     t.after_warm_up = allocations() - before;
     t.host_bytes = out.host_bytes();
     if (where) {

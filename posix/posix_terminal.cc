@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 
 namespace kettochi::posix {
 namespace {
@@ -225,6 +226,28 @@ void make_wake_pipe() {
   g_wake[1] = fds[1];
 }
 
+// The output opened again, non-blocking: a description of the program's own,
+// so that the shell's (shared with it on a terminal) stays as it was. Not
+// for a file, whose writes never wait, nor where the system cannot open it
+// again (a socket); -1 then.
+int own_nonblocking(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || S_ISREG(st.st_mode)) return -1;
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  int own = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (own < 0 && isatty(fd) == 1) {
+    if (const char* name = ttyname(fd)) own = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }
+  if (own < 0) return -1;
+  struct stat so {};
+  if (fstat(own, &so) != 0 || so.st_dev != st.st_dev || so.st_ino != st.st_ino || so.st_rdev != st.st_rdev) {
+    close(own);
+    return -1;
+  }
+  return above_standard(own);
+}
+
 bool same_terminal(int a, int b) {
   struct stat sa {}, sb {};
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev && sa.st_ino == sb.st_ino;
@@ -329,18 +352,19 @@ PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, terminal:
                              terminal::Display display, std::chrono::nanoseconds pause)
     : in_fd_(in_fd),
       out_fd_(out_fd),
-      pause_(pause),
       out_(*this, out_fd),
       terminal_(encoding, out_, mode, display,
-                isatty(out_fd) == 1 ? terminal::HostKind::kTerminal : terminal::HostKind::kStream) {
+                isatty(out_fd) == 1 ? terminal::HostKind::kTerminal : terminal::HostKind::kStream,
+                terminal::Sending::kGathered),
+      pacing_(pause) {
   g_ending = 0;
   g_suspend = 0;
   g_continued = 0;
   g_resized = 0;
   g_sent = 0;
   g_half_done = 0;
-  g_out_fd = out_fd;
-  g_out_flags = fcntl(out_fd, F_GETFL);
+  g_out_fd = out_.fd();
+  g_out_flags = fcntl(g_out_fd, F_GETFL);
   g_out_tty = isatty(out_fd) == 1;
   g_configured_count = 0;
   const std::string_view way_out = terminal_.way_out();
@@ -379,6 +403,24 @@ PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, terminal:
   }
   if (out_tty) handle(SIGWINCH, on_resize);
   terminal_.start(window_size());
+  flush();
+}
+
+PosixTerminal::Descriptor::Descriptor(PosixTerminal& owner, int fd) : owner_(owner), fd_(fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  struct stat st {};
+  if (flags >= 0 && (flags & O_NONBLOCK)) {
+    never_waits_ = true;
+  } else if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    never_waits_ = true;
+  } else if ((own_ = own_nonblocking(fd)) >= 0) {
+    fd_ = own_;
+    never_waits_ = true;
+  }
+}
+
+PosixTerminal::Descriptor::~Descriptor() {
+  if (own_ >= 0) close(own_);
 }
 
 terminal::WindowSize PosixTerminal::window_size() const {
@@ -393,6 +435,9 @@ void PosixTerminal::finish() {
   if (finished_) return;
   finished_ = true;
   finishing_ = true;
+  // Ending by a signal or Ctrl-C: what was gathered and not yet begun is
+  // left out, as a write not begun is.
+  if (ending()) terminal_.discard();
   terminal_.finish();
   g_way_out_size = 0;  // sent, or never to be
   if (suspend_handled_) set_default(SIGTSTP);
@@ -423,18 +468,22 @@ void PosixTerminal::between_writes() {
     if (g_suspend) suspend(true);
     if (g_continued) continued();
     if (ending()) return;
+    if (g_resized) {
+      g_resized = 0;
+      resize_settles_ = Clock::now() + kResizeSettles;
+    }
     if (resume_pending_) {
       // The window may have changed while the program was stopped.
       resume_pending_ = false;
-      g_resized = 0;
+      resize_settles_.reset();
       terminal_.resumed(window_size());
-    } else if (g_resized) {
-      g_resized = 0;
+    } else if (resize_settles_ && Clock::now() >= *resize_settles_) {
+      resize_settles_.reset();
       terminal_.resized(window_size());
     }
     terminal_.refresh();
     // No key can come from an input that has ended: the end is at hand.
-    if (!terminal_.held() || ending() || !input_open_) return;
+    if (!terminal_.held() || ending() || !input_open_ || !flush()) return;
     wait(false, std::nullopt);
   }
 }
@@ -474,6 +523,7 @@ bool PosixTerminal::wait(bool for_output, std::optional<Clock::time_point> until
     const auto soon = Clock::now() + std::chrono::milliseconds(100);
     if (!until || soon < *until) until = soon;
   }
+  if (resize_settles_ && !for_output && (!until || *resize_settles_ < *until)) until = resize_settles_;
   timespec timeout{};
   if (until) timeout = time_left(*until);
   const int ready = ppoll(p, 3, until ? &timeout : nullptr, nullptr);
@@ -530,6 +580,7 @@ void PosixTerminal::take_typed(short revents) {
 }
 
 std::optional<std::uint8_t> PosixTerminal::read() {
+  bool looked = false;  // at the keys already typed, before the screen goes out
   while (true) {
     if (ending()) return std::nullopt;
     between_writes();
@@ -539,15 +590,27 @@ std::optional<std::uint8_t> PosixTerminal::read() {
       terminal_.typing_paused();  // nothing more will come
       return std::nullopt;
     }
+    if (terminal_.pending() && !looked) {
+      // Keys already typed (or the end of input) come before the screen
+      // goes out: a Ctrl-C among them ends the program with nothing more
+      // drawn.
+      looked = true;
+      wait(false, Clock::now());
+      continue;
+    }
+    if (!flush() || ending()) return std::nullopt;
     wait(false, std::nullopt);
   }
 }
 
+// The pair just written goes out, then the pause runs to its deadline.
 bool PosixTerminal::pause() {
-  const auto end = Clock::now() + pause_;
+  if (!flush()) return false;
+  const auto end = pacing_.next(Clock::now());
   while (true) {
     if (ending()) return false;
     between_writes();
+    if (!flush()) return false;
     if (Clock::now() >= end) return true;
     wait(false, end);
   }
@@ -560,12 +623,15 @@ bool PosixTerminal::write(std::string_view bytes) {
   return terminal_.write(bytes);
 }
 
-// Every write first waits for room with the rest of the program's waits, so
-// that a terminal that stopped reading neither keeps a signal waiting nor
-// stops the keys being taken in. A write the kernel takes only in part
-// (a signal came) goes on from where it stopped.
+// A write that cannot go through whole waits for room with the rest of the
+// program's waits, so that a terminal that stopped reading neither keeps a
+// signal waiting nor stops the keys being taken in; on a description that
+// may wait in the kernel (one that could not be opened again), every write
+// waits for room first. A write the kernel takes only in part goes on from
+// where it stopped.
 bool PosixTerminal::Descriptor::write(std::string_view bytes) {
   std::size_t done = 0;
+  bool room = never_waits_;
   while (done < bytes.size()) {
     if (owner_.ending()) {
       if (owner_.finishing_) {
@@ -584,11 +650,12 @@ bool PosixTerminal::Descriptor::write(std::string_view bytes) {
       if (g_continued) owner_.continued();
     }
     // What the wait let in (a signal, typed keys, Ctrl-Z) comes first.
-    if (!owner_.wait(true, std::nullopt) || owner_.ending() || g_suspend || g_continued) continue;
+    if (!room && (!owner_.wait(true, std::nullopt) || owner_.ending() || g_suspend || g_continued)) continue;
     // Half done, for the fault handler, from before the write begins: it
     // may stop part way.
     g_half_done = 1;
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    room = false;
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       g_sent = 1;

@@ -7,7 +7,12 @@
 // that also wakes for a signal and takes in whatever was typed meanwhile, so
 // that the terminal's own input buffer never fills (a Ctrl-C behind a long
 // paste would wait there) and no signal waits for a terminal that stopped
-// reading. Signal handlers only record and wake, except for the faults the
+// reading. What the screens write is gathered by the portable terminal and
+// goes out in one write just before each wait; a write waits for room only
+// when it could not go through whole (it goes to a non-blocking description
+// of the output that the program opens for itself, where it can). The pause
+// keeps to a running deadline (terminal/pacing.h); a change of the window's
+// size is painted once the changes have settled. Signal handlers only record and wake, except for the faults the
 // program cannot go on after; a suspend, a resize or an end happens between
 // whole writes. A window too small for the screens holds the program there,
 // with the portable terminal's notice on the screen, until it is large
@@ -21,6 +26,7 @@
 
 #include "console/console.h"
 #include "terminal/encoding.h"
+#include "terminal/pacing.h"
 #include "terminal/terminal.h"
 
 namespace kettochi::posix {
@@ -61,20 +67,31 @@ class PosixTerminal final : public console::Output, public console::Keys, public
  private:
   using Clock = std::chrono::steady_clock;
 
-  // The descriptor the portable terminal's bytes go to.
+  // The descriptor the portable terminal's bytes go to: where it can be had,
+  // a description of the output of the program's own that never waits in
+  // the kernel (the shell's stays as it is), so that a write needs no wait
+  // for room before it, only when it could not go through whole.
   class Descriptor final : public terminal::HostOutput {
    public:
-    Descriptor(PosixTerminal& owner, int fd) : owner_(owner), fd_(fd) {}
+    Descriptor(PosixTerminal& owner, int fd);
+    ~Descriptor() override;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
     bool write(std::string_view bytes) override;
+    [[nodiscard]] int fd() const { return fd_; }
     bool failed = false;  // by anything but the reader going away
     int error = 0;        // then why
 
    private:
     PosixTerminal& owner_;
     int fd_;
+    int own_ = -1;             // the description of our own, or -1
+    bool never_waits_ = false;  // a write returns at once: non-blocking, or a file
   };
 
   [[nodiscard]] bool ending() const;
+  // The terminal's gathered bytes out, before a wait.
+  bool flush() { return terminal_.flush(); }
   // A suspend asked for, or a resume to tell the terminal of: done here,
   // where no write is half done.
   void between_writes();
@@ -93,7 +110,6 @@ class PosixTerminal final : public console::Output, public console::Keys, public
 
   int in_fd_;
   int out_fd_;
-  std::chrono::nanoseconds pause_;
   Descriptor out_;
   terminal::Terminal terminal_;
   bool in_tty_ = false;
@@ -106,6 +122,12 @@ class PosixTerminal final : public console::Output, public console::Keys, public
   bool finished_ = false;
   // Set while the typed bytes end in what may be the start of a longer key.
   std::optional<Clock::time_point> typing_until_;
+  // The window changed size: it is painted again once no change came for
+  // kResizeSettles, so that a storm of changes (a window dragged larger)
+  // paints it once.
+  std::optional<Clock::time_point> resize_settles_;
+  static constexpr std::chrono::milliseconds kResizeSettles{100};
+  terminal::Pacing pacing_;
 };
 
 }  // namespace kettochi::posix

@@ -769,8 +769,44 @@ TEST(Waits, CtrlZWhileAWriteWaitsStopsAtOnceAndTheStreamStaysWhole) {
   c.send("4");
   const int status = c.wait(20000);
   EXPECT_TRUE(exited_with(status, 0)) << status;
-  EXPECT_EQ(count(c.output(), menu_drawn(kUtf8Way)), std::size_t{kRounds * kKeys + 1}) << "every key answered";
+  // Each wrong key rings the bell as the menu is drawn again, and the
+  // closing screen once (a repaint after fg, which may hold a whole menu,
+  // rings none).
+  EXPECT_EQ(count(c.output(), "\x07"), std::size_t{kRounds * kKeys + 1}) << "every key answered";
+  EXPECT_GE(count(c.output(), menu_drawn(kUtf8Way)), std::size_t{kRounds * kKeys + 1});
   EXPECT_EQ(malformed(c.output()), "");
+}
+
+// The typewriter keeps to a running deadline, and one that a stop left far
+// behind starts again from fg: the rest of the preface is typed at its pace,
+// not in a burst to catch up. (A bound that catches a burst, not a timing:
+// the preface, the stop left out, still takes at least half its nominal
+// time.)
+TEST(Waits, AfterCtrlZAndFgThePrefaceIsTypedAtItsPaceNotInABurst) {
+  constexpr auto kNominal = milliseconds(407 * 10);  // the preface's pauses
+  Child c;
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
+  c.send("1");
+  ASSERT_TRUE(c.read_until("\x07", 5000));  // the preface's bell: its typing begins
+  const auto began = Clock::now();
+  c.read_until("", 500);
+  kill(c.pid(), SIGTSTP);
+  const int status = c.wait(2000, WUNTRACED);
+  ASSERT_TRUE(WIFSTOPPED(status)) << status;
+  const auto stopped = Clock::now();
+  ASSERT_EQ(c.output().find("ﾘﾀｰﾝ"), std::string::npos) << "stopped half way";
+  // Stopped for longer than the rest of the preface would take: caught up
+  // on, it would all come at once.
+  std::this_thread::sleep_for(milliseconds(3600));
+  const std::size_t at = c.output().size();
+  const auto resumed = Clock::now();
+  kill(c.pid(), SIGCONT);
+  ASSERT_TRUE(c.read_until("ﾘﾀｰﾝ", 15000, at)) << "the preface typed to its prompt";
+  const auto running = (stopped - began) + (Clock::now() - resumed);
+  EXPECT_GE(running, kNominal / 2) << "typed in a burst after fg: "
+                                   << std::chrono::duration_cast<milliseconds>(running).count() << " ms";
+  c.send("\x03");
+  EXPECT_TRUE(exited_with(c.wait(5000), 0));
 }
 
 // More than the terminal's input buffer pasted into the preface, which
@@ -1272,6 +1308,34 @@ TEST(Descriptors, TooFewDescriptorsAllowed) {
   }
 }
 
+// Keys typed ahead into a pipe that then ends: the program answers them
+// all, and ends at the end of its input, at once, whatever screen it is on.
+TEST(CommandLine, TheEndOfKeysTypedAheadEndsTheProgram) {
+  struct Case {
+    const char* keys;
+    std::size_t menus;  // drawings of the main menu (its prompt)
+  };
+  const Case cases[] = {{"", 1}, {"x", 2}, {"x3z", 3}, {"4", 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string("keys \"") + k.keys + "\"");
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(write(in[1], k.keys, std::strlen(k.keys)), ssize_t(std::strlen(k.keys)));
+    close(in[1]);
+    const Ran r = start(in[0], out[1], false);
+    close(in[0]);
+    close(out[1]);
+    std::string output;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) output.append(buf, n);
+    close(out[0]);
+    EXPECT_TRUE(exited_with(finish(r, 3000), 0));
+    EXPECT_EQ(count(output, menu_drawn(kUtf8Way)), k.menus);
+    EXPECT_TRUE(output.ends_with("\x1b[0m"));
+  }
+}
+
 // Runs the binary with keys from a pipe and its output on `out_fd`; its
 // standard error into `err`.
 int run_with_output(int out_fd, std::string& err) {
@@ -1434,6 +1498,29 @@ TEST(Size, AResizeWhileTypingRepaintsAndTheTypingGoesOn) {
   EXPECT_NE(after.find("☆", repaint), std::string::npos) << "the frame in the repaint";
   c.send("\x03");
   EXPECT_TRUE(exited_with(c.wait(5000), 0));
+}
+
+// A storm of changes of size (a window dragged larger) paints the screen
+// once, when it has settled, at the size it settled at; a change to the
+// same size (a person mending a garbled screen) paints it too.
+TEST(Size, AStormOfResizesRepaintsOnceWhenItSettles) {
+  Child c;
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
+  std::size_t at = c.output().size();
+  for (int i = 0; i < 40; ++i) {
+    c.resize(static_cast<unsigned short>(81 + i), static_cast<unsigned short>(26 + i % 7));
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  c.resize(80, 25);
+  ASSERT_TRUE(c.read_until("\x1b[0;33;40m\x1b[20;59H", 5000, at)) << "painted again, the cursor after the prompt";
+  c.read_until("", 500);
+  EXPECT_EQ(count(c.output().substr(at), kRepainted), 1u) << "painted once";
+  at = c.output().size();
+  kill(c.pid(), SIGWINCH);
+  ASSERT_TRUE(c.read_until("\x1b[0;33;40m\x1b[20;59H", 5000, at)) << "painted again at the same size";
+  EXPECT_TRUE(c.output().substr(at).starts_with(kRepainted));
+  c.send("4");
+  EXPECT_TRUE(exited_with(c.wait(10000), 0));
 }
 
 // TERM=dumb (an editor's shell buffer) or no TERM on a terminal: one line,

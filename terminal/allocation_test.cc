@@ -47,17 +47,29 @@ struct Script final : console::Keys, console::Pause {
 };
 
 // Every way a terminal is made: translated for each encoding, and passed
-// through.
+// through; sending each write at once, or gathering them between pauses as
+// the hosts do.
 struct Made {
   const char* name;
   Encoding encoding;
   Mode mode;
+  Sending sending = Sending::kAtOnce;
 };
 constexpr Made kEveryTerminal[] = {
     {"UTF-8", Encoding::kUtf8, Mode::kTranslated},
     {"Shift-JIS", Encoding::kShiftJis, Mode::kTranslated},
     {"EUC-JP", Encoding::kEucJp, Mode::kTranslated},
     {"passed through", Encoding::kShiftJis, Mode::kPassThrough},
+    {"UTF-8, gathered", Encoding::kUtf8, Mode::kTranslated, Sending::kGathered},
+    {"EUC-JP, gathered", Encoding::kEucJp, Mode::kTranslated, Sending::kGathered},
+    {"passed through, gathered", Encoding::kShiftJis, Mode::kPassThrough, Sending::kGathered},
+};
+
+// The pause of a host that gathers: what was gathered goes out first.
+struct Flushing final : console::Pause {
+  explicit Flushing(Terminal& t) : term(t) {}
+  bool pause() override { return term.flush(); }
+  Terminal& term;
 };
 
 // Writes on to the terminal, and every `repaint_every`-th write (0: never)
@@ -84,13 +96,15 @@ struct Repainting final : console::Output {
 std::uint64_t session_allocations(const Made& made, const std::string& keys, int repaint_every = 0,
                                   bool notice = false) {
   NullHost host;
-  Terminal term(made.encoding, host, made.mode, {}, notice ? HostKind::kTerminal : HostKind::kStream);
+  Terminal term(made.encoding, host, made.mode, {}, notice ? HostKind::kTerminal : HostKind::kStream, made.sending);
   Repainting out(term, repaint_every, notice);
   Script script(keys);
-  console::Console con(out, script, script);
+  Flushing flushing(term);
+  console::Console con(out, script, flushing);
   Session session(con);
   const std::uint64_t before = allocations();
   shell::run(session);
+  term.finish();
   const std::uint64_t made_now = allocations() - before;
   EXPECT_GT(host.received, 10000u);
   if (repaint_every) {

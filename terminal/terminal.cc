@@ -135,15 +135,16 @@ void FixedBytes::append(std::string_view bytes) {
   size_ += n;
 }
 
-Terminal::Terminal(Encoding encoding, HostOutput& host, Mode mode, Display display, HostKind kind)
+Terminal::Terminal(Encoding encoding, HostOutput& host, Mode mode, Display display, HostKind kind, Sending sending)
     : encoding_(encoding),
       mode_(mode),
       kind_(kind),
       host_(host),
       paste_(mode == Mode::kTranslated && kind == HostKind::kTerminal),
       translation_(encoding, display),
-      decoder_(encoding) {
-  buffer_.reserve(kBufferRoom);
+      decoder_(encoding),
+      sending_(sending) {
+  out_.reserve(kBufferRoom);
   // Every way out, in one place.
   way_out_.append(Translation::kHostReset);
   if (!translates()) {
@@ -163,7 +164,10 @@ Terminal::Terminal(Encoding encoding, HostOutput& host, Mode mode, Display displ
 }
 
 void Terminal::start(WindowSize size) {
-  if (paste_) send(kPasteOn);
+  if (paste_) {
+    out_ += kPasteOn;
+    sent();
+  }
   size_ = size;
   if (too_small(size)) show_notice();
 }
@@ -175,13 +179,34 @@ bool Terminal::send(std::string_view bytes) {
   return !gone_;
 }
 
+bool Terminal::flush() {
+  if (translates()) translation_.settle(out_);
+  const bool ok = send(out_);
+  out_.clear();
+  return ok;
+}
+
+bool Terminal::sent() { return sending_ == Sending::kGathered ? !gone_ : flush(); }
+
+void Terminal::make_room() {
+  if (out_.size() > kGatherRoom) flush();
+}
+
 bool Terminal::write(std::string_view bytes) {
   if (gone_) return false;
   wrote_ = true;
-  if (!translates()) return send(bytes);
-  buffer_.clear();
-  translation_.feed(bytes, buffer_);
-  return send(buffer_);
+  make_room();
+  if (!translates()) {
+    if (sending_ == Sending::kAtOnce) return send(bytes);
+    if (bytes.size() > kGatherRoom) {
+      flush();
+      return send(bytes);
+    }
+    out_ += bytes;
+    return sent();
+  }
+  translation_.feed(bytes, out_);
+  return sent();
 }
 
 bool Terminal::too_small(WindowSize size) const {
@@ -192,21 +217,26 @@ void Terminal::show_notice() {
   held_ = true;
   noticed_ = true;
   repaint_due_ = false;
-  buffer_.clear();
-  append_notice(encoding_, size_, wrote_, buffer_);
-  send(buffer_);
+  make_room();
+  if (translates()) translation_.settle(out_);  // owed to the screen the notice replaces
+  append_notice(encoding_, size_, wrote_, out_);
+  sent();
 }
 
 void Terminal::repaint() {
   repaint_due_ = false;
   if (!translates() || !wrote_ || gone_) return;
-  buffer_.clear();
-  translation_.repaint(buffer_);
-  send(buffer_);
+  make_room();
+  translation_.repaint(out_);
+  sent();
 }
 
 void Terminal::resumed(WindowSize size) {
-  if (paste_) send(kPasteOn);
+  if (paste_) {
+    make_room();
+    out_ += kPasteOn;
+    sent();
+  }
   resized(size);
 }
 
@@ -268,6 +298,9 @@ void Terminal::key_typed(std::uint8_t key) {
 std::optional<std::uint8_t> Terminal::take_key() {
   const auto key = keys_.pop();
   if (key != kInterruptKey) return key;
+  // A script's Ctrl-C, come to at a read: the screen it came to goes out
+  // whole before the end, as it would have without the gathering.
+  flush();
   interrupted_ = true;
   return std::nullopt;
 }
@@ -275,11 +308,14 @@ std::optional<std::uint8_t> Terminal::take_key() {
 void Terminal::finish() {
   if (finished_) return;
   finished_ = true;
+  make_room();
+  if (translates()) translation_.settle(out_);
   if (wrote_ || noticed_) {
-    send(way_out());
+    out_ += way_out();
   } else if (paste_) {
-    send(kPasteOff);
+    out_ += kPasteOff;
   }
+  flush();
 }
 
 }  // namespace kettochi::terminal

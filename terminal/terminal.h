@@ -75,6 +75,11 @@ enum class HostKind {
   kConsoleWindow,
 };
 
+// When the host gets the bytes: each write's at once, or gathered until the
+// host is about to wait (flush()), so that a host whose every write is a
+// system call or a message makes one where it would make many.
+enum class Sending { kAtOnce, kGathered };
+
 // The size of the host's window; 0 where it is not known.
 struct WindowSize {
   int columns = 0;
@@ -96,7 +101,7 @@ constexpr bool fits(WindowSize size) {
 class Terminal final : public console::Output {
  public:
   explicit Terminal(Encoding encoding, HostOutput& host, Mode mode = Mode::kTranslated, Display display = {},
-                    HostKind kind = HostKind::kStream);
+                    HostKind kind = HostKind::kStream, Sending sending = Sending::kAtOnce);
 
   // Before the console's first byte, with the window's size: on a terminal
   // in a translated mode, bracketed paste is switched on, so that a paste
@@ -106,9 +111,20 @@ class Terminal final : public console::Output {
   void start(WindowSize size = {});
 
   // Console bytes, translated for the host (or not) and handed to it in one
-  // write; nothing is allocated once the buffer has grown to a screen's
-  // worth, which a repaint needs at most.
+  // write, or, gathered, kept for the next flush(); nothing is allocated
+  // once the buffer has grown to its room, which is never outgrown (a
+  // gathered write that might is preceded by a flush). The same for
+  // everything else the terminal sends (the notice, a repaint).
   bool write(std::string_view bytes) override;
+  // Gathered: hands the host everything kept so far in one write, with the
+  // screen exactly the console's. The host calls it before every wait (a
+  // pause, a wait for a key or for room) and before it lends its terminal
+  // out; the way out flushes too. Nothing to do at once.
+  bool flush();
+  // Gathered: what was kept is left out whole (the program is ending by a
+  // signal or Ctrl-C before it went out); the way out still follows.
+  void discard() { out_.clear(); }
+  [[nodiscard]] bool pending() const { return !out_.empty(); }
 
   // Bytes typed on the host, in order. Ctrl-C (byte 3) ends the program:
   // typed on a keyboard, at once, however much was typed ahead; from a
@@ -194,6 +210,10 @@ class Terminal final : public console::Output {
 
  private:
   bool send(std::string_view bytes);
+  // Hands the host what was appended to out_, at once unless gathered.
+  bool sent();
+  // Gathered: room for what comes next, flushing first where it might not fit.
+  void make_room();
   // Whether a window of `size` gets the size notice.
   [[nodiscard]] bool too_small(WindowSize size) const;
   void show_notice();
@@ -210,10 +230,13 @@ class Terminal final : public console::Output {
   Translation translation_;
   TypedKeys decoder_;
   KeyQueue keys_;
+  Sending sending_;
   // Room for the longest write's translation (2 kB) and for a repaint of
-  // the fullest screen (4 kB), in any encoding.
-  static constexpr std::size_t kBufferRoom = 8192;
-  std::string buffer_;
+  // the fullest screen (5 kB), in any encoding, after up to kGatherRoom
+  // bytes gathered.
+  static constexpr std::size_t kGatherRoom = 8192;
+  static constexpr std::size_t kBufferRoom = kGatherRoom + 8192;
+  std::string out_;
   bool wrote_ = false;
   bool gone_ = false;
   WindowSize size_;

@@ -63,6 +63,66 @@ TEST(Terminal, Utf8HostGetsEachWriteTranslatedInOneWrite) {
   EXPECT_EQ(keys_of(term), (std::vector<int>{0xB1, '1', '1'}));
 }
 
+// Gathered, as the hosts send: nothing goes out until the host flushes,
+// then everything in one write: the translation of all the writes between
+// two flushes, settled (whose screen is the console's: the translation's
+// tests), fewer bytes than each write sent at once, as the cells after
+// line pieces that the next piece writes anyway are left out; passed
+// through, the same bytes. The way out goes in the last write with what
+// was still gathered.
+TEST(Terminal, GatheredWritesGoOutInOneWriteAtEachFlush) {
+  const std::vector<std::string> writes = {CLS, SGR("36"), CUP(1, 1), STAR, HLINE, HLINE, HLINE, STAR, SGR("0"),
+                                           CUP(3, 5), "\x93\x9C"};
+  for (const Mode mode : {Mode::kTranslated, Mode::kPassThrough}) {
+    SCOPED_TRACE(mode == Mode::kTranslated ? "translated" : "passed through");
+    Host at_once_host, gathered_host;
+    Terminal at_once(Encoding::kUtf8, at_once_host, mode);
+    Terminal gathered(Encoding::kUtf8, gathered_host, mode, {}, HostKind::kStream, Sending::kGathered);
+    for (const std::string& w : writes) {
+      EXPECT_TRUE(at_once.write(w));
+      EXPECT_TRUE(gathered.write(w));
+    }
+    EXPECT_TRUE(gathered_host.writes.empty()) << "nothing before the flush";
+    EXPECT_TRUE(gathered.flush());
+    ASSERT_EQ(gathered_host.writes.size(), 1u);
+    EXPECT_TRUE(gathered.flush()) << "nothing more to send";
+    EXPECT_EQ(gathered_host.writes.size(), 1u);
+    if (mode == Mode::kPassThrough) {
+      EXPECT_EQ(gathered_host.all(), at_once_host.all());
+    } else {
+      Translation layer(Encoding::kUtf8);
+      std::string settled;
+      for (const std::string& w : writes) layer.feed(w, settled);
+      layer.settle(settled);
+      EXPECT_EQ(gathered_host.all(), settled);
+      EXPECT_LT(gathered_host.all().size(), at_once_host.all().size());
+    }
+    gathered.write(CUP(4, 1) + "x");
+    gathered.finish();
+    ASSERT_EQ(gathered_host.writes.size(), 2u);
+    EXPECT_TRUE(gathered_host.writes[1].ends_with(gathered.way_out()));
+    EXPECT_NE(gathered_host.writes[1].find('x'), std::string::npos);
+  }
+}
+
+// Gathered, a host about to end by a signal leaves out what was gathered
+// and not begun; a host whose output is gone learns it at the flush.
+TEST(Terminal, GatheredBytesLeftOutWholeAndAnOutputGoneAtTheFlush) {
+  Host host;
+  Terminal term(Encoding::kUtf8, host, Mode::kTranslated, {}, HostKind::kStream, Sending::kGathered);
+  term.write(CLS + "abc");
+  term.discard();
+  term.finish();
+  EXPECT_EQ(host.all(), std::string(term.way_out()));
+  Host gone;
+  Terminal lost(Encoding::kUtf8, gone, Mode::kTranslated, {}, HostKind::kStream, Sending::kGathered);
+  gone.gone = true;
+  EXPECT_TRUE(lost.write(CLS));
+  EXPECT_FALSE(lost.flush());
+  EXPECT_FALSE(lost.write("x"));
+  EXPECT_TRUE(lost.output_gone());
+}
+
 TEST(Terminal, EachModeSpeaksItsHostsEncoding) {
   struct Case {
     const char* name;

@@ -164,8 +164,22 @@ void Translation::feed(std::string_view bytes, std::string& host) {
   host_ = nullptr;
 }
 
+void Translation::settle(std::string& host) {
+  host_ = &host;
+  settle();
+  host_ = nullptr;
+}
+
+void Translation::settle() {
+  if (overdrawn_.row == 0) return;
+  const console::Pos p = overdrawn_;
+  overdrawn_ = {0, 0};
+  restore(p.row, p.col);
+}
+
 void Translation::repaint(std::string& host) {
   host_ = &host;
+  overdrawn_ = {0, 0};  // the whole screen is written again
   const console::Cursor cursor = cursor_;
   send_rendition(Rendition{});
   host += "\x1b[2J";
@@ -183,6 +197,7 @@ void Translation::repaint(std::string& host) {
       show(cell.code, cell.width);
     }
   }
+  settle();
   cursor_ = cursor;
   send_rendition(rendition_);
   send_position();
@@ -228,10 +243,13 @@ void Translation::send_line_feed(std::string_view bytes) {
 
 void Translation::on_char(int code, int width) {
   if (cursor_.must_wrap(width)) {
+    settle();
     place();
     send_line_feed("\r\n");
     if (cursor_.wrap()) screen_.scroll();
   }
+  // What is owed elsewhere goes first, from the copy as it still is.
+  if (!(overdrawn_ == console::Pos{cursor_.row, cursor_.col})) settle();
   blank(screen_.put(cursor_.row, cursor_.col, code, width, rendition_));
   show(code, width);
 }
@@ -248,6 +266,13 @@ void Translation::blank(const ScreenCopy::Cuts& cuts) {
 }
 
 void Translation::show(int code, int width) {
+  // A character written where the cell after a line piece is owed writes
+  // that cell itself.
+  if (overdrawn_ == console::Pos{cursor_.row, cursor_.col}) {
+    overdrawn_ = {0, 0};
+  } else {
+    settle();
+  }
   const HostChar c = encode(encoding_, code, width);
   if (width == 1 || c.wide) {
     place();
@@ -260,7 +285,8 @@ void Translation::show(int code, int width) {
   // ends is not known, so the next output positions it again. A horizontal
   // line is filled with line so that it stays unbroken on a host that shows
   // it narrow; on a host that shows it wide that fill reaches one column
-  // further, which is then written again from the copy.
+  // further, which is owed to the host from the copy, unless the next
+  // character is written there (the next piece of a line, its corner).
   const int col = cursor_.col;
   const bool line_fill = c.line && col + 1 < console::kColumns;
   cursor_.col = col + 1;
@@ -271,7 +297,7 @@ void Translation::show(int code, int width) {
   host_->append(c.view());
   cursor_.advance(2);
   placed_ = false;
-  if (line_fill) restore(cursor_.row, col + 2);
+  if (line_fill) overdrawn_ = {cursor_.row, col + 2};
 }
 
 // Writes the cell at (row, col) again from the copy, in its rendition: its
@@ -295,6 +321,7 @@ void Translation::on_control(unsigned char byte) {
     if (display_.bell) *host_ += static_cast<char>(byte);
     return;
   }
+  settle();
   place();
   if (byte == 13) {
     *host_ += '\r';
@@ -306,6 +333,7 @@ void Translation::on_control(unsigned char byte) {
 }
 
 void Translation::erase(int mode) {
+  settle();
   const bool normal = rendition_ == Rendition{};
   if (mode != 2) place();
   send_rendition(Rendition{});

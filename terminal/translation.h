@@ -63,8 +63,16 @@ class Translation : private console::StreamHandler {
   explicit Translation(Encoding host, Display display = {});
 
   // Translates `bytes` and appends what the host must receive to `host`.
-  // State carries over between calls.
+  // State carries over between calls. The host's screen is the console's
+  // once settle() follows: the cell after a horizontal line piece, which the
+  // piece's fill covers on a host that shows the line wide, is written again
+  // only when the next output does not write it anyway, which the next call
+  // may do.
   void feed(std::string_view bytes, std::string& host);
+  // Appends what is still owed to the screen (that cell), so that the host
+  // shows exactly the console's screen; the host's cursor is then placed
+  // again by the next output.
+  void settle(std::string& host);
   // Appends what paints the whole screen again on a host whose screen may
   // hold anything, from the copy, and puts the cursor and the rendition in
   // force back.
@@ -85,6 +93,7 @@ class Translation : private console::StreamHandler {
   void show(int code, int width);  // the host's part of a character
   void blank(const ScreenCopy::Cuts& cuts);
   void restore(int row, int col);
+  void settle();  // writes the cell after a line piece again, where one is owed
   void send_position();
   void place();  // positions the host's cursor when it may be elsewhere
   void send_rendition(const console::Rendition& r);
@@ -100,6 +109,9 @@ class Translation : private console::StreamHandler {
   console::Rendition on_host_{-1, -1};  // the rendition last sent; -1: the host's own
   ScreenCopy screen_;
   bool placed_ = false;  // the host's cursor stands where the console's does
+  // The cell after a horizontal line piece, owed to the host until the next
+  // output writes it or settle() does; row 0: none.
+  console::Pos overdrawn_{0, 0};
 };
 
 }  // namespace kettochi::terminal

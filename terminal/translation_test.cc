@@ -23,19 +23,41 @@ const char* name_of(Encoding e) {
   return e == Encoding::kUtf8 ? "UTF-8" : e == Encoding::kShiftJis ? "Shift-JIS" : "EUC-JP";
 }
 
+// What the host gets for `console_bytes`, settled: its screen the console's.
 std::string translate(Encoding e, std::string_view console_bytes, Display display = {}) {
   Translation layer(e, display);
   std::string host;
   layer.feed(console_bytes, host);
+  layer.settle(host);
   return host;
 }
 
-// The program's writes, one by one as it sends them, from `from` with `keys`.
-std::vector<std::string> screen_writes(Next from, const std::string& keys, int counter = 0) {
+// The program's writes, one by one as it sends them, and after which of
+// them it waited (a pause, a read): where a host that gathers its output
+// sends what it gathered.
+struct Writes {
+  std::vector<std::string> writes;
+  std::vector<bool> wait_after;
+};
+
+Writes screen_writes(Next from, const std::string& keys, int counter = 0) {
   Rig rig(keys);
   rig.session.score_counter = counter;
   run_from(rig, from, keys.size() + 2);
-  return rig.rec.writes;
+  Writes w{rig.rec.writes, std::vector<bool>(rig.rec.writes.size(), false)};
+  std::vector<std::size_t> waits = rig.rec.pauses;
+  waits.insert(waits.end(), rig.rec.reads.begin(), rig.rec.reads.end());
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < w.writes.size(); ++i) {
+    length += w.writes[i].size();
+    w.wait_after[i] = std::find(waits.begin(), waits.end(), length) != waits.end();
+  }
+  return w;
+}
+
+Writes unwaited(std::vector<std::string> writes) {
+  const std::size_t n = writes.size();
+  return {std::move(writes), std::vector<bool>(n, false)};
 }
 
 // A host whose screen another program filled meanwhile: text in every cell
@@ -94,30 +116,43 @@ void expect_repainted(const std::vector<std::string>& writes, Display display = 
 
 // What a person sees on the console and on an xterm fed through the layer
 // must be the same, cell for cell, in every encoding and whatever width the
-// xterm gives East Asian Ambiguous characters; and the same again when the
-// screen is painted anew on a host that held something else.
-void expect_same_screen(const std::vector<std::string>& writes) {
+// xterm gives East Asian Ambiguous characters: after every write, where the
+// host gets each write settled as it comes; and where the host gathers the
+// writes between waits, settled only then, at every wait and at the end,
+// for no more bytes. And the same again when the screen is painted anew on
+// a host that held something else.
+void expect_same_screen(const Writes& w) {
   for (const Encoding e : kEncodings) {
     for (const int amb : {1, 2}) {
       SCOPED_TRACE(std::string(name_of(e)) + ", ambiguous width " + std::to_string(amb));
-      ConsoleScreen console;
-      HostScreen host(e, amb);
-      Translation layer(e);
-      std::string out;
-      for (const std::string& w : writes) {
-        console.feed(w);
-        out.clear();
-        layer.feed(w, out);
-        host.feed(out);
+      std::size_t bytes[2] = {0, 0};
+      for (const bool gathered : {false, true}) {
+        SCOPED_TRACE(gathered ? "gathered between waits" : "each write settled");
+        ConsoleScreen console;
+        HostScreen host(e, amb);
+        Translation layer(e);
+        std::string out;
+        for (std::size_t i = 0; i < w.writes.size(); ++i) {
+          console.feed(w.writes[i]);
+          out.clear();
+          layer.feed(w.writes[i], out);
+          const bool wait = !gathered || w.wait_after[i] || i + 1 == w.writes.size();
+          if (wait) layer.settle(out);
+          host.feed(out);
+          bytes[gathered] += out.size();
+          if (wait) {
+            ASSERT_EQ(difference(console, host), "") << "after write " << i;
+          }
+        }
+        EXPECT_EQ(host.unknown, 0);
+        EXPECT_EQ(host.invalid, 0);
+        EXPECT_EQ(host.bells, console.bells);
+        EXPECT_EQ(layer.cursor(), console.cursor());
       }
-      EXPECT_EQ(host.unknown, 0);
-      EXPECT_EQ(host.invalid, 0);
-      EXPECT_EQ(host.bells, console.bells);
-      EXPECT_EQ(difference(console, host), "");
-      EXPECT_EQ(layer.cursor(), console.cursor());
+      EXPECT_LE(bytes[1], bytes[0]);
     }
   }
-  expect_repainted(writes);
+  expect_repainted(w.writes);
 }
 
 TEST(Translation, EveryScreenLooksAsOnTheConsole) {
@@ -186,7 +221,7 @@ TEST(Translation, EdgesOfTheScreenAndSplitWrites) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> writes{CLS};  // the program starts with one
     writes.insert(writes.end(), c.writes.begin(), c.writes.end());
-    expect_same_screen(writes);
+    expect_same_screen(unwaited(writes));
   }
 }
 
@@ -223,13 +258,18 @@ TEST(Translation, WritesEachCharacterInTheHostsEncoding) {
       {"text", Encoding::kShiftJis, console::charset::to_sjis(u8"糖ｱ"), home + "\x93\x9c\xb1"},
       {"text", Encoding::kEucJp, console::charset::to_sjis(u8"糖ｱ亜"), home + "\xc5\xfc\x8e\xb1\xb0\xa1"},
       // The line filling a horizontal piece's right half reaches one column
-      // further on a host that shows it wide: that column is written again.
+      // further on a host that shows it wide: that column is written again,
+      // unless the next character is written there.
       {"line pieces", Encoding::kUtf8, SGR("0") + HLINE + VLINE,
-       normal + right + "─" + home + "─" + "\x1b[1;3H " + "\x1b[1;4H \x1b[1;3H│"},
+       normal + right + "─" + home + "─" + "\x1b[1;4H \x1b[1;3H│"},
       {"line pieces", Encoding::kShiftJis, SGR("0") + HLINE + VLINE,
-       normal + right + "\x84\x9f" + home + "\x84\x9f" + "\x1b[1;3H " + "\x1b[1;4H \x1b[1;3H\x84\xa0"},
+       normal + right + "\x84\x9f" + home + "\x84\x9f" + "\x1b[1;4H \x1b[1;3H\x84\xa0"},
       {"line pieces", Encoding::kEucJp, SGR("0") + HLINE + VLINE,
-       normal + right + "\xa8\xa1" + home + "\xa8\xa1" + "\x1b[1;3H " + "\x1b[1;4H \x1b[1;3H\xa8\xa2"},
+       normal + right + "\xa8\xa1" + home + "\xa8\xa1" + "\x1b[1;4H \x1b[1;3H\xa8\xa2"},
+      {"a line of two pieces", Encoding::kUtf8, SGR("0") + HLINE + HLINE,
+       normal + right + "─" + home + "─" + "\x1b[1;4H─\x1b[1;3H─" + "\x1b[1;5H "},
+      {"a line piece, then a move", Encoding::kUtf8, SGR("0") + HLINE + CUP(2, 1) + "x",
+       normal + right + "─" + home + "─" + "\x1b[1;3H \x1b[2;1Hx"},
       {"a line piece in colour before a blank", Encoding::kUtf8, SGR("36") + HLINE,
        "\x1b[0;36;40m" + right + "─" + home + "─" + normal + "\x1b[1;3H \x1b[0;36;40m"},
       {"a star, then the cursor placed again", Encoding::kEucJp, STAR + "x", right + " " + home + "\xa1\xf9\x1b[1;3Hx"},
@@ -320,7 +360,7 @@ TEST(Translation, RepaintReproducesTheScreenOnAHostThatHeldSomethingElse) {
       {"preface half typed", {}},
       {"the cursor past column 80 in blinking red", {CLS, CUP(24, 1), SGR("5;41"), std::string(80, ' ')}},
   };
-  const std::vector<std::string> preface = screen_writes({ScreenId::kPreface}, "");
+  const std::vector<std::string> preface = screen_writes({ScreenId::kPreface}, "").writes;
   cases[0].writes.assign(preface.begin(), preface.begin() + static_cast<std::ptrdiff_t>(preface.size() / 2));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -329,8 +369,8 @@ TEST(Translation, RepaintReproducesTheScreenOnAHostThatHeldSomethingElse) {
 }
 
 TEST(Translation, QuietAndSteadyDisplays) {
-  const std::vector<std::string> menu_twice = screen_writes({ScreenId::kMainMenu}, "x");
-  const std::vector<std::string> report = screen_writes({ScreenId::kReport}, "", 40);
+  const std::vector<std::string> menu_twice = screen_writes({ScreenId::kMainMenu}, "x").writes;
+  const std::vector<std::string> report = screen_writes({ScreenId::kReport}, "", 40).writes;
   for (const Encoding e : kEncodings) {
     SCOPED_TRACE(name_of(e));
     ConsoleScreen console;
@@ -341,6 +381,7 @@ TEST(Translation, QuietAndSteadyDisplays) {
       console.feed(w);
       out.clear();
       no_bell.feed(w, out);
+      no_bell.settle(out);
       quiet.feed(out);
     }
     EXPECT_GT(console.bells, 0);
@@ -352,6 +393,7 @@ TEST(Translation, QuietAndSteadyDisplays) {
       blinking.feed(w);
       out.clear();
       no_blink.feed(w, out);
+      no_blink.settle(out);
       steady.feed(out);
     }
     bool blinks = false;

@@ -101,6 +101,8 @@ class Steps final : public console::Keys, public console::Pause {
     while (true) {
       if (terminal_.interrupted()) return std::nullopt;
       if (const auto key = terminal_.take_key()) return key;
+      // A wait, where the page's host hands the page what it gathered.
+      terminal_.flush();
       if (terminal_.awaiting_more()) {
         // The step ended: the person typed nothing more.
         terminal_.typing_paused();
@@ -115,7 +117,7 @@ class Steps final : public console::Keys, public console::Pause {
     }
   }
   void offer(std::span<const console::Offer> keys) override { offered_.assign(keys.begin(), keys.end()); }
-  bool pause() override { return true; }
+  bool pause() override { return terminal_.flush(); }
 
   std::vector<std::string> screens;
   bool ran_out = false;
@@ -140,7 +142,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   testing::HostRecorder host;
-  terminal::Terminal terminal(terminal::Encoding::kUtf8, host);
+  // Gathered between waits, as the page's host sends it.
+  terminal::Terminal terminal(terminal::Encoding::kUtf8, host, terminal::Mode::kTranslated, {},
+                              terminal::HostKind::kStream, terminal::Sending::kGathered);
   testing::ConsoleScreen screen;
   Tee out(screen, terminal);
   Steps keys(steps, terminal, screen);

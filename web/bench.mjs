@@ -133,6 +133,27 @@ async function firstCellKept() {
 }
 figures.firstCell = { served: await firstCell(served), file: await firstCell(file), kept: await firstCellKept() };
 
+// ---- Navigation to the whole menu painted (the first frame after the
+// program waits for its key with all of it drawn), beside a page of one
+// paragraph's first contentful paint, in turns, each in a fresh context.
+{
+  const menu = [];
+  const paragraph = [];
+  for (let i = 0; i < runs; ++i) {
+    let { context, page } = await fresh();
+    await page.goto(served);
+    await page.waitForFunction(() => window.kettochiPage && window.kettochiPage.menuPaintedAt !== null, null, { timeout: 60000 });
+    menu.push(await page.evaluate(() => window.kettochiPage.menuPaintedAt));
+    await context.close();
+    ({ context, page } = await fresh());
+    await page.goto('data:text/html,<p>kettochi</p>');
+    await page.waitForFunction(() => performance.getEntriesByName('first-contentful-paint').length > 0, null, { timeout: 60000 });
+    paragraph.push(await page.evaluate(() => performance.getEntriesByName('first-contentful-paint')[0].startTime));
+    await context.close();
+  }
+  figures.menuPainted = { median: median(menu), paragraph: median(paragraph), ratio: median(menu) / median(paragraph) };
+}
+
 // ---- The typed preface: its wall time over its nominal pauses; beside it,
 // the same number of plain 10 ms timers one after the other in the same page.
 {
@@ -146,7 +167,9 @@ figures.firstCell = { served: await firstCell(served), file: await firstCell(fil
     await page.keyboard.type('1');
     await page.evaluate(() => window.kettochiPage.idle(window.kettochiPage.typed));
     const p = await page.evaluate(() => window.kettochiPage.pauses);
-    preface.push({ count: p.count, wall: p.last - p.first, ratio: (p.last - p.first) / (p.count * 10) });
+    // From the key typed to the last of the preface drawn, over its pauses.
+    const k = await page.evaluate(() => window.kettochiPage.drawnAt - window.kettochiPage.keyAt);
+    preface.push({ count: p.count, wall: k, ratio: k / (p.count * 10) });
     plain.push(await page.evaluate((n) => new Promise((done) => {
       const start = performance.now();
       let left = n;
@@ -213,8 +236,10 @@ const f = figures.firstCell;
 const range = (x) => `${x.median.toFixed(0)} ms (${x.min.toFixed(0)}–${x.max.toFixed(0)})`;
 console.log(`first cell, served: median ${range(f.served)}, one file: ${range(f.file)}, kept, no network: ${range(f.kept)}, ${runs} runs`);
 console.log(`menu painted, served: median ${range(f.served.menu)}, one file: ${range(f.file.menu)}, kept, no network: ${range(f.kept.menu)}, ${runs} runs`);
+const m = figures.menuPainted;
+console.log(`the whole menu painted, served: median ${m.median.toFixed(0)} ms; a page of one paragraph's first contentful paint: ${m.paragraph.toFixed(0)} ms; ratio ${m.ratio.toFixed(2)}, ${runs} runs each in turns`);
 const p = figures.preface;
-console.log(`preface: ${p.pauses} pauses, wall/nominal ${p.ratio.toFixed(4)} median (worst ${p.worst.toFixed(4)}), ${p.wall.toFixed(0)} ms; plain chained 10 ms timers: ${p.plainTimers.toFixed(4)}`);
+console.log(`preface, from the key typed to the last pair drawn: ${p.pauses} pauses, wall/nominal ${p.ratio.toFixed(4)} median (worst ${p.worst.toFixed(4)}), ${p.wall.toFixed(0)} ms; plain chained 10 ms timers: ${p.plainTimers.toFixed(4)}`);
 for (const [where, c] of Object.entries(figures.idle)) {
   console.log(`idle, ${where}: main thread CPU ${c.cpuMsPerSecond.toFixed(3)} ms/s, tasks ${c.taskMsPerSecond.toFixed(3)} ms/s, script ${c.scriptMsPerSecond.toFixed(3)} ms/s, ${c.layouts} layouts, ${c.styleRecalcs} style recalculations in 5 s`);
 }

@@ -5,6 +5,7 @@
 // which the build makes resumable with binaryen's asyncify (only these two:
 // the key read behind the console's virtual call must unwind through it).
 // The third, the keys a screen offers, returns at once.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -46,6 +47,8 @@ class ImportedPage final : public web::Page {
     return kettochi_wait_typed(bytes, room, milliseconds);
   }
   void sleep(int milliseconds) override { kettochi_sleep(milliseconds); }
+  // WASI's monotonic clock: the page's performance.now().
+  std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
   void offer(std::string_view keys) override { kettochi_offer(keys.data(), static_cast<int>(keys.size())); }
 };
 

@@ -1,10 +1,16 @@
 #include "web/web_host.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kettochi::web {
 
 bool WebHost::take_typed(int milliseconds) {
+  // The page shows it all while it waits; an output gone ends the program.
+  if (milliseconds != 0 && !terminal_.flush()) {
+    page_gone_ = true;
+    return false;
+  }
   std::array<char, 256> bytes;
   const int n = page_.wait_typed(bytes.data(), static_cast<int>(bytes.size()), milliseconds);
   if (n < 0) {
@@ -42,7 +48,10 @@ void WebHost::offer(std::span<const console::Offer> keys) {
 
 bool WebHost::pause() {
   if (page_gone_ || terminal_.interrupted()) return false;
-  page_.sleep(kPauseMilliseconds);
+  if (!terminal_.flush()) return false;
+  const auto now = page_.now();
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(pacing_.next(now) - now).count();
+  page_.sleep(static_cast<int>(std::max<decltype(left)>(left, 0)));
   // Keys typed meanwhile wait for their read; Ctrl-C among them ends the
   // program now.
   take_typed(0);

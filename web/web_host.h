@@ -6,6 +6,7 @@
 // around it (binaryen's asyncify), on the page's one thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "terminal/pacing.h"
 #include "terminal/terminal.h"
 
 namespace kettochi::web {
@@ -25,22 +27,31 @@ class Page {
   // negative, not at all when 0). Returns how many were copied: 0 when the
   // time ran out; -1 once the page will send no more.
   virtual int wait_typed(char* bytes, int room, int milliseconds) = 0;
-  // Waits `milliseconds`, the page going on meanwhile.
+  // Waits `milliseconds` (none: 0, where the pause is behind its deadline),
+  // the page going on meanwhile.
   virtual void sleep(int milliseconds) = 0;
+  // The page's clock, which the pauses keep to.
+  virtual std::chrono::steady_clock::time_point now() = 0;
   // The keys the program's next read takes, for the page's touch keys, in
   // the order the screen lists them: each as its key byte, then the words
   // the screen shows for it (UTF-8), then a NUL. Waits for nothing.
   virtual void offer(std::string_view keys) = 0;
 };
 
-// The typewriter's wait after each pair of bytes, as in a terminal.
+// The typewriter's wait after each pair of bytes, as in a terminal, kept to
+// a running deadline.
 inline constexpr int kPauseMilliseconds = 10;
 
 class WebHost final : public console::Keys, public console::Pause {
  public:
-  WebHost(Page& page, terminal::HostOutput& out) : page_(page), terminal_(terminal::Encoding::kUtf8, out) {}
+  WebHost(Page& page, terminal::HostOutput& out)
+      : page_(page),
+        terminal_(terminal::Encoding::kUtf8, out, terminal::Mode::kTranslated, {}, terminal::HostKind::kStream,
+                  terminal::Sending::kGathered),
+        pacing_(std::chrono::milliseconds(kPauseMilliseconds)) {}
 
-  // The console's output: the portable terminal, translating for UTF-8.
+  // The console's output: the portable terminal, translating for UTF-8; what
+  // it gathers goes to the page before every wait, and at its finish().
   terminal::Terminal& output() { return terminal_; }
 
   std::optional<std::uint8_t> read() override;
@@ -53,6 +64,7 @@ class WebHost final : public console::Keys, public console::Pause {
 
   Page& page_;
   terminal::Terminal terminal_;
+  terminal::Pacing pacing_;
   bool page_gone_ = false;
   std::string offered_;  // kept, so that an offer allocates only the first time it grows
 };

@@ -47,7 +47,10 @@ class ScriptedPage final : public Page {
     ++calls;
     arrive();
     slept.push_back(milliseconds);
+    clock_ += std::chrono::milliseconds(milliseconds);
   }
+  // Only the pauses take the page's time.
+  std::chrono::steady_clock::time_point now() override { return clock_; }
   // Each offer as "key:label key:label", decoded here on its own terms.
   void offer(std::string_view keys) override {
     std::string decoded;
@@ -77,6 +80,7 @@ class ScriptedPage final : public Page {
   }
   std::deque<Typed> script_;
   std::string available_;
+  std::chrono::steady_clock::time_point clock_{};
 };
 
 struct Outcome {

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Figures of the Windows edition beside the Linux program: never pass or fail.
 
-    windows/bench.py LINUX_KETTOCHI KETTOCHI_EXE [ZIP]
+    windows/bench.py LINUX_KETTOCHI KETTOCHI_EXE [ZIP [LINUX_STATIC]]
 
-Sizes; start-up, as the time from spawning the program (output on a pipe,
+Sizes (beside the exe, which carries its C++ runtime and uses Windows' C
+library, the Linux program linked the same way, LINUX_STATIC: the C++
+runtime linked in, glibc shared); start-up, as the time from spawning the program (output on a pipe,
 keys on a pipe that stays open and empty, or that holds a key from the
 start) to the first byte of the main menu, and the whole run of --version,
 medians of runs interleaved Linux, wine, Linux...;
@@ -61,7 +63,7 @@ def whole_run(command, env, keys=b""):
 
 
 def main():
-    if len(sys.argv) not in (3, 4):
+    if len(sys.argv) not in (3, 4, 5):
         raise SystemExit(__doc__)
     linux, exe = sys.argv[1], sys.argv[2]
     env = env_for(exe)
@@ -75,8 +77,14 @@ def main():
         print(f"  kettochi.exe (static, stripped)      {os.path.getsize(exe):>9} bytes")
         print(f"  Linux kettochi as built              {os.path.getsize(linux):>9} bytes")
         print(f"  Linux kettochi stripped (shared libc) {os.path.getsize(stripped):>8} bytes")
-        if len(sys.argv) == 4:
+        if len(sys.argv) >= 4:
             print(f"  the zip                              {os.path.getsize(sys.argv[3]):>9} bytes")
+        if len(sys.argv) == 5:
+            static = os.path.join(tmp, "kettochi-static")
+            shutil.copy(sys.argv[4], static)
+            subprocess.run(["strip", static], check=True)
+            print(f"  Linux, C++ runtime linked in, stripped {os.path.getsize(static):>7} bytes;"
+                  f" the exe / it = {os.path.getsize(exe) / os.path.getsize(static):.2f}")
 
     server = subprocess.Popen(["wineserver", "-p", "-f"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:

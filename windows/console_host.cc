@@ -79,10 +79,11 @@ constexpr std::u16string_view kCannotWrite = u"kettochi: cannot write to standar
 ConsoleHost::ConsoleHost(System& system, terminal::Encoding encoding, std::chrono::milliseconds pause,
                          terminal::Mode mode, terminal::Display display)
     : system_(system),
-      pause_(pause),
       out_(*this),
       terminal_(encoding, out_, mode, display,
-                system.output_mode() ? terminal::HostKind::kConsoleWindow : terminal::HostKind::kStream) {
+                system.output_mode() ? terminal::HostKind::kConsoleWindow : terminal::HostKind::kStream,
+                terminal::Sending::kGathered),
+      pacing_(pause) {
   typed_.reserve(16);
 }
 
@@ -159,7 +160,7 @@ void ConsoleHost::wait_for_room() {
     take_bytes();  // keys from a pipe; a console's come as events below
     terminal_.refresh();
     // No key can come from an input that has ended: the end is at hand.
-    if (!terminal_.held() || input_ended_) return;
+    if (!terminal_.held() || input_ended_ || !terminal_.flush()) return;
     if (system_.wait(true, kSizeLookMilliseconds) == Woken::kInput && console_input_) take_keys();
     look_at_size();
     terminal_.refresh();
@@ -320,6 +321,7 @@ std::optional<std::uint8_t> ConsoleHost::read() {
       terminal_.typing_paused();  // nothing more will come
       return std::nullopt;
     }
+    if (!terminal_.flush() || ending()) return std::nullopt;
     // In a console window, the window's size is looked at again now and
     // then: a change of its height alone (the buffer taller than the
     // window) comes as no event.
@@ -329,8 +331,10 @@ std::optional<std::uint8_t> ConsoleHost::read() {
   }
 }
 
+// The pair just written goes out, then the pause runs to its deadline.
 bool ConsoleHost::pause() {
-  const auto end = system_.now() + pause_;
+  if (!terminal_.flush()) return false;
+  const auto end = pacing_.next(system_.now());
   while (true) {
     if (ending()) return false;
     take_bytes();
@@ -360,7 +364,7 @@ void ConsoleHost::wait_for_key() {
 void ConsoleHost::hold_closing_note() {
   if (ending() || failed_ || terminal_.output_gone()) return;
   if (!saved_output_mode_ || !saved_input_mode_ || !owns_console()) return;
-  if (!terminal_.write(closing_prompt())) return;
+  if (!terminal_.write(closing_prompt()) || !terminal_.flush()) return;
   wait_for_key();
 }
 
@@ -368,6 +372,9 @@ void ConsoleHost::finish() {
   if (finished_) return;
   finished_ = true;
   finishing_ = true;
+  // Told to end: what was gathered and not yet begun is left out, as a
+  // write not begun is.
+  if (ending()) terminal_.discard();
   terminal_.finish();
   // In the reverse order of start(); the control handler last, so that a
   // Ctrl-C meanwhile still ends the program by this way out.

@@ -30,6 +30,7 @@
 
 #include "console/console.h"
 #include "terminal/encoding.h"
+#include "terminal/pacing.h"
 #include "terminal/terminal.h"
 #include "windows/system.h"
 #include "windows/utf16.h"
@@ -120,7 +121,6 @@ class ConsoleHost final : public console::Output,
   [[nodiscard]] bool owns_console();
 
   System& system_;
-  std::chrono::milliseconds pause_;
   Out out_;
   terminal::Terminal terminal_;
   Utf16Decoder utf16_;
@@ -129,6 +129,7 @@ class ConsoleHost final : public console::Output,
   // Bytes that may begin a longer key came last: when this passes without
   // more, they were what they were (a lone Esc).
   std::optional<std::chrono::steady_clock::time_point> typing_until_;
+  terminal::Pacing pacing_;
   std::atomic<bool> stop_{false};
   bool console_input_ = false;
   terminal::WindowSize size_;  // the window's size the terminal was last told

@@ -46,7 +46,7 @@ Portable portable_stream(std::string_view keys, Encoding encoding = Encoding::kU
                          terminal::Mode mode = terminal::Mode::kTranslated) {
   struct Run final : terminal::HostOutput, console::Keys, console::Pause {
     Run(std::string_view k, Encoding e, terminal::HostKind kind, terminal::Mode mode)
-        : keys(k), term(e, *this, mode, {}, kind) {
+        : keys(k), term(e, *this, mode, {}, kind, terminal::Sending::kGathered) {
       if (kind == terminal::HostKind::kStream) term.keys_from_a_script();
     }
     // As much as a read of 4096 bytes the keys' queue has room for.
@@ -67,10 +67,12 @@ Portable portable_stream(std::string_view keys, Encoding encoding = Encoding::kU
       take();
       if (term.interrupted()) return std::nullopt;
       if (const auto key = term.take_key()) return key;
+      term.flush();  // gathered until the host would wait
       term.typing_paused();  // the end of the keys
       return std::nullopt;
     }
     bool pause() override {
+      term.flush();
       take();
       ++out.pauses;
       return !term.interrupted();
@@ -90,6 +92,7 @@ Portable portable_stream(std::string_view keys, Encoding encoding = Encoding::kU
   Session session(con);
   shell::run(session);
   run.finishing = true;
+  if (run.term.interrupted()) run.term.discard();  // not begun: left out whole
   run.term.finish();
   return run.out;
 }

@@ -177,8 +177,12 @@ class Win32System final : public System {
       std::thread([r = reader_] { r->run(); }).detach();
       // Keys already in the pipe or the file when the program starts are
       // there before its first byte, as for the POSIX host, which reads
-      // them without waiting; an empty pipe delays the start this long.
-      WaitForSingleObject(reader_->first_read, kFirstReadMilliseconds);
+      // them without waiting: the program waits for the thread's first
+      // read (at most this long), unless the pipe is empty.
+      DWORD waiting = 0;
+      const bool empty_pipe = GetFileType(in_) == FILE_TYPE_PIPE &&
+                              PeekNamedPipe(in_, nullptr, 0, nullptr, &waiting, nullptr) && waiting == 0;
+      if (!empty_pipe) WaitForSingleObject(reader_->first_read, kFirstReadMilliseconds);
     }
   }
   ~Win32System() override {

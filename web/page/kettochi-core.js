@@ -20,6 +20,7 @@
   // WASI errno values
   const SUCCESS = 0;
   const EBADF = 8;
+  const EINVAL = 28;
   const ESPIPE = 70;
   const CHARACTER_DEVICE = 2;
 
@@ -34,7 +35,7 @@
   // refused before it starts.
   const WASI_CALLS = [
     'fd_write', 'fd_close', 'fd_seek', 'fd_fdstat_get', 'proc_exit',
-    'environ_sizes_get', 'environ_get', 'args_sizes_get', 'args_get',
+    'environ_sizes_get', 'environ_get', 'args_sizes_get', 'args_get', 'clock_time_get',
   ];
   const PAGE_CALLS = ['wait_typed', 'sleep', 'offer'];
 
@@ -169,6 +170,14 @@
         return SUCCESS;
       },
       args_get: () => SUCCESS,
+      // The clock the program's pauses keep to: the page's own, in
+      // nanoseconds (0: the time of day, 1: monotonic).
+      clock_time_get(id, precision, time) {
+        if (id !== 0 && id !== 1) return EINVAL;
+        const ms = id === 0 ? Date.now() : performance.now();
+        view().setBigUint64(time, BigInt(Math.round(ms * 1e6)), true);
+        return SUCCESS;
+      },
     };
 
     const instance = await WebAssembly.instantiate(module, { env, wasi_snapshot_preview1: wasi });

@@ -18,9 +18,6 @@
   const FIT_MIN = 4;
   const STORE = 'kettochi.type';
   const READER_STORE = 'kettochi.reader';
-  // A pause that starts more than this late starts the typewriter's clock
-  // afresh: it follows a wait for a key, or the page was held up.
-  const LATE_MILLISECONDS = 50;
   // The console's colours, black to white in SGR order; black is pure.
   const THEME = {
     foreground: '#ffffff', background: '#000000', cursor: '#ffffff', cursorAccent: '#000000',
@@ -36,6 +33,9 @@
     bells: 0,
     typed: 0,             // bytes typed so far
     firstCellAt: null,    // performance.now() when the menu's first cell was drawn
+    menuPaintedAt: null,  // performance.now() at the first frame painted with the whole menu
+    keyAt: null,          // performance.now() when the last key was typed
+    drawnAt: null,        // performance.now() when the terminal last drew what it was given
     pauses: { count: 0, first: null, last: null },
     idle: null,           // set below
     restart: null,
@@ -339,13 +339,15 @@
     let timer = 0;
     let writes = 0;           // writes the terminal has not yet drawn
     let waitingSince = -1;    // typed-byte count when the wait for a key began
-    let deadline = 0;         // when the pause in progress ends
     let idlers = [];
 
     function settleIdle() {
       if (writes > 0) return;
       const resting = page.state === 'ended' || (page.state === 'waiting' && waitingSince === page.typed);
       if (!resting) return;
+      if (page.menuPaintedAt === null) {
+        requestAnimationFrame(() => { if (page.menuPaintedAt === null) page.menuPaintedAt = performance.now(); });
+      }
       if (page.state === 'waiting' && !$('keys').firstChild) keyButtons.show(term);
       reader.speak(term);
       const still = [];
@@ -366,6 +368,7 @@
       const bytes = encoder.encode(data);
       typed.push(bytes);
       page.typed += bytes.length;
+      page.keyAt = performance.now();
       if (wake) {
         clearTimeout(timer);
         const w = wake;
@@ -383,6 +386,7 @@
         if (window.KettochiHands.erases(chunk)) window.KettochiHands.showScreen($('frame'), $('keys'));
         term.write(chunk.slice(), () => {
           writes -= 1;
+          page.drawnAt = performance.now();
           if (page.firstCellAt === null && term.buffer.active.getLine(0).getCell(0).getChars() !== '') {
             page.firstCellAt = performance.now();
           }
@@ -420,17 +424,17 @@
         });
       },
       sleep(milliseconds) {
-        // Against a running deadline, so that late timers do not add up.
+        // The program keeps its pauses to a running deadline by the page's
+        // clock, and asks for what is left of each.
         const now = performance.now();
-        if (deadline < now - LATE_MILLISECONDS) deadline = now;
-        deadline += milliseconds;
         page.pauses.count += 1;
         if (page.pauses.first === null) page.pauses.first = now;
-        const end = deadline;
+        // Behind its deadline, the program asks for none.
+        if (milliseconds <= 0) return Promise.resolve();
         return new Promise((resolve) => setTimeout(() => {
           page.pauses.last = performance.now();
           resolve();
-        }, Math.max(0, end - now)));
+        }, milliseconds));
       },
       offer(keys) {
         keyButtons.offered = keys;
