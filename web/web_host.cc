@@ -21,9 +21,27 @@ bool WebHost::take_typed(int milliseconds) {
 }
 
 std::optional<std::uint8_t> WebHost::read() {
+  if (replaying_) {
+    const int key = page_.recorded();
+    if (key >= 0) {
+      replayed_ = true;
+      page_.took(key);
+      return static_cast<std::uint8_t>(key);
+    }
+    replaying_ = false;
+    // The screen the recorded keys led to, drawn whole from the copy.
+    if (replayed_) terminal_.resumed({console::kColumns, console::kRows});
+  }
   while (true) {
-    if (page_gone_ || terminal_.interrupted()) return std::nullopt;
-    if (const auto key = terminal_.take_key()) return key;
+    if (page_gone_) return std::nullopt;
+    if (terminal_.interrupted()) {
+      page_.took(-1);
+      return std::nullopt;
+    }
+    if (const auto key = terminal_.take_key()) {
+      page_.took(*key);
+      return key;
+    }
     // The start of a key sent as several bytes waits a little for the rest;
     // otherwise the page waits for the person.
     take_typed(terminal_.awaiting_more() ? terminal::Terminal::kTypingWaitMilliseconds : -1);
@@ -40,7 +58,19 @@ void WebHost::offer(std::span<const console::Offer> keys) {
   page_.offer(offered_);
 }
 
+void WebHost::say(std::span<const console::Passage> passages, bool more) {
+  said_.resize(more ? whole_ : 0);
+  for (const console::Passage& p : passages) {
+    said_ += static_cast<char>(p.kind);
+    said_ += p.text;
+    said_ += '\0';
+  }
+  if (!more) whole_ = said_.size();
+  page_.say(said_);
+}
+
 bool WebHost::pause() {
+  if (replaying_) return !page_gone_;
   if (page_gone_ || terminal_.interrupted()) return false;
   page_.sleep(kPauseMilliseconds);
   // Keys typed meanwhile wait for their read; Ctrl-C among them ends the
