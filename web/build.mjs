@@ -72,7 +72,7 @@ const lean = (name, text) => (name.endsWith('.css')
   ? text.replace(/\/\*[\s\S]*?\*\//g, '')
   : text.split('\n').filter((line) => !/^\s*\/\//.test(line)).join('\n')).replace(/\n{3,}/g, '\n\n');
 for (const name of ['index.html', 'manifest.webmanifest']) copyFileSync(join(here, 'page', name), join(out, name));
-for (const name of ['kettochi.css', 'kettochi.js', 'kettochi-core.js']) {
+for (const name of ['kettochi.css', 'kettochi.js', 'kettochi-core.js', 'reading.js', 'blink.js', 'resume.js']) {
   writeFileSync(join(out, name), lean(name, readFileSync(join(here, 'page', name), 'utf8')));
 }
 copyFileSync(args.module, join(out, 'kettochi.wasm'));
@@ -100,7 +100,7 @@ html = replaceOnce(html, '<link rel="preload" href="kettochi.wasm" as="fetch" cr
 html = replaceOnce(html, '<link rel="stylesheet" href="xterm.css">', style(read('xterm.css')));
 html = replaceOnce(html, '<link rel="stylesheet" href="kettochi.css">',
   style(replaceOnce(read('kettochi.css'), 'url("fonts/kettochi-mono.woff2")', 'url("data:font/woff2;base64,' + font + '")')));
-for (const name of ['xterm.js', 'kettochi-widths.js', 'kettochi-core.js', 'kettochi.js']) {
+for (const name of ['xterm.js', 'kettochi-widths.js', 'kettochi-core.js', 'reading.js', 'blink.js', 'resume.js', 'kettochi.js']) {
   html = replaceOnce(html, '<script src="' + name + '"></script>', script(read(name)));
 }
 html = replaceOnce(html, '<script>\n' + read('kettochi.js').replace(/<\/(script)/gi, '<\\/$1'),

@@ -17,7 +17,8 @@ const here = dirname(fileURLToPath(import.meta.url));
 // the licences the footer links to (a first visit would fetch them for
 // nothing), nor the one-file edition, which is opened from disk.
 export const KEPT = [
-  'index.html', 'xterm.css', 'kettochi.css', 'xterm.js', 'kettochi-widths.js', 'kettochi-core.js', 'kettochi.js',
+  'index.html', 'xterm.css', 'kettochi.css', 'xterm.js', 'kettochi-widths.js', 'kettochi-core.js', 'reading.js',
+  'blink.js', 'resume.js', 'kettochi.js',
   'kettochi.wasm', 'fonts/kettochi-mono.woff2', 'manifest.webmanifest',
 ];
 

@@ -5,8 +5,10 @@
 // has ended. What the person types goes to the program as the terminal
 // sends it; the program decodes it, as in a terminal. Below the screen, a
 // button for each key the screen takes, as the program offers them; each
-// complete screen read out to a screen reader, from its first line, once
-// the person asks for it; the page kept for visits with no network.
+// complete screen's own text for readers (reading.js: a screen reader, a
+// voice, large type, a print); the course kept to go on with after a reload
+// (resume.js); blinking drawn (blink.js); the page kept for visits with no
+// network.
 (function () {
   'use strict';
 
@@ -17,7 +19,6 @@
   // Below this a screen that fills a narrow window gets no smaller.
   const FIT_MIN = 4;
   const STORE = 'kettochi.type';
-  const READER_STORE = 'kettochi.reader';
   // A pause that starts more than this late starts the typewriter's clock
   // afresh: it follows a wait for a key, or the page was held up.
   const LATE_MILLISECONDS = 50;
@@ -205,57 +206,7 @@
     }
   }
 
-  // ---- For screen readers: each complete screen, its rows from the first,
-  // in a live region; the frame's line pieces left out, the half-width and
-  // full-width forms read as their plain ones.
-
-  const reader = {
-    on: false,
-    said: null,
-    load() {
-      try { this.on = localStorage.getItem(READER_STORE) === 'on'; } catch (e) { /* no storage here */ }
-    },
-    save() {
-      try { localStorage.setItem(READER_STORE, this.on ? 'on' : 'off'); } catch (e) { /* no storage here */ }
-    },
-    // Called whenever the screen is complete: the program waits for a key,
-    // or has ended.
-    speak(term) {
-      if (!this.on) return;
-      const buffer = term.buffer.active;
-      const lines = [];
-      for (let y = 0; y < ROWS; ++y) {
-        const text = buffer.getLine(buffer.baseY + y).translateToString(true)
-          .replace(/[\u2500-\u257f\u2606]/g, ' ').normalize('NFKC').replace(/\s+/g, ' ').trim();
-        if (text) lines.push(text);
-      }
-      const said = lines.join('\n');
-      // The same screen again (a key it does not take) is not read again.
-      if (said === this.said) return;
-      this.said = said;
-      $('spoken').replaceChildren(...lines.map((line) => {
-        const p = document.createElement('p');
-        p.textContent = line;
-        return p;
-      }));
-    },
-    set(on, term) {
-      this.on = on;
-      this.said = null;
-      $('reader').setAttribute('aria-pressed', String(on));
-      $('spoken').replaceChildren();
-      if (on && (page.state === 'waiting' || page.state === 'ended')) this.speak(term);
-    },
-  };
-
-  function wireReaderAndKeyboard(term) {
-    reader.load();
-    reader.set(reader.on, term);
-    $('reader').addEventListener('click', () => {
-      reader.set(!reader.on, term);
-      reader.save();
-      term.focus();
-    });
+  function wireKeyboard(term) {
     // A tap on the screen gives it the keys without the on-screen keyboard,
     // which comes only when asked for; a physical keyboard types as ever.
     term.textarea.inputMode = 'none';
@@ -272,6 +223,9 @@
 
   let audio = null;
   let quiet = 0;
+  let reading = null;
+  let blink = null;
+  let resume = null;
 
   function bell() {
     page.bells += 1;
@@ -279,6 +233,8 @@
     frame.classList.remove('bell');
     void frame.offsetWidth;  // starts the flash again
     frame.classList.add('bell');
+    // 「音を消す」: the flash alone.
+    if (window.KettochiReading.muted()) return;
     try {
       audio = audio || new (window.AudioContext || window.webkitAudioContext)();
       if (audio.state === 'suspended') audio.resume();
@@ -301,18 +257,23 @@
 
   // ---- The program.
 
+  // The module, with its build's ID (resume.js).
   async function loadModule() {
     const inline = $('kettochi-module');
+    let bytes;
     if (inline) {
       const raw = atob(inline.textContent.trim());
-      const bytes = new Uint8Array(raw.length);
+      bytes = new Uint8Array(raw.length);
       for (let i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
-      return WebAssembly.compile(bytes);
+    } else {
+      const response = await fetch('kettochi.wasm');
+      if (!response.ok) throw new Error('kettochi.wasm: ' + response.status);
+      // Compiled from its bytes, so that a host may send any content type.
+      bytes = new Uint8Array(await response.arrayBuffer());
     }
-    const response = await fetch('kettochi.wasm');
-    if (!response.ok) throw new Error('kettochi.wasm: ' + response.status);
-    // Compiled from its bytes, so that a host may send any content type.
-    return WebAssembly.compile(await response.arrayBuffer());
+    const compiled = await WebAssembly.compile(bytes);
+    compiled.id = window.KettochiResume.buildId(bytes);
+    return compiled;
   }
 
   function session(term) {
@@ -324,13 +285,15 @@
     let waitingSince = -1;    // typed-byte count when the wait for a key began
     let deadline = 0;         // when the pause in progress ends
     let idlers = [];
+    let abandoned = false;    // another run takes the screen
 
     function settleIdle() {
       if (writes > 0) return;
       const resting = page.state === 'ended' || (page.state === 'waiting' && waitingSince === page.typed);
       if (!resting) return;
       if (page.state === 'waiting' && !$('keys').firstChild) keyButtons.show(term);
-      reader.speak(term);
+      reading.complete();
+      blink.show(window.KettochiReading.steady());
       const still = [];
       for (const idler of idlers) {
         if (page.typed >= idler.typed) idler.resolve();
@@ -347,6 +310,8 @@
     const encoder = new TextEncoder();
     const input = term.onData((data) => {
       const bytes = encoder.encode(data);
+      reading.typed();
+      blink.hide();
       typed.push(bytes);
       page.typed += bytes.length;
       if (wake) {
@@ -361,6 +326,10 @@
 
     const host = {
       write(chunk) {
+        // Nothing drawn while going through recorded keys, nor once another
+        // run has the screen.
+        if (resume.replaying() || abandoned) return;
+        blink.hide();
         writes += 1;
         term.write(chunk.slice(), () => {
           writes -= 1;
@@ -371,6 +340,7 @@
         });
       },
       takeTyped(room) {
+        if (abandoned) return null;
         let n = 0;
         for (const t of typed) n += t.length;
         const out = new Uint8Array(Math.min(room, n));
@@ -417,6 +387,16 @@
         keyButtons.offered = keys;
         keyButtons.hide();
       },
+      say(passages) {
+        reading.said(passages);
+      },
+      took(key) {
+        resume.took(key);
+        if (key >= 0 && !resume.replaying()) offerToGoOn(null);
+      },
+      recorded() {
+        return resume.recorded();
+      },
       error(text) {
         console.warn('kettochi:', text);
       },
@@ -428,27 +408,58 @@
         input.dispose();
         keyButtons.hide();
         page.state = 'ended';
+        resume.ended();
         settleIdle();
       },
+      // Another run takes the screen: this one ends at its next wait.
+      abandon() {
+        abandoned = true;
+        input.dispose();
+        clearTimeout(timer);
+        if (wake) {
+          const w = wake;
+          wake = null;
+          w(null);
+        }
+      },
+      get abandoned() { return abandoned; },
     };
   }
 
-  async function start(module, term) {
+  // The run in progress: its session, and the promise of its end.
+  let current = null;
+
+  // `recorded`: keys kept from an earlier run, to go on with.
+  async function start(module, term, recorded) {
     $('ended').hidden = true;
     $('keys').hidden = false;
     page.state = 'running';
+    reading.reset();
+    blink.hide();
+    resume.begin(recorded);
     const s = session(term);
+    let ran;
+    current = { s, ended: new Promise((done) => { ran = done; }) };
     try {
       await window.KettochiCore.run(module, s.host);
     } catch (e) {
       console.error(e);
-      term.write('\r\n\x1b[0;31m' + String(e.message || e) + '\x1b[0m');
+      if (!s.abandoned) term.write('\r\n\x1b[0;31m' + String(e.message || e) + '\x1b[0m');
     }
+    ran();
+    if (s.abandoned) return;
     $('keys').hidden = true;
     $('ended').hidden = false;
     placeKeys();
     s.done();
     $('restart').focus();
+  }
+
+  // ---- 「続きから」: shown while a kept course may be gone on with, until
+  // the person chooses, or types a first key of a fresh one.
+
+  function offerToGoOn(keys) {
+    $('resume').hidden = !(keys && keys.length);
   }
 
   // ---- Offline: a service worker keeps the page's files (sw.js), so that
@@ -495,7 +506,14 @@
     term.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
     applySize(term);
     wireControls(term);
-    wireReaderAndKeyboard(term);
+    wireKeyboard(term);
+    // The ways of reading a screen (reading.js), blinking drawn (blink.js),
+    // going on after a reload (resume.js).
+    reading = window.KettochiReading.create({ term, page });
+    blink = window.KettochiBlink.create(term, THEME);
+    reading.onSteady = () => { if (page.state === 'waiting' || page.state === 'ended') blink.show(window.KettochiReading.steady()); };
+    window.matchMedia('(prefers-reduced-motion: reduce)').addEventListener('change', reading.onSteady);
+    resume = window.KettochiResume.create(module.id);
     term.focus();
     page.restart = () => {
       term.reset();
@@ -503,6 +521,25 @@
       return start(module, term);
     };
     $('restart').addEventListener('click', () => page.restart());
+    // A run to go on with: the page offers it, and the run begun meanwhile
+    // gives way to it.
+    page.goOn = async (keys) => {
+      offerToGoOn(null);
+      if (current && page.state !== 'ended') {
+        current.s.abandon();
+        await current.ended;
+      }
+      term.reset();
+      term.focus();
+      return start(module, term, keys);
+    };
+    offerToGoOn(resume.kept());
+    $('resume-go').addEventListener('click', () => page.goOn(resume.kept() || []));
+    $('resume-fresh').addEventListener('click', () => {
+      resume.forget();
+      offerToGoOn(null);
+      term.focus();
+    });
     start(module, term);
     keepForOffline();
   }

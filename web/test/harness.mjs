@@ -184,13 +184,10 @@ export function differences(actual, expected, limit = 12) {
   return out;
 }
 
-// What a screen reader is to be given for a screen: its rows from the first,
-// without the frame's line pieces or blank rows, each in its plain
-// (compatibility) form, runs of spaces as one.
+// What a screen reader is to be given for a model's screen: what the screen
+// says for readers, a passage a line.
 export function spokenText(screen) {
-  return screen.row.map((row) => row.map((cell) => (cell[1] === 0 ? '' : cell[0] || ' ')).join('')
-    .replace(/[\u2500-\u257f\u2606]/g, ' ').normalize('NFKC').replace(/\s+/g, ' ').trim())
-    .filter((line) => line !== '').join('\n');
+  return screen.said.map(([, text]) => text).join('\n');
 }
 
 export function screenText(screen) {
