@@ -40,6 +40,8 @@
     pauses: { count: 0, first: null, last: null },
     idle: null,           // set below
     restart: null,
+    goOn: null,           // (keys): a run that goes on with these keys
+    build: null,          // the build's ID, which a kept course is for
   };
   window.kettochiPage = page;
 
@@ -514,6 +516,7 @@
     reading.onSteady = () => { if (page.state === 'waiting' || page.state === 'ended') blink.show(window.KettochiReading.steady()); };
     window.matchMedia('(prefers-reduced-motion: reduce)').addEventListener('change', reading.onSteady);
     resume = window.KettochiResume.create(module.id);
+    page.build = module.id;
     term.focus();
     page.restart = () => {
       term.reset();
@@ -522,7 +525,7 @@
     };
     $('restart').addEventListener('click', () => page.restart());
     // A run to go on with: the page offers it, and the run begun meanwhile
-    // gives way to it.
+    // gives way to it. Settles once the new run has begun.
     page.goOn = async (keys) => {
       offerToGoOn(null);
       if (current && page.state !== 'ended') {
@@ -531,7 +534,7 @@
       }
       term.reset();
       term.focus();
-      return start(module, term, keys);
+      start(module, term, keys);
     };
     offerToGoOn(resume.kept());
     $('resume-go').addEventListener('click', () => page.goOn(resume.kept() || []));

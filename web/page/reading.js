@@ -113,7 +113,9 @@
       for (const p of passages) {
         const u = new root.SpeechSynthesisUtterance(p.text);
         u.lang = 'ja-JP';
-        if (voice) u.voice = voice;
+        try {
+          if (voice) u.voice = voice;
+        } catch (e) { /* a voice this engine does not take: its own */ }
         u.rate = RATES[state.rate];
         synthesis.speak(u);
       }

@@ -75,8 +75,12 @@ export const PHONE = { hasTouch: true, isMobile: true, deviceScaleFactor: 2 };
 export const UPRIGHT = { ...PHONE, viewport: { width: 390, height: 844 } };
 export const ON_ITS_SIDE = { ...PHONE, viewport: { width: 844, height: 390 } };
 
+// `options`: the browser context's; `init`, a script run in the page before
+// its own.
 export async function openPage(browser, url, options = {}) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, ...options });
+  const { init, ...contextOptions } = options;
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, ...contextOptions });
+  if (init) await context.addInitScript(init);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
