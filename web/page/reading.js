@@ -20,8 +20,8 @@
   };
   // ゆっくり and ふつう.
   const RATES = { slow: 0.75, normal: 1 };
-  // Below this type size the 80 by 25 screen is hard to read: the page
-  // suggests the large type.
+  // Below this type size, even with the screen as wide as the window, the
+  // 80 by 25 screen is hard to read: the page suggests the large type.
   const SMALL_PIXELS = 12;
 
   const $ = (id) => document.getElementById(id);
@@ -143,8 +143,13 @@
       window.dispatchEvent(new Event('resize'));
     }
 
+    // Where even the screen as wide as the window (40 ems across) would be
+    // smaller than that: a phone held upright.
     function suggest() {
-      const small = term.options.fontSize < SMALL_PIXELS;
+      const room = $('frame').parentElement;
+      const style = getComputedStyle(room);
+      const widest = (room.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight)) / 40;
+      const small = widest < SMALL_PIXELS;
       $('suggest-large').hidden = !(small && !state.large && !state.suggestionClosed);
     }
 
