@@ -55,7 +55,7 @@ await shoot('web-2-question.png', '2a');
 await shoot('web-3-report-large.png', '2a' + [...'11111110000001111111'].join('\r'), { larger: 3, context: { viewport: { width: 1300, height: 900 } } });
 await shoot('web-4-phone-upright.png', '', { context: UPRIGHT, tap: true });
 await shoot('web-5-phone-on-its-side.png', '2a', { context: ON_ITS_SIDE, tap: true });
-await shoot('web-6-phone-large-type.png', '2a1\r', { context: UPRIGHT, tap: true, before: (page) => page.tap('#large-type') });
+await shoot('web-6-phone-large-type.png', '2a1\r', { context: UPRIGHT, tap: true, before: async (page) => { await page.tap('#modes-toggle'); await page.tap('#large-type'); } });
 await shoot('web-7-print.png', '2a' + [...'11111110000001111111'].join('\r'), {
   context: { viewport: { width: 800, height: 1000 } },
   after: (page) => page.evaluate(() => window.dispatchEvent(new Event('beforeprint'))).then(() => page.emulateMedia({ media: 'print' })),

@@ -461,7 +461,11 @@
   // the person chooses, or types a first key of a fresh one.
 
   function offerToGoOn(keys) {
-    $('resume').hidden = !(keys && keys.length);
+    const hidden = !(keys && keys.length);
+    if ($('resume').hidden === hidden) return;
+    $('resume').hidden = hidden;
+    // The screen's size again, for the room it has now.
+    window.dispatchEvent(new Event('resize'));
   }
 
   // ---- Offline: a service worker keeps the page's files (sw.js), so that

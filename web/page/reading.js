@@ -210,6 +210,12 @@
 
     const resting = () => page.state === 'waiting' || page.state === 'ended';
 
+    // The panel of the ways of reading, opened and closed by its button.
+    function openModes(open) {
+      $('modes').hidden = !open;
+      $('modes-toggle').setAttribute('aria-expanded', String(open));
+    }
+
     function wire() {
       const back = (f) => () => {
         f();
@@ -235,8 +241,15 @@
       $('large-type').addEventListener('click', () => {
         state.large = !state.large;
         save('large', state.large ? 'on' : 'off');
+        openModes(false);
         showLarge();
         if (!state.large) term.focus();
+      });
+      $('modes-toggle').addEventListener('click', () => openModes($('modes').hidden));
+      $('modes').addEventListener('keydown', (event) => {
+        if (event.key !== 'Escape') return;
+        openModes(false);
+        $('modes-toggle').focus();
       });
       $('suggest-large-yes').addEventListener('click', () => {
         state.large = true;
@@ -298,6 +311,7 @@
       // A key typed or tapped: the speaking stops; the key counts.
       typed() {
         hush();
+        openModes(false);
         if (state.large) $('large-text').classList.add('stale');
       },
       // A new run of the program.

@@ -147,7 +147,7 @@ test('the controls work from the keyboard with a visible focus; the screen reade
     // key in turn, each shown focused.
     await page.click('h1');
     const seen = [];
-    for (let i = 0; i < 15; ++i) {
+    for (let i = 0; i < 12; ++i) {
       await page.keyboard.press('Tab');
       seen.push(await page.evaluate(() => {
         const e = document.activeElement;
@@ -161,8 +161,8 @@ test('the controls work from the keyboard with a visible focus; the screen reade
       }));
     }
     const order = seen.map((s) => s.what);
-    assert.deepEqual(order, ['reader', 'smaller', 'larger', 'fit', 'screen', 'key 49', 'key 50', 'key 51', 'key 52',
-      'speech', 'large-type', 'mute', 'steady', 'A', 'A']);
+    assert.deepEqual(order, ['reader', 'modes-toggle', 'smaller', 'larger', 'fit', 'screen', 'key 49', 'key 50', 'key 51',
+      'key 52', 'A', 'A']);
     assert.deepEqual(seen.filter((s) => !s.visible).map((s) => s.what), [], 'every focus is shown');
 
     // The screen reader's switch by Enter: the menu is given to it whole, and

@@ -50,6 +50,12 @@ async function goStraightTo(page, keys) {
   await idle(page);
 }
 
+// A switch of the panel of ways of reading, the panel opened first.
+async function choose(page, id) {
+  if (await page.isHidden('#modes')) await page.click('#modes-toggle');
+  await page.click(id);
+}
+
 async function audit(page, where) {
   if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ path: axe });
   const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
@@ -128,7 +134,7 @@ test('reading aloud: each new screen in Japanese, stopped by a key that counts, 
   try {
     const speech = () => page.evaluate(() => window.testSpeech);
     assert.equal(await page.getAttribute('#speech', 'aria-pressed'), 'false', 'off by default');
-    await page.click('#speech');
+    await choose(page, '#speech');
     let log = await speech();
     assert.deepEqual(log.spoken.map((u) => u.text), said(['']));
     assert.ok(log.spoken.every((u) => u.lang === 'ja-JP' && u.rate === 1));
@@ -145,14 +151,14 @@ test('reading aloud: each new screen in Japanese, stopped by a key that counts, 
     assert.ok(log.cancels > cancels, 'stopped by the key');
     assert.ok((await readScreen(page)).row[4].map((c) => c[0]).join('').includes('血 糖 値 管 理 の 知 識'), 'Return counted');
     // ゆっくり: the menu again, slower.
-    await page.click('#rate-slow');
+    await choose(page, '#rate-slow');
     log = await speech();
     assert.ok(log.spoken.at(-1).rate < 1);
     await audit(page, 'reading aloud');
     // The screen reader's switch turns it off, and back.
     await page.click('#reader');
     assert.equal(await page.getAttribute('#speech', 'aria-pressed'), 'false');
-    await page.click('#speech');
+    await choose(page, '#speech');
     assert.equal(await page.getAttribute('#reader', 'aria-pressed'), 'false');
     // Remembered.
     await page.reload();
@@ -356,7 +362,7 @@ test('「音を消す」: the bell rings with its flash alone, remembered', asyn
     const counts = () => page.evaluate(() => [window.kettochiPage.bells, window.testTones]);
     await keyByKey(page, ['x']);
     assert.deepEqual(await counts(), [1, 1]);
-    await page.click('#mute');
+    await choose(page, '#mute');
     assert.equal(await page.getAttribute('#mute', 'aria-pressed'), 'true');
     await keyByKey(page, ['x']);
     assert.deepEqual(await counts(), [2, 1], 'rung, with no tone');
@@ -397,10 +403,10 @@ test('blinking cells drawn on the report and the closing face; steady when asked
     assert.equal(bar.length, 13, 'the bar: 13 cells of alternating colour');
     assert.ok(bar.every((b) => b.animation === 'kettochi-blink' && b.width > 0));
     assert.deepEqual([...new Set(bar.map((b) => b.colour))].sort(), ['rgb(224, 27, 36)', 'rgb(48, 101, 224)']);
-    await page.click('#steady');
+    await choose(page, '#steady');
     assert.deepEqual(await blinking(page), [], 'steady');
     await audit(page, 'blinking steady');
-    await page.click('#steady');
+    await choose(page, '#steady');
     assert.equal((await blinking(page)).length, 13);
     // The key that leaves the screen takes them away.
     await keyByKey(page, ['w', '4']);
