@@ -76,7 +76,8 @@
   // Runs the program once. `host` is what the page gives it:
   //   write(bytes)             the program's output (a Uint8Array to copy)
   //   takeTyped(room)          bytes typed and not yet taken, at most room
-  //                            (a Uint8Array, empty when none)
+  //                            (a Uint8Array, empty when none), or null
+  //                            once no more will come
   //   waitTyped(milliseconds)  a promise settled when bytes were typed or
   //                            `milliseconds` passed (-1: no limit); its value
   //                            is null when no more bytes will come
@@ -144,7 +145,7 @@
       wait_typed: resumable(
         (pointer, room, milliseconds) => {
           const typed = host.takeTyped(room);
-          if (typed.length > 0 || milliseconds === 0) return copyTyped(typed, pointer);
+          if (typed === null || typed.length > 0 || milliseconds === 0) return copyTyped(typed, pointer);
           return host.waitTyped(milliseconds).then((more) => (more === null ? null : host.takeTyped(room)));
         },
         (typed, pointer) => copyTyped(typed, pointer)),

@@ -450,6 +450,13 @@
     }
     ran();
     if (s.abandoned) return;
+    // The kept keys ran to the program's end (the closing note, the tab
+    // closed while it was typed out): nothing to go on with.
+    if (resume.replaying()) {
+      resume.forget();
+      term.reset();
+      return start(module, term);
+    }
     $('keys').hidden = true;
     $('ended').hidden = false;
     placeKeys();

@@ -276,6 +276,15 @@ test('a reload at question 4 goes on to a report with the same score as an unbro
     await idle(page);
     assert.deepEqual(differences(await readScreen(page), modelScreens(['2a1\r']).at(-1)), [], 'at question 2');
 
+    // Kept keys that run to the closing note (the tab closed while it was
+    // typed out): nothing to go on with, a fresh start.
+    await page.evaluate(() => window.kettochiPage.goOn([52]));
+    await page.waitForFunction(() => window.kettochiPage.state === 'waiting');
+    await idle(page);
+    assert.deepEqual(differences(await readScreen(page), modelScreens(['']).at(-1)), [], 'the menu');
+    assert.equal(await page.evaluate(() => localStorage.getItem('kettochi.course')), null);
+    await keyByKey(page, ['2', 'a']);
+
     // Another build's record, or one over a day old: not offered, and gone.
     for (const change of ['build', 'at']) {
       await page.evaluate((what) => {
