@@ -107,11 +107,14 @@
       else label.textContent = '声で読む';
     }
 
+    // A sentence an utterance: some engines stop a long one part way.
+    const sentences = (text) => text.match(/[^。？]+[。？]*/g) || [];
+
     function speak() {
       if (!state.speech || !synthesis) return;
       synthesis.cancel();
-      for (const p of passages) {
-        const u = new root.SpeechSynthesisUtterance(p.text);
+      for (const text of passages.flatMap((p) => sentences(p.text))) {
+        const u = new root.SpeechSynthesisUtterance(text);
         u.lang = 'ja-JP';
         try {
           if (voice) u.voice = voice;

@@ -136,14 +136,18 @@ test('reading aloud: each new screen in Japanese, stopped by a key that counts, 
     assert.equal(await page.getAttribute('#speech', 'aria-pressed'), 'false', 'off by default');
     await choose(page, '#speech');
     let log = await speech();
-    assert.deepEqual(log.spoken.map((u) => u.text), said(['']));
+    assert.deepEqual(log.spoken.map((u) => u.text), said(['']));  // one sentence each
     assert.ok(log.spoken.every((u) => u.lang === 'ja-JP' && u.rate === 1));
     // The preface, spoken once it is typed out.
     await keyByKey(page, ['1']);
     log = await speech();
+    // A sentence an utterance, the whole text in order.
     const preface = said(['1']);
     assert.equal(preface[0], '糖尿病について');
-    assert.deepEqual(log.spoken.slice(-preface.length).map((u) => u.text), preface);
+    const sentences = preface.flatMap((p) => p.match(/[^。？]+[。？]*/g));
+    assert.ok(sentences.length > preface.length);
+    assert.deepEqual(log.spoken.slice(-sentences.length).map((u) => u.text), sentences);
+    assert.equal(log.spoken.slice(-sentences.length).map((u) => u.text).join(''), preface.join(''));
     // A key while it speaks: the speaking stops, and the key counts.
     const cancels = log.cancels;
     await keyByKey(page, ['\r']);
