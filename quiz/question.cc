@@ -26,7 +26,10 @@ const auto kBank = convert_bank();
 
 std::string run_on_lines(std::span<const console::Line> lines) {
   std::string text;
-  for (const console::Line& line : lines) run_on(text, tidy(line.text));
+  std::size_t size = 0;
+  for (const console::Line& line : lines) size += line.text.size() + 1;
+  text.reserve(size);
+  for (const console::Line& line : lines) append_tidied(text, line.text);
   return text;
 }
 
@@ -37,12 +40,18 @@ Said question_said(int n) {
   using Kind = Said::Kind;
   Said said;
   const auto lines = question_screen(n);
+  // The bank's lines have no blank in front, at most one behind.
+  const auto words = [&](std::size_t i) {
+    std::string_view text(reinterpret_cast<const char*>(lines[i].text.data()), lines[i].text.size());
+    while (text.ends_with(' ')) text.remove_suffix(1);
+    return text;
+  };
   std::size_t numbered = 0;
-  while (numbered < lines.size() && split_number(tidy(lines[numbered].text)).first.empty()) ++numbered;
+  while (numbered < lines.size() && split_number(words(numbered)).first.empty()) ++numbered;
   for (std::size_t i = 0; i < numbered; ++i) said.add(Kind::kHeading, tidy(lines[i].text));
   std::size_t asked = numbered;  // where the question starts
   for (std::size_t i = numbered; i < lines.size(); ++i)
-    if (tidy(lines[i].text).ends_with("。")) asked = i + 1;
+    if (words(i).ends_with("。")) asked = i + 1;
   const std::string answer = run_on_lines(lines.subspan(numbered, asked - numbered));
   const std::string question = run_on_lines(lines.subspan(asked));
   if (answer.empty()) {

@@ -24,8 +24,14 @@ void run_on(std::string& text, std::string_view part) {
 }
 
 std::string tidy(std::u8string_view source) {
-  const std::string_view text = as_chars(source);
   std::string out;
+  out.reserve(source.size());
+  append_tidied(out, source);
+  return out;
+}
+
+void append_tidied(std::string& out, std::u8string_view source) {
+  const std::string_view text = as_chars(source);
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t start = text.find_first_not_of(" \r\n", at);
@@ -36,12 +42,14 @@ std::string tidy(std::u8string_view source) {
     if (!is_decoration(word)) run_on(out, word);
     at = end;
   }
-  return out;
 }
 
 std::string joined(std::span<const std::u8string_view> lines) {
   std::string out;
-  for (const std::u8string_view line : lines) run_on(out, tidy(line));
+  std::size_t size = 0;
+  for (const std::u8string_view line : lines) size += line.size() + 1;
+  out.reserve(size);
+  for (const std::u8string_view line : lines) append_tidied(out, line);
   return out;
 }
 
@@ -49,7 +57,7 @@ std::vector<std::string> paragraphs(std::span<const console::Line> lines) {
   std::vector<std::string> out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i == 0 || lines[i].pos.row != lines[i - 1].pos.row + 1) out.emplace_back();
-    run_on(out.back(), tidy(lines[i].text));
+    append_tidied(out.back(), lines[i].text);
   }
   return out;
 }

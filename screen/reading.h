@@ -25,6 +25,8 @@ std::string tidy(std::u8string_view text);
 // `part` after `text`, as one running text: a space between them only where
 // either side is ASCII.
 void run_on(std::string& text, std::string_view part);
+// The same, run on after `text`.
+void append_tidied(std::string& text, std::u8string_view line);
 // Lines that are one running text, tidied and run on.
 std::string joined(std::span<const std::u8string_view> lines);
 // The runs of records on consecutive rows, each one running text.
