@@ -76,8 +76,13 @@ std::pair<std::string_view, std::string_view> split_number(std::string_view text
 Said& Said::add(Kind kind, std::string text) {
   if (text.empty()) return *this;
   texts_.push_back(std::move(text));
-  passages_.push_back({kind, texts_.back()});
+  passages_.push_back({kind, {}});
+  point();
   return *this;
+}
+
+void Said::point() {
+  for (std::size_t i = 0; i < passages_.size(); ++i) passages_[i].text = texts_[i];
 }
 
 Said& Said::add_numbered(Kind kind, std::string_view text) {

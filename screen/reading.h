@@ -6,7 +6,6 @@
 // "=>", the ":" after a key).
 #pragma once
 
-#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,7 +39,7 @@ class Said {
  public:
   using Kind = console::Passage::Kind;
   Said() = default;
-  Said(Said&&) = default;  // the texts stay where they are
+  Said(Said&& other) noexcept : texts_(std::move(other.texts_)), passages_(std::move(other.passages_)) { point(); }
   Said(const Said&) = delete;
   Said& operator=(const Said&) = delete;
   // An empty text adds nothing.
@@ -50,7 +49,9 @@ class Said {
   [[nodiscard]] std::span<const console::Passage> passages() const { return passages_; }
 
  private:
-  std::deque<std::string> texts_;  // stays in place as it grows
+  // Each passage's text views its own string, again whenever they move.
+  void point();
+  std::vector<std::string> texts_;
   std::vector<console::Passage> passages_;
 };
 

@@ -24,13 +24,10 @@ std::optional<std::uint8_t> WebHost::read() {
   if (replaying_) {
     const int key = page_.recorded();
     if (key >= 0) {
-      replayed_ = true;
       page_.took(key);
       return static_cast<std::uint8_t>(key);
     }
     replaying_ = false;
-    // The screen the recorded keys led to, drawn whole from the copy.
-    if (replayed_) terminal_.resumed({console::kColumns, console::kRows});
   }
   while (true) {
     if (page_gone_) return std::nullopt;

@@ -2,7 +2,7 @@
 // page's terminal, keys typed there read as in a terminal, the typewriter's
 // pause, and what each screen says for readers. The page keeps the keys
 // read, and may hand them back to a new run, which goes through them at
-// once and paints the screen they lead to. Everything that waits is a wait on the page (`Page`),
+// once: the same bytes, with no pause. Everything that waits is a wait on the page (`Page`),
 // which holds the program until the page answers: in the browser each is an
 // import the page answers by a promise, the module being unwound and rewound
 // around it (binaryen's asyncify), on the page's one thread.
@@ -71,7 +71,6 @@ class WebHost final : public console::Keys, public console::Pause {
   // Until a read finds no recorded key, the program goes on at once: its
   // keys are the recorded ones, its pauses none.
   bool replaying_ = true;
-  bool replayed_ = false;  // some key was
   std::string said_;       // the whole screen's passages, then what was added
   std::size_t whole_ = 0;  // of which the whole screen's
   std::string offered_;  // kept, so that an offer allocates only the first time it grows

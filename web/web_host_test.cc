@@ -249,9 +249,9 @@ TEST(WebHost, ThePageIsGivenEachScreensPassagesWhole) {
 }
 
 // Keys recorded from an earlier run: read one per read, with no pause and no
-// wait, each handed back as taken; then the screen they led to painted
-// whole, as an unbroken run shows it, and the keys typed from then on read
-// as ever. The interrupt key is handed back as -1.
+// wait, each handed back as taken, the bytes those of an unbroken run; then
+// the keys typed from then on read as ever. The interrupt key is handed back
+// as -1.
 TEST(WebHost, RecordedKeysLeadToTheSameScreenAtOnce) {
   std::string answers = "1";
   for (int n = 2; n <= 4; ++n) answers += "\r1";
@@ -259,15 +259,7 @@ TEST(WebHost, RecordedKeysLeadToTheSameScreenAtOnce) {
 
   ScriptedPage unbroken({{0, keys}});
   testing::HostRecorder unbroken_out;
-  {
-    WebHost host(unbroken, unbroken_out);
-    console::Console con(host.output(), host, host);
-    Session session(con);
-    shell::run(session);
-    // What the screen the keys led to is, painted whole from the copy.
-    unbroken_out.stream.clear();
-    host.output().resumed({80, 25});
-  }
+  run_program(unbroken, unbroken_out);
   EXPECT_EQ(unbroken.taken, std::vector<int>(keys.begin(), keys.end()));
   EXPECT_GT(unbroken.slept.size(), 400u);
 
@@ -281,11 +273,11 @@ TEST(WebHost, RecordedKeysLeadToTheSameScreenAtOnce) {
   std::vector<int> taken(keys.begin(), keys.end());
   taken.insert(taken.end(), {'0', -1});
   EXPECT_EQ(replayed.taken, taken);
-  // From the moment the recorded keys ran out: question 5 painted whole,
-  // then the live answer's echo.
-  const std::string live = out.stream.substr(replayed.live_from);
-  ASSERT_FALSE(unbroken_out.stream.empty());
-  EXPECT_TRUE(live.starts_with(unbroken_out.stream)) << live.substr(0, 200);
+  // When the recorded keys ran out, question 5 was written as in the
+  // unbroken run, byte for byte; then came the live answer's echo.
+  const std::string& whole = unbroken_out.stream;
+  const std::string upto = whole.substr(0, whole.size() - std::string(terminal::Translation::kHostReset).size());
+  EXPECT_EQ(out.stream.substr(0, replayed.live_from), upto);
   EXPECT_EQ(replayed.said.at(replayed.said.size() - 2), unbroken.said.back()) << "said as in the unbroken run";
 }
 

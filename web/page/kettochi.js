@@ -228,8 +228,12 @@
   let reading = null;
   let blink = null;
   let resume = null;
+  // While a run goes through kept keys: the screen out of sight and the bell
+  // silent, until what they led to is drawn.
+  let hushed = false;
 
   function bell() {
+    if (hushed) return;
     page.bells += 1;
     const frame = $('frame');
     frame.classList.remove('bell');
@@ -293,6 +297,10 @@
       if (writes > 0) return;
       const resting = page.state === 'ended' || (page.state === 'waiting' && waitingSince === page.typed);
       if (!resting) return;
+      if (hushed && !resume.replaying()) {
+        hushed = false;
+        $('frame').classList.remove('hushed');
+      }
       if (page.state === 'waiting' && !$('keys').firstChild) keyButtons.show(term);
       reading.complete();
       blink.show(window.KettochiReading.steady());
@@ -328,9 +336,8 @@
 
     const host = {
       write(chunk) {
-        // Nothing drawn while going through recorded keys, nor once another
-        // run has the screen.
-        if (resume.replaying() || abandoned) return;
+        // Nothing once another run has the screen.
+        if (abandoned) return;
         blink.hide();
         writes += 1;
         term.write(chunk.slice(), () => {
@@ -439,6 +446,8 @@
     reading.reset();
     blink.hide();
     resume.begin(recorded);
+    hushed = Boolean(recorded);
+    $('frame').classList.toggle('hushed', hushed);
     const s = session(term);
     let ran;
     current = { s, ended: new Promise((done) => { ran = done; }) };

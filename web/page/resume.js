@@ -4,7 +4,8 @@
 // sessionStorage and, for a tab the browser discarded, in localStorage with
 // the build's ID for at most a day. Opened again, the page offers to go on:
 // a fresh run of the program is given one recorded key per read, nothing
-// drawn, rung or said until they are all read, and lands on the same screen
+// shown, rung or said until they are all read and the screen they lead to
+// is drawn, and lands on the same screen
 // with the same score (the program is a pure function of its keys). After
 // the closing note there is nothing to go on with; after Ctrl-C the record
 // goes on from the key before it. A new build, a day, or 「はじめから」 (which
