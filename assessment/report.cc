@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
 #include "assessment/prose.h"
 #include "console/draw.h"
@@ -56,23 +55,20 @@ const std::string kBarUnitText = tidy(kBarUnit);
 // The scale's three marks with the words under each: "0% 理解ゼロ" and so on
 // (its first row, the ruler, is decoration).
 std::string scale_words() {
-  std::array<std::vector<std::string>, 3> rows;
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const std::u8string_view line = kScale[r + 1];
-    for (std::size_t at = 0; at < line.size();) {
-      const std::size_t start = line.find_first_not_of(u8' ', at);
-      if (start == std::u8string_view::npos) break;
-      const std::size_t end = std::min(line.find(u8' ', start), line.size());
-      rows[r].push_back(tidy(line.substr(start, end - start)));
-      at = end;
-    }
-  }
   std::string out;
-  for (std::size_t mark = 0; mark < rows[0].size(); ++mark) {
+  // The k-th word of the scale's row r.
+  const auto word = [](std::size_t r, std::size_t k) {
+    std::u8string_view line = kScale[r];
+    for (;; --k) {
+      line.remove_prefix(std::min(line.find_first_not_of(u8' '), line.size()));
+      const std::u8string_view w = line.substr(0, line.find(u8' '));
+      if (k == 0 || w.empty()) return w;
+      line.remove_prefix(w.size());
+    }
+  };
+  for (std::size_t mark = 0; !word(1, mark).empty(); ++mark) {
     if (mark) out += "、";
-    out += rows[0][mark] + " ";
-    for (std::size_t r = 1; r < rows.size(); ++r)
-      if (mark < rows[r].size()) out += rows[r][mark];
+    out += tidy(word(1, mark)) + " " + tidy(word(2, mark)) + tidy(word(3, mark));
   }
   return out;
 }

@@ -53,14 +53,6 @@ std::string joined(std::span<const std::u8string_view> lines) {
   return out;
 }
 
-std::vector<std::string> paragraphs(std::span<const console::Line> lines) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i == 0 || lines[i].pos.row != lines[i - 1].pos.row + 1) out.emplace_back();
-    append_tidied(out.back(), lines[i].text);
-  }
-  return out;
-}
 
 std::pair<std::string_view, std::string_view> split_number(std::string_view text) {
   // Full-width digits are EF BC 90 to EF BC 99, the full-width full stop
@@ -74,15 +66,24 @@ std::pair<std::string_view, std::string_view> split_number(std::string_view text
 }
 
 Said& Said::add(Kind kind, std::string text) {
-  if (text.empty()) return *this;
-  texts_.push_back(std::move(text));
-  passages_.push_back({kind, {}});
-  point();
+  if (text.empty() || count_ == kRoom) return *this;
+  texts_[count_] = std::move(text);
+  passages_[count_] = {kind, texts_[count_]};
+  ++count_;
+  return *this;
+}
+
+Said& Said::add_paragraphs(Kind kind, std::span<const console::Line> lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    append_tidied(text, lines[i].text);
+    if (i + 1 == lines.size() || lines[i + 1].pos.row != lines[i].pos.row + 1) add(kind, std::exchange(text, {}));
+  }
   return *this;
 }
 
 void Said::point() {
-  for (std::size_t i = 0; i < passages_.size(); ++i) passages_[i].text = texts_[i];
+  for (std::size_t i = 0; i < count_; ++i) passages_[i].text = texts_[i];
 }
 
 Said& Said::add_numbered(Kind kind, std::string_view text) {

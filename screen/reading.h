@@ -6,11 +6,11 @@
 // "=>", the ":" after a key).
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "console/console.h"
 #include "console/types.h"
@@ -28,8 +28,6 @@ void run_on(std::string& text, std::string_view part);
 void append_tidied(std::string& text, std::u8string_view line);
 // Lines that are one running text, tidied and run on.
 std::string joined(std::span<const std::u8string_view> lines);
-// The runs of records on consecutive rows, each one running text.
-std::vector<std::string> paragraphs(std::span<const console::Line> lines);
 // A question's number ("２．", "１０．") and the text after it; the number
 // is empty where the text has none.
 std::pair<std::string_view, std::string_view> split_number(std::string_view text);
@@ -39,20 +37,28 @@ class Said {
  public:
   using Kind = console::Passage::Kind;
   Said() = default;
-  Said(Said&& other) noexcept : texts_(std::move(other.texts_)), passages_(std::move(other.passages_)) { point(); }
+  Said(Said&& other) noexcept : texts_(std::move(other.texts_)), passages_(other.passages_), count_(other.count_) {
+    point();
+  }
   Said(const Said&) = delete;
   Said& operator=(const Said&) = delete;
   // An empty text adds nothing.
   Said& add(Kind kind, std::string text);
   // The text with its number apart: the number, then the text as `kind`.
   Said& add_numbered(Kind kind, std::string_view text);
-  [[nodiscard]] std::span<const console::Passage> passages() const { return passages_; }
+  // Each run of records on consecutive rows, as one running text.
+  Said& add_paragraphs(Kind kind, std::span<const console::Line> lines);
+  [[nodiscard]] std::span<const console::Passage> passages() const { return {passages_.data(), count_}; }
+
+  // The most passages a screen has.
+  static constexpr std::size_t kRoom = 8;
 
  private:
   // Each passage's text views its own string, again whenever they move.
   void point();
-  std::vector<std::string> texts_;
-  std::vector<console::Passage> passages_;
+  std::array<std::string, kRoom> texts_;
+  std::array<console::Passage, kRoom> passages_{};
+  std::size_t count_ = 0;
 };
 
 }  // namespace kettochi

@@ -15,8 +15,7 @@ Said preface_said() {
   using Kind = Said::Kind;
   Said said;
   said.add(Kind::kHeading, tidy(kPrefaceTyped[0].text));
-  for (std::string& paragraph : paragraphs(std::span(kPrefaceTyped).subspan(1)))
-    said.add(Kind::kText, std::move(paragraph));
+  said.add_paragraphs(Kind::kText, std::span(kPrefaceTyped).subspan(1));
   said.add(Kind::kPrompt, tidy(kPrefacePrompt.text));
   return said;
 }
