@@ -140,7 +140,11 @@
       document.body.classList.toggle('large-type', state.large);
       $('large').hidden = !state.large;
       setPressed('large-type', state.large);
-      if (state.large) toLarge();
+      if (state.large) {
+        toLarge();
+        // A keyboard still types to the program, the screen out of sight.
+        term.textarea.focus({ preventScroll: true });
+      }
       suggest();
       // The screen's size again, for the room it has now.
       window.dispatchEvent(new Event('resize'));
@@ -222,7 +226,8 @@
     function wire() {
       const back = (f) => () => {
         f();
-        if (!state.large) term.focus();
+        if (state.large) term.textarea.focus({ preventScroll: true });
+        else term.focus();
       };
       setPressed('reader', state.reader);
       $('reader').addEventListener('click', back(() => setReader(!state.reader)));

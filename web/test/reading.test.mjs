@@ -204,6 +204,11 @@ test('large type on a phone held upright: the words at 16 px or more, the course
     const textBottom = await page.evaluate(() => document.getElementById('large-text').getBoundingClientRect().bottom);
     assert.ok(keysTop >= textBottom - 1);
     await audit(page, 'large type');
+    // A keyboard types to the program still.
+    await keyByKey(page, ['3']);
+    assert.equal(await page.textContent('#large-text h2'), '危険因子の知識');
+    await keyByKey(page, ['z']);
+    assert.equal(await page.textContent('#large-text h2'), '血糖値管理の知識');
 
     // The course by its touch keys: to the report.
     const steps = quiz(FOURTEEN);
