@@ -395,10 +395,16 @@ test('「音を消す」: the bell rings with its flash alone, remembered', asyn
 });
 
 test('blinking cells drawn on the report and the closing face; steady when asked and under reduced motion', async () => {
-  const blinking = (page) => page.$$eval('.kettochi-blink', (es) => es.map((e) => ({
-    animation: getComputedStyle(e).animationName, colour: getComputedStyle(e).backgroundColor,
-    width: e.getBoundingClientRect().width,
-  })));
+  // The boxes drawn, once there are `count` (xterm.js draws them at its
+  // next frame).
+  const blinking = async (page, count) => {
+    await page.waitForFunction((n) => document.querySelectorAll('.kettochi-blink').length === n, count, { timeout: 5000 })
+      .catch(() => {});
+    return page.$$eval('.kettochi-blink', (es) => es.map((e) => ({
+      animation: getComputedStyle(e).animationName, colour: getComputedStyle(e).backgroundColor,
+      width: e.getBoundingClientRect().width,
+    })));
+  };
   // The cells the model has blinking, in runs of one background.
   const modelRuns = (screen) => {
     let runs = 0;
@@ -416,19 +422,19 @@ test('blinking cells drawn on the report and the closing face; steady when asked
   try {
     const steps = quiz(FOURTEEN);
     await goStraightTo(page, steps);
-    const bar = await blinking(page);
+    const bar = await blinking(page, 13);
     assert.equal(bar.length, modelRuns(modelScreens([steps.join('')]).at(-1)));
     assert.equal(bar.length, 13, 'the bar: 13 cells of alternating colour');
     assert.ok(bar.every((b) => b.animation === 'kettochi-blink' && b.width > 0));
     assert.deepEqual([...new Set(bar.map((b) => b.colour))].sort(), ['rgb(224, 27, 36)', 'rgb(48, 101, 224)']);
     await choose(page, '#steady');
-    assert.deepEqual(await blinking(page), [], 'steady');
+    assert.deepEqual(await blinking(page, 0), [], 'steady');
     await audit(page, 'blinking steady');
     await choose(page, '#steady');
-    assert.equal((await blinking(page)).length, 13);
+    assert.equal((await blinking(page, 13)).length, 13);
     // The key that leaves the screen takes them away.
     await keyByKey(page, ['w', '4']);
-    const face = await blinking(page);
+    const face = await blinking(page, 1);
     assert.equal(face.length, 1, 'the closing face');
     assert.equal(face[0].colour, 'rgb(0, 0, 0)');
     assert.deepEqual(errors, []);
@@ -438,7 +444,8 @@ test('blinking cells drawn on the report and the closing face; steady when asked
   const reduced = await openPage(browser, where.served, { reducedMotion: 'reduce' });
   try {
     await goStraightTo(reduced.page, quiz(FOURTEEN));
-    assert.deepEqual(await blinking(reduced.page), [], 'steady under reduced motion');
+    await reduced.page.waitForTimeout(300);
+    assert.deepEqual(await blinking(reduced.page, 0), [], 'steady under reduced motion');
   } finally {
     await reduced.context.close();
   }
