@@ -24,6 +24,11 @@ inline constexpr std::u8string_view kScale[] = {
     u8"ゼロ        良好      良好",
 };
 
+// The bar in words, for readers: these, then the bar's reach on the scale
+// (five per cent a cell), then the per cent sign.
+inline constexpr std::u8string_view kBarWords = u8"理解度";
+inline constexpr std::u8string_view kBarUnit = u8"％";
+
 // The understanding score s (counter less 20), as a percentage: s / 0.2,
 // rounded half away from zero, 0.0 to 100.0.
 double understanding_percentage(int score);

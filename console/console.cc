@@ -91,6 +91,14 @@ void Console::offer_keys(std::span<const Offer> keys) {
   if (!stopped_) keys_.offer(keys);
 }
 
+void Console::say(std::span<const Passage> passages) {
+  if (!stopped_) keys_.say(passages, false);
+}
+
+void Console::say_more(std::span<const Passage> passages) {
+  if (!stopped_) keys_.say(passages, true);
+}
+
 int Console::read_key() {
   if (stopped_) return -1;
   const auto key = keys_.read();

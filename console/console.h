@@ -25,6 +25,28 @@ struct Offer {
   std::u8string_view label;
 };
 
+// A piece of what a screen shows, for readers (a screen reader, a voice, a
+// page in large type, a print): its text in UTF-8, whole (a running text
+// joined across the screen's line cuts), with no decoration. A screen's
+// passages come in reading order.
+struct Passage {
+  enum class Kind : char {
+    kHeading = 'h',
+    kText = 't',
+    kNumber = 'n',      // a question's number, apart from its text
+    kQuestion = 'q',
+    kPrompt = 'p',      // what the screen asks to be typed
+    kScore = 's',
+    kPercentage = 'r',
+    kBar = 'b',         // the bar chart, as words
+    kScale = 'c',       // the chart's scale, as words
+    kAdvice = 'a',
+    kVerdict = 'v',
+  };
+  Kind kind;
+  std::string_view text;
+};
+
 // Where key codes come from, oldest first, one byte each. Returns nothing once
 // the program must end: input gone, a read error, or the interrupt key.
 class Keys {
@@ -35,6 +57,14 @@ class Keys {
   // page on a touch screen). Other keys are read as well; the console's
   // stream does not change. Hosts without such keys ignore it.
   virtual void offer(std::span<const Offer> keys) { static_cast<void>(keys); }
+  // What the screen shows, for a host that gives it to readers: the whole
+  // screen, or (`more`) what is added to the screen the last whole one was
+  // said for, in place of what was added before. Hosts without readers
+  // ignore it.
+  virtual void say(std::span<const Passage> passages, bool more) {
+    static_cast<void>(passages);
+    static_cast<void>(more);
+  }
 };
 
 // The typewriter's wait after each byte pair. Returns false when the program
@@ -78,6 +108,10 @@ class Console {
 
   // The keys the next read takes, handed to the keys' host; writes nothing.
   void offer_keys(std::span<const Offer> keys);
+  // What the screen shows, for readers, handed to the keys' host; writes
+  // nothing. say_more: what a screen adds to a screen another one drew.
+  void say(std::span<const Passage> passages);
+  void say_more(std::span<const Passage> passages);
   // Key codes 0 to 255, or -1 once the program must end.
   int read_key_with_echo();
   int read_key();

@@ -1,6 +1,9 @@
 #include "quiz/quiz_menu.h"
 
+#include <algorithm>
+
 #include "console/draw.h"
+#include "screen/reading.h"
 #include "screen/records.h"
 
 namespace kettochi::quiz {
@@ -8,6 +11,25 @@ namespace {
 
 const std::string kBlock = console::charset::to_sjis(kQuizMenuBlock);
 const auto kTyped = to_sjis(std::span(kQuizMenuTyped));
+
+// The block's heading (its rule left out) and items, then the typed prompt.
+Said quiz_menu_said() {
+  using Kind = Said::Kind;
+  Said said;
+  std::u8string_view block = kQuizMenuBlock;
+  bool first = true;
+  while (!block.empty()) {
+    const std::size_t end = std::min(block.find(u8"\r\n"), block.size());
+    std::string line = tidy(block.substr(0, end));
+    block.remove_prefix(std::min(end + 2, block.size()));
+    if (line.empty()) continue;
+    said.add(first ? Kind::kHeading : Kind::kText, std::move(line));
+    first = false;
+  }
+  for (const console::Line& line : kQuizMenuTyped) said.add(Kind::kPrompt, tidy(line.text));
+  return said;
+}
+const Said kSaid = quiz_menu_said();
 
 }  // namespace
 
@@ -19,6 +41,7 @@ Next quiz_menu(Session& session) {
   con.write_text(kBlock);
   con.new_line();
   type(con, kTyped);
+  con.say(kSaid.passages());
   con.offer_keys(kQuizMenuKeys);
   switch (con.read_key_with_echo()) {
     case 'a':

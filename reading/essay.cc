@@ -2,6 +2,7 @@
 
 #include "console/draw.h"
 #include "reading/prose.h"
+#include "screen/reading.h"
 #include "screen/records.h"
 
 namespace kettochi::reading {
@@ -20,6 +21,24 @@ const std::string kEssay = build_essay();
 const auto kPrompt = to_sjis(kEssayPrompt);
 const auto kChoice = to_sjis(kRiskPrompt);
 
+// The heading (its rule left out), the essay as one running text, the prompt.
+Said essay_said() {
+  using Kind = Said::Kind;
+  Said said;
+  said.add(Kind::kHeading, tidy(kEssayHeading));
+  said.add(Kind::kText, joined(prose::kEssay));
+  said.add(Kind::kPrompt, tidy(kEssayPrompt.text));
+  return said;
+}
+const Said kSaid = essay_said();
+
+Said risk_prompt_said() {
+  Said said;
+  said.add(Said::Kind::kPrompt, tidy(kRiskPrompt.text));
+  return said;
+}
+const Said kChoiceSaid = risk_prompt_said();
+
 }  // namespace
 
 const std::string& essay_text() { return kEssay; }
@@ -30,6 +49,7 @@ Next essay(Session& session) {
   con.set_attributes(37);
   con.write_text(kEssay);
   display(con, kPrompt);
+  con.say(kSaid.passages());
   con.offer_keys(kEssayKeys);
   if (con.read_key_with_echo() == 'z') return {ScreenId::kMainMenu};
   return {ScreenId::kEssay};
@@ -38,6 +58,7 @@ Next essay(Session& session) {
 Next risk_prompt(Session& session) {
   console::Console& con = session.con;
   display(con, kChoice);
+  con.say_more(kChoiceSaid.passages());
   con.offer_keys(kRiskPromptKeys);
   switch (con.read_key()) {
     case 't':

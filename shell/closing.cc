@@ -1,12 +1,21 @@
 #include "shell/closing.h"
 
 #include "console/draw.h"
+#include "screen/reading.h"
 #include "screen/records.h"
 
 namespace kettochi::shell {
 namespace {
 
 const auto kTyped = to_sjis(std::span(kClosingTyped));
+
+// The note as one running text; the face is decoration.
+Said closing_said() {
+  Said said;
+  said.add(Said::Kind::kText, joined(prose::kClosingNote));
+  return said;
+}
+const Said kSaid = closing_said();
 
 }  // namespace
 
@@ -21,6 +30,7 @@ Next closing(Session& session) {
   con.write_text(kFace);
   for (int i = 0; i < 3; ++i) con.new_line();
   con.set_attributes(0);
+  con.say(kSaid.passages());
   return {ScreenId::kEnd};
 }
 

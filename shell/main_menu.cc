@@ -1,12 +1,24 @@
 #include "shell/main_menu.h"
 
 #include "console/draw.h"
+#include "screen/reading.h"
 #include "screen/records.h"
 
 namespace kettochi::shell {
 namespace {
 
 const auto kMenu = to_sjis(std::span(kMenuTexts));
+
+// The title as its word, the four items, the prompt.
+Said menu_said() {
+  using Kind = Said::Kind;
+  Said said;
+  said.add(Kind::kHeading, tidy(kMenuTexts[0].text));
+  for (std::size_t i = 1; i + 1 < std::size(kMenuTexts); ++i) said.add(Kind::kText, tidy(kMenuTexts[i].text));
+  said.add(Kind::kPrompt, tidy(std::end(kMenuTexts)[-1].text));
+  return said;
+}
+const Said kSaid = menu_said();
 
 }  // namespace
 
@@ -19,6 +31,7 @@ Next main_menu(Session& session) {
   con.clear_screen();
   console::box_frame(con, 36, {1, 1}, 23, 39);
   display(con, kMenu);
+  con.say(kSaid.passages());
   con.offer_keys(kMenuKeys);
   switch (con.read_key()) {
     case '1':

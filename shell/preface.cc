@@ -1,6 +1,7 @@
 #include "shell/preface.h"
 
 #include "console/draw.h"
+#include "screen/reading.h"
 #include "screen/records.h"
 
 namespace kettochi::shell {
@@ -8,6 +9,17 @@ namespace {
 
 const auto kTyped = to_sjis(std::span(kPrefaceTyped));
 const auto kPrompt = to_sjis(kPrefacePrompt);
+
+// The heading, the essay's four paragraphs, the prompt.
+Said preface_said() {
+  using Kind = Said::Kind;
+  Said said;
+  said.add(Kind::kHeading, tidy(kPrefaceTyped[0].text));
+  said.add_paragraphs(Kind::kText, std::span(kPrefaceTyped).subspan(1));
+  said.add(Kind::kPrompt, tidy(kPrefacePrompt.text));
+  return said;
+}
+const Said kSaid = preface_said();
 
 }  // namespace
 
@@ -18,6 +30,7 @@ Next preface(Session& session) {
   con.bell();
   type(con, kTyped);
   display(con, kPrompt);
+  con.say(kSaid.passages());
   con.offer_keys(kPrefaceKeys);
   if (con.read_key_with_echo() == console::kReturn) return {ScreenId::kMainMenu};
   return {ScreenId::kPreface};

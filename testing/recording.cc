@@ -21,6 +21,23 @@ void Recorder::offer(std::span<const console::Offer> keys) {
   offers.push_back(offered);
 }
 
+void Recorder::say(std::span<const console::Passage> passages, bool more) {
+  Saying saying{stream.size(), more, {}};
+  for (const console::Passage& p : passages) saying.passages.emplace_back(p.kind, std::string(p.text));
+  sayings.push_back(std::move(saying));
+}
+
+std::vector<std::pair<console::Passage::Kind, std::string>> Recorder::reading_at(std::size_t at) const {
+  std::vector<std::pair<console::Passage::Kind, std::string>> whole, added;
+  for (const Saying& s : sayings) {
+    if (s.at > at) break;
+    if (!s.more) whole = s.passages;
+    added = s.more ? s.passages : decltype(added){};
+  }
+  whole.insert(whole.end(), added.begin(), added.end());
+  return whole;
+}
+
 bool Recorder::pause() {
   pauses.push_back(stream.size());
   if (pause_limit >= 0 && static_cast<int>(pauses.size()) > pause_limit) return false;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -21,6 +22,7 @@ class Recorder final : public console::Output, public console::Keys, public cons
   bool write(std::string_view bytes) override;
   std::optional<std::uint8_t> read() override;
   void offer(std::span<const console::Offer> keys) override;
+  void say(std::span<const console::Passage> passages, bool more) override;
   bool pause() override;
 
   void add_keys(std::string_view keys) { keys_ += keys; }
@@ -30,6 +32,15 @@ class Recorder final : public console::Output, public console::Keys, public cons
   std::vector<std::size_t> pauses;     // stream length at each pause
   std::vector<std::size_t> reads;      // stream length at each read
   std::vector<std::string> offers;     // the keys offered before each read, in order
+  struct Saying {
+    std::size_t at;   // stream length when it was said
+    bool more;
+    std::vector<std::pair<console::Passage::Kind, std::string>> passages;
+  };
+  std::vector<Saying> sayings;         // what the screens said for readers, in order
+  // What readers are given at stream length `at`: the last whole screen
+  // said by then, with what was last added to it.
+  [[nodiscard]] std::vector<std::pair<console::Passage::Kind, std::string>> reading_at(std::size_t at) const;
   std::size_t keys_used = 0;
   int pause_limit = -1;                // pauses before the pause reports an interrupt
   bool output_gone = false;            // writes fail

@@ -13,13 +13,16 @@
 // width is 2 for a wide character, 0 for the right half it covers; fg and bg
 // are 0 to 7; the attributes are "b" bold, "u" underline, "k" blink, "r"
 // reverse. "offered" lists the keys the screen offered for the read it waits
-// in, each [key code, label], and is empty once the program has ended.
+// in, each [key code, label], and is empty once the program has ended;
+// "said" what the screen says for readers, each passage [kind, text] (the
+// kind a letter, as console::Passage::Kind has it).
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -31,6 +34,8 @@
 namespace {
 
 using namespace kettochi;
+
+using Said = std::vector<std::pair<char, std::string>>;
 
 // The console's bytes to the model and through the terminal to its host.
 class Tee final : public console::Output {
@@ -61,7 +66,8 @@ void append_json_string(std::string& out, std::string_view s) {
   out += '"';
 }
 
-std::string screen_json(const testing::ConsoleScreen& screen, bool ended, std::span<const console::Offer> offered) {
+std::string screen_json(const testing::ConsoleScreen& screen, bool ended, std::span<const console::Offer> offered,
+                        const Said& said) {
   std::string out = "{\"row\":[";
   for (int r = 1; r <= console::kRows; ++r) {
     out += r > 1 ? ",[" : "[";
@@ -89,6 +95,14 @@ std::string screen_json(const testing::ConsoleScreen& screen, bool ended, std::s
     append_json_string(out, {reinterpret_cast<const char*>(offered[i].label.data()), offered[i].label.size()});
     out += "]";
   }
+  out += "],\"said\":[";
+  for (std::size_t i = 0; i < said.size(); ++i) {
+    out += i ? ",[" : "[";
+    append_json_string(out, std::string(1, said[i].first));
+    out += ",";
+    append_json_string(out, said[i].second);
+    out += "]";
+  }
   return out + "]}";
 }
 
@@ -108,7 +122,7 @@ class Steps final : public console::Keys, public console::Pause {
         terminal_.typing_paused();
         continue;
       }
-      if (next_ > 0) screens.push_back(screen_json(screen_, false, offered_));
+      if (next_ > 0) screens.push_back(screen_json(screen_, false, offered_, said()));
       if (next_ == steps_.size()) {
         ran_out = true;
         return std::nullopt;
@@ -118,6 +132,18 @@ class Steps final : public console::Keys, public console::Pause {
   }
   void offer(std::span<const console::Offer> keys) override { offered_.assign(keys.begin(), keys.end()); }
   bool pause() override { return terminal_.flush(); }
+  void say(std::span<const console::Passage> passages, bool more) override {
+    auto& into = more ? added_ : whole_;
+    into.clear();
+    if (!more) added_.clear();
+    for (const console::Passage& p : passages) into.emplace_back(static_cast<char>(p.kind), std::string(p.text));
+  }
+  // The whole screen's passages, then what was added to it.
+  [[nodiscard]] Said said() const {
+    Said out = whole_;
+    out.insert(out.end(), added_.begin(), added_.end());
+    return out;
+  }
 
   std::vector<std::string> screens;
   bool ran_out = false;
@@ -126,6 +152,7 @@ class Steps final : public console::Keys, public console::Pause {
   std::vector<std::string_view> steps_;
   std::size_t next_ = 0;
   std::vector<console::Offer> offered_;
+  Said whole_, added_;
   terminal::Terminal& terminal_;
   const testing::ConsoleScreen& screen_;
 };
@@ -157,7 +184,7 @@ int main(int argc, char** argv) {
   } else {
     // The program ended by itself (its closing screen, Ctrl-C): the last
     // step's screen is where it stopped.
-    if (!keys.ran_out) keys.screens.push_back(screen_json(screen, true, {}));
+    if (!keys.ran_out) keys.screens.push_back(screen_json(screen, true, {}, keys.said()));
     std::string out_json = "[";
     for (std::size_t i = 0; i < keys.screens.size(); ++i) out_json += (i ? "," : "") + keys.screens[i];
     std::fputs((out_json + "]\n").c_str(), stdout);

@@ -75,7 +75,7 @@ for (const name of ['index.html', 'manifest.webmanifest']) copyFileSync(join(her
 // The loader knows how many bytes the font and the module are, to show how
 // far it has come.
 const expected = readFileSync(join(out, 'fonts', 'kettochi-mono.woff2')).length + readFileSync(args.module).length;
-for (const name of ['kettochi.css', 'kettochi.js', 'kettochi-core.js', 'kettochi-hands.js', 'kettochi-load.js']) {
+for (const name of ['kettochi.css', 'kettochi.js', 'kettochi-core.js', 'kettochi-hands.js', 'kettochi-load.js', 'reading.js', 'blink.js', 'resume.js']) {
   let text = readFileSync(join(here, 'page', name), 'utf8');
   if (name === 'kettochi-load.js') {
     if (text.split("'@EXPECTED@'").length !== 2) throw new Error('page/kettochi-load.js: expected its place for the sizes once');
@@ -107,7 +107,7 @@ html = replaceOnce(html, '<link rel="preload" href="fonts/kettochi-mono.woff2" a
 html = replaceOnce(html, '<link rel="preload" href="kettochi.wasm" as="fetch" crossorigin>\n', '');
 html = replaceOnce(html, '<link rel="stylesheet" href="xterm.css">', style(read('xterm.css')));
 html = replaceOnce(html, '<link rel="stylesheet" href="kettochi.css">', style(read('kettochi.css')));
-for (const name of ['xterm.js', 'kettochi-widths.js', 'kettochi-core.js', 'kettochi-hands.js', 'kettochi-load.js', 'kettochi.js']) {
+for (const name of ['xterm.js', 'kettochi-widths.js', 'kettochi-core.js', 'kettochi-hands.js', 'kettochi-load.js', 'reading.js', 'blink.js', 'resume.js', 'kettochi.js']) {
   html = replaceOnce(html, '<script src="' + name + '"></script>', script(read(name)));
 }
 html = replaceOnce(html, '<script>\n' + read('kettochi.js').replace(/<\/(script)/gi, '<\\/$1'),

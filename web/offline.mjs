@@ -16,7 +16,8 @@ const here = dirname(fileURLToPath(import.meta.url));
 // the licences its footer links to; not the one-file edition, which is
 // opened from disk.
 export const KEPT = [
-  'index.html', 'xterm.css', 'kettochi.css', 'xterm.js', 'kettochi-widths.js', 'kettochi-core.js', 'kettochi-hands.js', 'kettochi-load.js', 'kettochi.js',
+  'index.html', 'xterm.css', 'kettochi.css', 'xterm.js', 'kettochi-widths.js', 'kettochi-core.js', 'kettochi-hands.js',
+  'kettochi-load.js', 'reading.js', 'blink.js', 'resume.js', 'kettochi.js',
   'kettochi.wasm', 'fonts/kettochi-mono.woff2', 'manifest.webmanifest',
   'icons/kettochi-180.png', 'icons/kettochi-192.png', 'icons/kettochi-512.png', 'fonts/OFL.txt', 'xterm-LICENSE.txt',
 ];

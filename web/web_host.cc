@@ -27,9 +27,24 @@ bool WebHost::take_typed(int milliseconds) {
 }
 
 std::optional<std::uint8_t> WebHost::read() {
+  if (replaying_) {
+    const int key = page_.recorded();
+    if (key >= 0) {
+      page_.took(key);
+      return static_cast<std::uint8_t>(key);
+    }
+    replaying_ = false;
+  }
   while (true) {
-    if (page_gone_ || terminal_.interrupted()) return std::nullopt;
-    if (const auto key = terminal_.take_key()) return key;
+    if (page_gone_) return std::nullopt;
+    if (terminal_.interrupted()) {
+      page_.took(-1);
+      return std::nullopt;
+    }
+    if (const auto key = terminal_.take_key()) {
+      page_.took(*key);
+      return key;
+    }
     // The start of a key sent as several bytes waits a little for the rest
     // (a paste, longer); otherwise the page waits for the person.
     take_typed(terminal_.awaiting_more() ? terminal_.typing_wait_milliseconds() : -1);
@@ -46,7 +61,19 @@ void WebHost::offer(std::span<const console::Offer> keys) {
   page_.offer(offered_);
 }
 
+void WebHost::say(std::span<const console::Passage> passages, bool more) {
+  said_.resize(more ? whole_ : 0);
+  for (const console::Passage& p : passages) {
+    said_ += static_cast<char>(p.kind);
+    said_ += p.text;
+    said_ += '\0';
+  }
+  if (!more) whole_ = said_.size();
+  page_.say(said_);
+}
+
 bool WebHost::pause() {
+  if (replaying_) return !page_gone_;
   if (page_gone_ || terminal_.interrupted()) return false;
   if (!terminal_.flush()) return false;
   const auto now = page_.now();

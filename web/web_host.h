@@ -1,6 +1,8 @@
 // The console in a web page: the portable terminal's UTF-8 handed to the
-// page's terminal, keys typed there read as in a terminal, and the
-// typewriter's pause. Everything that waits is a wait on the page (`Page`),
+// page's terminal, keys typed there read as in a terminal, the typewriter's
+// pause, and what each screen says for readers. The page keeps the keys
+// read, and may hand them back to a new run, which goes through them at
+// once: the same bytes, with no pause. Everything that waits is a wait on the page (`Page`),
 // which holds the program until the page answers: in the browser each is an
 // import the page answers by a promise, the module being unwound and rewound
 // around it (binaryen's asyncify), on the page's one thread.
@@ -36,6 +38,17 @@ class Page {
   // the order the screen lists them: each as its key byte, then the words
   // the screen shows for it (UTF-8), then a NUL. Waits for nothing.
   virtual void offer(std::string_view keys) = 0;
+  // What the screen shows, for readers: the whole screen's passages in
+  // reading order, each as its kind's byte, its text (UTF-8), then a NUL.
+  // Waits for nothing.
+  virtual void say(std::string_view passages) = 0;
+  // The key the program has just read, as the console reads it (0 to 255),
+  // or -1: the interrupt key ended the program. Waits for nothing.
+  virtual void took(int key) = 0;
+  // A key kept from an earlier run of the program, to be read in place of
+  // one typed, or -1 once there is none (and from then on). Waits for
+  // nothing.
+  virtual int recorded() = 0;
 };
 
 // The typewriter's wait after each pair of bytes, as in a terminal, kept to
@@ -57,6 +70,7 @@ class WebHost final : public console::Keys, public console::Pause {
   std::optional<std::uint8_t> read() override;
   void offer(std::span<const console::Offer> keys) override;
   bool pause() override;
+  void say(std::span<const console::Passage> passages, bool more) override;
 
  private:
   // Hands what was typed to the terminal; false once the page sends no more.
@@ -66,6 +80,11 @@ class WebHost final : public console::Keys, public console::Pause {
   terminal::Terminal terminal_;
   terminal::Pacing pacing_;
   bool page_gone_ = false;
+  // Until a read finds no recorded key, the program goes on at once: its
+  // keys are the recorded ones, its pauses none.
+  bool replaying_ = true;
+  std::string said_;       // the whole screen's passages, then what was added
+  std::size_t whole_ = 0;  // of which the whole screen's
   std::string offered_;  // kept, so that an offer allocates only the first time it grows
 };
 

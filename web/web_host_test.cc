@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,8 @@ class ScriptedPage final : public Page {
     int after_calls;
     std::string bytes;
   };
-  explicit ScriptedPage(std::vector<Typed> script) : script_(script.begin(), script.end()) {}
+  explicit ScriptedPage(std::vector<Typed> script, std::string recorded = {})
+      : script_(script.begin(), script.end()), recorded_(std::move(recorded)) {}
 
   int wait_typed(char* bytes, int room, int milliseconds) override {
     ++calls;
@@ -66,6 +68,20 @@ class ScriptedPage final : public Page {
     events.push_back(decoded);
   }
 
+  void say(std::string_view passages) override { said.emplace_back(passages); }
+  void took(int key) override { taken.push_back(key); }
+  int recorded() override {
+    if (next_recorded_ == recorded_.size()) {
+      live_from = written ? written() : 0;
+      return -1;
+    }
+    return static_cast<unsigned char>(recorded_[next_recorded_++]);
+  }
+
+  std::vector<std::string> said;  // each time, the screen's whole passages
+  std::vector<int> taken;
+  std::function<std::size_t()> written;  // how much the host's output holds
+  std::size_t live_from = 0;             // how much it held when the recorded keys ran out
   int calls = 0;
   std::vector<int> waits;   // the time limit of each wait that found nothing typed
   std::vector<int> slept;
@@ -81,6 +97,8 @@ class ScriptedPage final : public Page {
   std::deque<Typed> script_;
   std::string available_;
   std::chrono::steady_clock::time_point clock_{};
+  std::string recorded_;
+  std::size_t next_recorded_ = 0;
 };
 
 struct Outcome {
@@ -198,6 +216,73 @@ TEST(WebHost, CtrlCDuringThePrefaceEndsItAtThePause) {
   EXPECT_LT(page.slept.size(), 40u);
   // The host's terminal had its own rendition back.
   EXPECT_TRUE(out.stream.ends_with(terminal::Translation::kHostReset));
+}
+
+// What the page is given for readers: each screen's passages whole; under
+// the report, its prompt added once however often it is drawn again.
+TEST(WebHost, ThePageIsGivenEachScreensPassagesWhole) {
+  std::string answers;
+  for (int n = 1; n <= 20; ++n) answers += n == 1 ? "1" : "\r1";
+  ScriptedPage page({{0, "2a" + answers + "xx"}});
+  testing::HostRecorder out;
+  run_program(page, out);
+  ASSERT_GE(page.said.size(), 4u);
+  const auto passages = [](std::string_view said) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < said.size();) {
+      const std::size_t end = said.find('\0', at);
+      if (end == std::string_view::npos) return std::vector<std::string>{"no NUL at the end"};
+      out.emplace_back(said.substr(at, end - at));
+      at = end + 1;
+    }
+    return out;
+  };
+  const auto menu = passages(page.said[0]);
+  EXPECT_EQ(menu, (std::vector<std::string>{"h血糖値管理の知識", "t1 まえがき", "t2 ひとくち質問とひとこと解説",
+                                            "t3 糖尿病の知識", "t4 終了", "p検索Ｎｏ．を入力して下さい。"}));
+  // The report, then its prompt: said with it, and again with it after each
+  // wrong key, never twice.
+  const std::size_t n = page.said.size();
+  const auto report = passages(page.said[n - 4]);
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(report.front(), "hあなたの糖尿病の知識は？");
+  EXPECT_EQ(report.back().front(), 'v');
+  auto with_prompt = report;
+  with_prompt.push_back("p危険因子の学習 t 学習終了 w MENU 戻り");
+  for (std::size_t i = n - 3; i < n; ++i) EXPECT_EQ(passages(page.said[i]), with_prompt);
+}
+
+// Keys recorded from an earlier run: read one per read, with no pause and no
+// wait, each handed back as taken, the bytes those of an unbroken run; then
+// the keys typed from then on read as ever. The interrupt key is handed back
+// as -1.
+TEST(WebHost, RecordedKeysLeadToTheSameScreenAtOnce) {
+  std::string answers = "1";
+  for (int n = 2; n <= 4; ++n) answers += "\r1";
+  const std::string keys = "1\r2a" + answers + "\r";  // at question 5
+
+  ScriptedPage unbroken({{0, keys}});
+  testing::HostRecorder unbroken_out;
+  run_program(unbroken, unbroken_out);
+  EXPECT_EQ(unbroken.taken, std::vector<int>(keys.begin(), keys.end()));
+  EXPECT_GT(unbroken.slept.size(), 400u);
+
+  ScriptedPage replayed({{0, "0"}, {2, "\x03"}}, keys);
+  testing::HostRecorder out;
+  replayed.written = [&] { return out.stream.size(); };
+  const Outcome r = run_program(replayed, out);
+  EXPECT_EQ(r.screens.back(), S::kNextQuestion);
+  EXPECT_TRUE(replayed.slept.empty()) << "no pause while the recorded keys last";
+  EXPECT_EQ(replayed.events.front(), "1:まえがき 2:ひとくち質問とひとこと解説 3:糖尿病の知識 4:終了");
+  std::vector<int> taken(keys.begin(), keys.end());
+  taken.insert(taken.end(), {'0', -1});
+  EXPECT_EQ(replayed.taken, taken);
+  // When the recorded keys ran out, question 5 was written as in the
+  // unbroken run, byte for byte; then came the live answer's echo.
+  const std::string& whole = unbroken_out.stream;
+  const std::string upto = whole.substr(0, whole.size() - std::string(terminal::Translation::kHostReset).size());
+  EXPECT_EQ(out.stream.substr(0, replayed.live_from), upto);
+  EXPECT_EQ(replayed.said.at(replayed.said.size() - 2), unbroken.said.back()) << "said as in the unbroken run";
 }
 
 }  // namespace

@@ -37,7 +37,7 @@
     'fd_write', 'fd_close', 'fd_seek', 'fd_fdstat_get', 'proc_exit',
     'environ_sizes_get', 'environ_get', 'args_sizes_get', 'args_get', 'clock_time_get',
   ];
-  const PAGE_CALLS = ['wait_typed', 'sleep', 'offer'];
+  const PAGE_CALLS = ['wait_typed', 'sleep', 'offer', 'say', 'took', 'recorded'];
 
   function missingImports(module) {
     const known = { wasi_snapshot_preview1: WASI_CALLS, env: PAGE_CALLS };
@@ -60,10 +60,25 @@
     return keys;
   }
 
+  // What a screen says for readers as the module sends it: each passage its
+  // kind's byte (a letter), its text in UTF-8, then a NUL.
+  function decodePassages(said) {
+    const passages = [];
+    const text = new TextDecoder();
+    for (let at = 0; at < said.length;) {
+      const end = said.indexOf(0, at + 1);
+      if (end < 0) throw new Error('what a screen says without its last NUL');
+      passages.push({ kind: String.fromCharCode(said[at]), text: text.decode(said.subarray(at + 1, end)) });
+      at = end + 1;
+    }
+    return passages;
+  }
+
   // Runs the program once. `host` is what the page gives it:
   //   write(bytes)             the program's output (a Uint8Array to copy)
   //   takeTyped(room)          bytes typed and not yet taken, at most room
-  //                            (a Uint8Array, empty when none)
+  //                            (a Uint8Array, empty when none), or null
+  //                            once no more will come
   //   waitTyped(milliseconds)  a promise settled when bytes were typed or
   //                            `milliseconds` passed (-1: no limit); its value
   //                            is null when no more bytes will come
@@ -71,7 +86,18 @@
   //   offer(keys)              the keys the program's next read takes, in
   //                            the screen's order: [{ key, label }], key a
   //                            byte, label the words the screen shows for it
+  //   say(passages)            what the screen shows, for readers, whole:
+  //                            [{ kind, text }] in reading order, kind a
+  //                            letter (h heading, t text, n a question's
+  //                            number, q question, p prompt, s score,
+  //                            r percentage, b bar, c scale, a advice,
+  //                            v verdict)
+  //   took(key)                a key the program read, as it reads it
+  //                            (0 to 255), or -1: the interrupt key
+  //   recorded()               a key kept from an earlier run for the next
+  //                            read, or -1: none (from then on)
   //   error(text)              what the program writes to standard error
+  // say, took and recorded may be left out.
   // Resolves to the exit code.
   async function run(module, host) {
     const missing = missingImports(module);
@@ -120,13 +146,22 @@
       wait_typed: resumable(
         (pointer, room, milliseconds) => {
           const typed = host.takeTyped(room);
-          if (typed.length > 0 || milliseconds === 0) return copyTyped(typed, pointer);
+          if (typed === null || typed.length > 0 || milliseconds === 0) return copyTyped(typed, pointer);
           return host.waitTyped(milliseconds).then((more) => (more === null ? null : host.takeTyped(room)));
         },
         (typed, pointer) => copyTyped(typed, pointer)),
       sleep: resumable((milliseconds) => host.sleep(milliseconds), () => undefined),
       offer(pointer, size) {
         host.offer(decodeOffer(bytes().slice(pointer, pointer + size)));
+      },
+      say(pointer, size) {
+        if (host.say) host.say(decodePassages(bytes().slice(pointer, pointer + size)));
+      },
+      took(key) {
+        if (host.took) host.took(key);
+      },
+      recorded() {
+        return host.recorded ? host.recorded() : -1;
       },
     };
 
@@ -198,5 +233,5 @@
     }
   }
 
-  root.KettochiCore = { run, missingImports };
+  root.KettochiCore = { run, missingImports, decodePassages };
 })(typeof globalThis !== 'undefined' ? globalThis : this);

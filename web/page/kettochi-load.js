@@ -83,8 +83,11 @@
     const inline = document.getElementById('kettochi-module');
     const data = inline ? fromBase64(inline.textContent) : await bytes('kettochi.wasm', 'module');
     try {
-      // Compiled from its bytes, so that a host may send any content type.
-      return await WebAssembly.compile(data);
+      // Compiled from its bytes, so that a host may send any content type;
+      // with its build's ID, which a course kept to go on with is for.
+      const compiled = await WebAssembly.compile(data);
+      compiled.id = root.KettochiResume ? root.KettochiResume.buildId(data) : '';
+      return compiled;
     } catch (e) {
       throw Object.assign(new Error('kettochi.wasm: ' + (e.message || e)), { what: 'module', kind: 'damaged' });
     }

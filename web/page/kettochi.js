@@ -5,8 +5,10 @@
 // has ended. What the person types goes to the program as the terminal
 // sends it; the program decodes it, as in a terminal. Below the screen, a
 // button for each key the screen takes, as the program offers them; each
-// complete screen read out to a screen reader, from its first line, once
-// the person asks for it; the page kept for visits with no network.
+// complete screen's own text for readers (reading.js: a screen reader, a
+// voice, large type, a print); the course kept to go on with after a reload
+// (resume.js); blinking drawn (blink.js); the page kept for visits with no
+// network.
 (function () {
   'use strict';
 
@@ -17,7 +19,6 @@
   // Below this a screen that fills a narrow window gets no smaller.
   const FIT_MIN = 4;
   const STORE = 'kettochi.type';
-  const READER_STORE = 'kettochi.reader';
   // The console's colours, black to white in SGR order; black is pure.
   const THEME = {
     foreground: '#ffffff', background: '#000000', cursor: '#ffffff', cursorAccent: '#000000',
@@ -39,6 +40,8 @@
     pauses: { count: 0, first: null, last: null },
     idle: null,           // set below
     restart: null,
+    goOn: null,           // (keys): a run that goes on with these keys
+    build: null,          // the build's ID, which a kept course is for
   };
   window.kettochiPage = page;
 
@@ -236,57 +239,7 @@
     },
   };
 
-  // ---- For screen readers: each complete screen, its rows from the first,
-  // in a live region; the frame's line pieces left out, the half-width and
-  // full-width forms read as their plain ones.
-
-  const reader = {
-    on: false,
-    said: null,
-    load() {
-      try { this.on = localStorage.getItem(READER_STORE) === 'on'; } catch (e) { /* no storage here */ }
-    },
-    save() {
-      try { localStorage.setItem(READER_STORE, this.on ? 'on' : 'off'); } catch (e) { /* no storage here */ }
-    },
-    // Called whenever the screen is complete: the program waits for a key,
-    // or has ended.
-    speak(term) {
-      if (!this.on) return;
-      const buffer = term.buffer.active;
-      const lines = [];
-      for (let y = 0; y < ROWS; ++y) {
-        const text = buffer.getLine(buffer.baseY + y).translateToString(true)
-          .replace(/[\u2500-\u257f\u2606]/g, ' ').normalize('NFKC').replace(/\s+/g, ' ').trim();
-        if (text) lines.push(text);
-      }
-      const said = lines.join('\n');
-      // The same screen again (a key it does not take) is not read again.
-      if (said === this.said) return;
-      this.said = said;
-      $('spoken').replaceChildren(...lines.map((line) => {
-        const p = document.createElement('p');
-        p.textContent = line;
-        return p;
-      }));
-    },
-    set(on, term) {
-      this.on = on;
-      this.said = null;
-      $('reader').setAttribute('aria-pressed', String(on));
-      $('spoken').replaceChildren();
-      if (on && (page.state === 'waiting' || page.state === 'ended')) this.speak(term);
-    },
-  };
-
-  function wireReaderAndKeyboard(term) {
-    reader.load();
-    reader.set(reader.on, term);
-    $('reader').addEventListener('click', () => {
-      reader.set(!reader.on, term);
-      reader.save();
-      term.focus();
-    });
+  function wireKeyboard(term) {
     // A tap on the screen gives it the keys without the on-screen keyboard,
     // which comes only when asked for; a physical keyboard types as ever.
     term.textarea.inputMode = 'none';
@@ -303,13 +256,22 @@
 
   let audio = null;
   let quiet = 0;
+  let reading = null;
+  let blink = null;
+  let resume = null;
+  // While a run goes through kept keys: the screen out of sight and the bell
+  // silent, until what they led to is drawn.
+  let hushed = false;
 
   function bell() {
+    if (hushed) return;
     page.bells += 1;
     const frame = $('frame');
     frame.classList.remove('bell');
     void frame.offsetWidth;  // starts the flash again
     frame.classList.add('bell');
+    // 「音を消す」: the flash alone.
+    if (window.KettochiReading.muted()) return;
     try {
       audio = audio || new (window.AudioContext || window.webkitAudioContext)();
       if (audio.state === 'suspended') audio.resume();
@@ -340,16 +302,22 @@
     let writes = 0;           // writes the terminal has not yet drawn
     let waitingSince = -1;    // typed-byte count when the wait for a key began
     let idlers = [];
+    let abandoned = false;    // another run takes the screen
 
     function settleIdle() {
       if (writes > 0) return;
       const resting = page.state === 'ended' || (page.state === 'waiting' && waitingSince === page.typed);
       if (!resting) return;
+      if (hushed && !resume.replaying()) {
+        hushed = false;
+        $('frame').classList.remove('hushed');
+      }
       if (page.menuPaintedAt === null) {
         requestAnimationFrame(() => { if (page.menuPaintedAt === null) page.menuPaintedAt = performance.now(); });
       }
       if (page.state === 'waiting' && !$('keys').firstChild) keyButtons.show(term);
-      reader.speak(term);
+      reading.complete();
+      blink.show(window.KettochiReading.steady());
       const still = [];
       for (const idler of idlers) {
         if (page.typed >= idler.typed) idler.resolve();
@@ -366,6 +334,8 @@
     const encoder = new TextEncoder();
     const input = term.onData((data) => {
       const bytes = encoder.encode(data);
+      reading.typed();
+      blink.hide();
       typed.push(bytes);
       page.typed += bytes.length;
       page.keyAt = performance.now();
@@ -381,6 +351,9 @@
 
     const host = {
       write(chunk) {
+        // Nothing once another run has the screen.
+        if (abandoned) return;
+        blink.hide();
         writes += 1;
         // A new screen is shown from its top, whatever was scrolled to.
         if (window.KettochiHands.erases(chunk)) window.KettochiHands.showScreen($('frame'), $('keys'));
@@ -394,6 +367,7 @@
         });
       },
       takeTyped(room) {
+        if (abandoned) return null;
         let n = 0;
         for (const t of typed) n += t.length;
         const out = new Uint8Array(Math.min(room, n));
@@ -440,6 +414,16 @@
         keyButtons.offered = keys;
         keyButtons.hide();
       },
+      say(passages) {
+        reading.said(passages);
+      },
+      took(key) {
+        resume.took(key);
+        if (key >= 0 && !resume.replaying()) offerToGoOn(null);
+      },
+      recorded() {
+        return resume.recorded();
+      },
       error(text) {
         console.warn('kettochi:', text);
       },
@@ -451,21 +435,54 @@
         input.dispose();
         keyButtons.hide();
         page.state = 'ended';
+        resume.ended();
         settleIdle();
       },
+      // Another run takes the screen: this one ends at its next wait.
+      abandon() {
+        abandoned = true;
+        input.dispose();
+        clearTimeout(timer);
+        if (wake) {
+          const w = wake;
+          wake = null;
+          w(null);
+        }
+      },
+      get abandoned() { return abandoned; },
     };
   }
 
-  async function start(module, term) {
+  // The run in progress: its session, and the promise of its end.
+  let current = null;
+
+  // `recorded`: keys kept from an earlier run, to go on with.
+  async function start(module, term, recorded) {
     $('ended').hidden = true;
     $('keys').hidden = false;
     page.state = 'running';
+    reading.reset();
+    blink.hide();
+    resume.begin(recorded);
+    hushed = Boolean(recorded);
+    $('frame').classList.toggle('hushed', hushed);
     const s = session(term);
+    let ran;
+    current = { s, ended: new Promise((done) => { ran = done; }) };
     try {
       await window.KettochiCore.run(module, s.host);
     } catch (e) {
       console.error(e);
-      term.write('\r\n\x1b[0;31m' + String(e.message || e) + '\x1b[0m');
+      if (!s.abandoned) term.write('\r\n\x1b[0;31m' + String(e.message || e) + '\x1b[0m');
+    }
+    ran();
+    if (s.abandoned) return;
+    // The kept keys ran to the program's end (the closing note, the tab
+    // closed while it was typed out): nothing to go on with.
+    if (resume.replaying()) {
+      resume.forget();
+      term.reset();
+      return start(module, term);
     }
     // The closing screen without a cursor: unfocused, it would be a hollow box.
     term.write('\x1b[?25l');
@@ -473,6 +490,17 @@
     $('ended').hidden = false;
     s.done();
     $('restart').focus();
+  }
+
+  // ---- 「続きから」: shown while a kept course may be gone on with, until
+  // the person chooses, or types a first key of a fresh one.
+
+  function offerToGoOn(keys) {
+    const hidden = !(keys && keys.length);
+    if ($('resume').hidden === hidden) return;
+    $('resume').hidden = hidden;
+    // The screen's size again, for the room it has now.
+    window.dispatchEvent(new Event('resize'));
   }
 
   // ---- Offline: a service worker keeps the page's files (sw.js), so that
@@ -516,7 +544,15 @@
     window.KettochiHands.keyboard(term);
     applySize(term);
     wireControls(term);
-    wireReaderAndKeyboard(term);
+    wireKeyboard(term);
+    // The ways of reading a screen (reading.js), blinking drawn (blink.js),
+    // going on after a reload (resume.js).
+    reading = window.KettochiReading.create({ term, page });
+    blink = window.KettochiBlink.create(term, THEME);
+    reading.onSteady = () => { if (page.state === 'waiting' || page.state === 'ended') blink.show(window.KettochiReading.steady()); };
+    window.matchMedia('(prefers-reduced-motion: reduce)').addEventListener('change', reading.onSteady);
+    resume = window.KettochiResume.create(module.id);
+    page.build = module.id;
     term.focus();
     page.restart = () => {
       term.reset();
@@ -525,6 +561,25 @@
       return start(module, term);
     };
     $('restart').addEventListener('click', () => page.restart());
+    // A run to go on with: the page offers it, and the run begun meanwhile
+    // gives way to it. Settles once the new run has begun.
+    page.goOn = async (keys) => {
+      offerToGoOn(null);
+      if (current && page.state !== 'ended') {
+        current.s.abandon();
+        await current.ended;
+      }
+      term.reset();
+      term.focus();
+      start(module, term, keys);
+    };
+    offerToGoOn(resume.kept());
+    $('resume-go').addEventListener('click', () => page.goOn(resume.kept() || []));
+    $('resume-fresh').addEventListener('click', () => {
+      resume.forget();
+      offerToGoOn(null);
+      term.focus();
+    });
     start(module, term);
     keepForOffline();
   }

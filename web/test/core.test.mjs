@@ -23,6 +23,9 @@ async function runSteps(steps) {
   const waits = { forever: 0, typing: 0, sleeps: 0 };
   let offered = [];
   const offers = [];   // the keys offered when the program waited for each step
+  let said = [];
+  const saids = [];    // what the screen said for readers then
+  const taken = [];
   const host = {
     write: (bytes) => chunks.push(Buffer.from(bytes)),
     takeTyped(room) {
@@ -38,10 +41,12 @@ async function runSteps(steps) {
         } else if (next < steps.length) {
           waits.forever += 1;
           offers.push(offered);
+          saids.push(said);
           typed = new Uint8Array(Buffer.from(steps[next++], 'utf8'));
           resolve(true);
         } else {
           offers.push(offered);
+          saids.push(said);
           resolve(null);
         }
       }));
@@ -51,10 +56,12 @@ async function runSteps(steps) {
       return Promise.resolve();
     },
     offer: (keys) => { offered = keys; },
+    say: (passages) => { said = passages; },
+    took: (key) => taken.push(key),
     error: (text) => assert.fail('the program wrote to standard error: ' + text),
   };
   const code = await run(module, host);
-  return { code, stream: Buffer.concat(chunks), waits, offers };
+  return { code, stream: Buffer.concat(chunks), waits, offers, saids, taken };
 }
 
 test('the module imports nothing the page lacks', () => {
@@ -88,6 +95,12 @@ test('the module under the page\'s shim writes the native program\'s bytes', asy
       const screens = modelScreens(['', ...c.steps]).filter((s) => !s.ended);
       assert.deepEqual(page.offers,
         screens.map((s) => s.offered.map(([key, label]) => ({ key, label }))));
+      // And what it said for readers.
+      assert.deepEqual(page.saids, screens.map((s) => s.said.map(([kind, text]) => ({ kind, text }))));
+      // Each key it read, as it read it; the interrupt key as -1.
+      const keys = c.steps.join('');
+      if (!/[\x1b\x03あ１]/.test(keys)) assert.deepEqual(page.taken, [...keys].map((k) => k.charCodeAt(0)));
+      assert.equal(page.taken.at(-1) === -1, keys.includes('\x03'));
     });
   }
 });

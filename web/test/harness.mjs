@@ -75,8 +75,12 @@ export const PHONE = { hasTouch: true, isMobile: true, deviceScaleFactor: 2 };
 export const UPRIGHT = { ...PHONE, viewport: { width: 390, height: 844 } };
 export const ON_ITS_SIDE = { ...PHONE, viewport: { width: 844, height: 390 } };
 
+// `options`: the browser context's; `init`, a script run in the page before
+// its own.
 export async function openPage(browser, url, options = {}) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, ...options });
+  const { init, ...contextOptions } = options;
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, ...contextOptions });
+  if (init) await context.addInitScript(init);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -184,13 +188,10 @@ export function differences(actual, expected, limit = 12) {
   return out;
 }
 
-// What a screen reader is to be given for a screen: its rows from the first,
-// without the frame's line pieces or blank rows, each in its plain
-// (compatibility) form, runs of spaces as one.
+// What a screen reader is to be given for a model's screen: what the screen
+// says for readers, a passage a line.
 export function spokenText(screen) {
-  return screen.row.map((row) => row.map((cell) => (cell[1] === 0 ? '' : cell[0] || ' ')).join('')
-    .replace(/[\u2500-\u257f\u2606]/g, ' ').normalize('NFKC').replace(/\s+/g, ' ').trim())
-    .filter((line) => line !== '').join('\n');
+  return screen.said.map(([, text]) => text).join('\n');
 }
 
 export function screenText(screen) {

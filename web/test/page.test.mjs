@@ -148,7 +148,7 @@ test('the controls work from the keyboard with a visible focus; the screen reade
     // key in turn, each shown focused.
     await page.click('h1');
     const seen = [];
-    for (let i = 0; i < 11; ++i) {
+    for (let i = 0; i < 12; ++i) {
       await page.keyboard.press('Tab');
       seen.push(await page.evaluate(() => {
         const e = document.activeElement;
@@ -162,7 +162,8 @@ test('the controls work from the keyboard with a visible focus; the screen reade
       }));
     }
     const order = seen.map((s) => s.what);
-    assert.deepEqual(order, ['reader', 'smaller', 'larger', 'fit', 'screen', 'key 49', 'key 50', 'key 51', 'key 52', 'A', 'A']);
+    assert.deepEqual(order, ['reader', 'modes-toggle', 'smaller', 'larger', 'fit', 'screen', 'key 49', 'key 50', 'key 51',
+      'key 52', 'A', 'A']);
     assert.deepEqual(seen.filter((s) => !s.visible).map((s) => s.what), [], 'every focus is shown');
 
     // The screen reader's switch by Enter: the menu is given to it whole, and
@@ -172,7 +173,7 @@ test('the controls work from the keyboard with a visible focus; the screen reade
     assert.equal(await page.getAttribute('#reader', 'aria-pressed'), 'true');
     assert.equal(await focusOnScreen(page), true);
     const spoken = () => page.$$eval('#spoken p', (ps) => ps.map((p) => p.textContent));
-    assert.deepEqual((await spoken()).slice(0, 2), ['血 糖 値 管 理 の 知 識', '1 まえがき']);
+    assert.deepEqual((await spoken()).slice(0, 2), ['血糖値管理の知識', '1 まえがき']);
 
     // A touch key by Enter: the key typed, the screen focused again (once
     // the keys' guard against a stray tap has run out).
@@ -181,14 +182,14 @@ test('the controls work from the keyboard with a visible focus; the screen reade
     await page.keyboard.press('Enter');
     await idle(page);
     assert.equal(await focusOnScreen(page), true);
-    assert.equal((await spoken())[0], '中高年の習慣病=糖尿病の知識測定');
+    assert.equal((await spoken())[0], '中高年の習慣病＝糖尿病の知識測定');
 
     // Remembered on the next visit; off again by Enter.
     await page.reload();
     await page.waitForFunction(() => window.kettochiPage && window.kettochiPage.state === 'waiting');
     await idle(page);
     assert.equal(await page.getAttribute('#reader', 'aria-pressed'), 'true');
-    assert.equal((await spoken())[0], '血 糖 値 管 理 の 知 識');
+    assert.equal((await spoken())[0], '血糖値管理の知識');
     await page.evaluate(() => document.getElementById('reader').focus());
     await page.keyboard.press('Enter');
     assert.equal(await page.getAttribute('#reader', 'aria-pressed'), 'false');
