@@ -73,7 +73,9 @@ void WebHost::say(std::span<const console::Passage> passages, bool more) {
 }
 
 bool WebHost::pause() {
-  if (replaying_) return !page_gone_;
+  // Going through kept keys: no wait, but the output goes where it would
+  // have, so that the bytes are those of an unbroken run.
+  if (replaying_) return !page_gone_ && terminal_.flush();
   if (page_gone_ || terminal_.interrupted()) return false;
   if (!terminal_.flush()) return false;
   const auto now = page_.now();

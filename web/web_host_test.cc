@@ -30,6 +30,8 @@ class ScriptedPage final : public Page {
 
   int wait_typed(char* bytes, int room, int milliseconds) override {
     ++calls;
+    // What was drawn by the first wait after the recorded keys ran out.
+    if (ran_out_ && !live_from) live_from = written ? written() : 0;
     arrive();
     if (available_.empty()) {
       if (milliseconds != 0) waits.push_back(milliseconds);
@@ -72,7 +74,7 @@ class ScriptedPage final : public Page {
   void took(int key) override { taken.push_back(key); }
   int recorded() override {
     if (next_recorded_ == recorded_.size()) {
-      live_from = written ? written() : 0;
+      ran_out_ = true;
       return -1;
     }
     return static_cast<unsigned char>(recorded_[next_recorded_++]);
@@ -81,7 +83,7 @@ class ScriptedPage final : public Page {
   std::vector<std::string> said;  // each time, the screen's whole passages
   std::vector<int> taken;
   std::function<std::size_t()> written;  // how much the host's output holds
-  std::size_t live_from = 0;             // how much it held when the recorded keys ran out
+  std::size_t live_from = 0;             // how much it held at its first wait once the recorded keys ran out
   int calls = 0;
   std::vector<int> waits;   // the time limit of each wait that found nothing typed
   std::vector<int> slept;
@@ -99,6 +101,7 @@ class ScriptedPage final : public Page {
   std::chrono::steady_clock::time_point clock_{};
   std::string recorded_;
   std::size_t next_recorded_ = 0;
+  bool ran_out_ = false;
 };
 
 struct Outcome {
