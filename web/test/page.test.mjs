@@ -93,6 +93,12 @@ test('the type size controls scale the whole screen, remember it, and give the k
     // Remembered on the next visit.
     await page.reload();
     await page.waitForFunction(() => window.kettochiPage && window.kettochiPage.state === 'waiting');
+    // The offer to go on with the course takes room above the screen while
+    // it is there: the size is the remembered one once it is answered.
+    if (await page.isVisible('#resume')) {
+      await page.click('#resume-fresh');
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    }
     assert.equal((await screenBox(page)).size, smaller.size);
 
     // "Fit the width": the screen as wide as the room it has, whatever the

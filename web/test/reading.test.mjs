@@ -94,8 +94,8 @@ test('the live region reads each new screen\'s own text once: the menu, question
     assert.ok(report.includes('元気な方でも糖尿病の予備群に入っていることがあります。血糖検査で疑わしい結果が出た方は、' +
       '専門医の精密検査を受けると同時に、好ましくない生活習慣をすぐに改めましょう。４０歳以上の方は、' +
       'ご自分の血糖値を知り、管理するように心がけてください。'), 'the advice whole');
-    assert.ok(report.includes('あなたは糖尿病の理解度で高い点数に達しました。しかし統計では、４０歳以上の十人に一人が' +
-      '国民病の糖尿病にかかり、中年期の生活習慣は危険に満ちています。いつも食事と運動に気をつけ、健康な日々を' +
+    assert.ok(report.includes('あなたの糖尿病の理解度は高い水準に達しました。しかし統計では、４０歳以上の十人に一人が' +
+      '国民病の糖尿病です。中年期の生活習慣は危険に満ちています。ふだんから食事と運動に気をつけ、健康な日々を' +
       'お過ごしください。'), 'the verdict whole');
     assert.equal(report.at(-1), '危険因子の学習 t 学習終了 w MENU 戻り');
     assert.deepEqual(report.filter((line) => DECORATION.test(line)), [], 'no decoration');
@@ -339,7 +339,7 @@ test('the print layout: the result with the date, the percentage once; any other
     const today = await page.evaluate(() => new Date().toLocaleDateString('ja-JP', { year: 'numeric', month: 'long', day: 'numeric' }));
     const result = await printed();
     const report = said(quiz(FOURTEEN));
-    const verdict = report.find((l) => l.startsWith('あなたは糖尿病の理解度で高い'));
+    const verdict = report.find((l) => l.startsWith('あなたの糖尿病の理解度は高い'));
     const advice = report.find((l) => l.startsWith('元気な方でも'));
     assert.deepEqual(result, ['血糖値管理の知識', today, 'あなたの理解度の結果', '糖尿病の理解点数＝ 14', '糖尿病の理解推定 70.0 %',
       '判定', verdict, 'アドバイス', advice,
