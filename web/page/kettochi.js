@@ -133,11 +133,16 @@
 
   // The size at which the screen is as wide as the room it has.
   function widestSize(term) {
+    return term.options.fontSize * roomWidth() / screenWidth(term);
+  }
+
+  // The width the screen has inside its frame, and the width it takes.
+  function roomWidth() {
     const main = $('frame').parentElement;
     const style = getComputedStyle(main);
-    const room = main.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - 2 * frameBorder();
-    return term.options.fontSize * room / term.element.querySelector('.xterm-screen').getBoundingClientRect().width;
+    return main.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - 2 * frameBorder();
   }
+  const screenWidth = (term) => term.element.querySelector('.xterm-screen').getBoundingClientRect().width;
 
   function frameBorder() {
     return parseFloat(getComputedStyle($('frame')).borderLeftWidth) || 0;
@@ -150,17 +155,44 @@
       size.ratio = size.pixels / fittedSize(term);
     }
     // Until it holds: the cell width does not scale exactly with the size.
+    const was = term.options.fontSize;
     for (let i = 0; i < 3; ++i) {
       const pixels = fittingSize(term);
       if (pixels === term.options.fontSize) break;
       term.options.fontSize = pixels;
     }
+    // An engine that draws each cell a whole number of pixels wide (WebKit)
+    // can make a size that fits by its em too wide by a pixel a cell: the
+    // next size down that fits the room.
+    for (let i = 0; i < 12 && term.options.fontSize > FIT_MIN && screenWidth(term) > roomWidth() + 0.5; ++i) {
+      term.options.fontSize = Math.max(FIT_MIN, term.options.fontSize - 0.5);
+    }
+    if (term.options.fontSize !== was) followCursor(term);
     showLimits(term);
+  }
+
+  // The keyboard's hidden field stays at the cursor, as the terminal puts it
+  // when the cursor moves: at a new size it would be left where the cursor
+  // was in pixels, the page wider than the window, and an input method's
+  // words shown away from the screen.
+  function followCursor(term) {
+    const field = term.textarea;
+    const screen = term.element.querySelector('.xterm-screen').getBoundingClientRect();
+    if (!field || !screen.width) return;
+    const width = screen.width / COLUMNS;
+    const height = screen.height / ROWS;
+    const buffer = term.buffer.active;
+    field.style.left = Math.min(buffer.cursorX, COLUMNS - 1) * width + 'px';
+    field.style.top = buffer.cursorY * height + 'px';
+    field.style.width = width + 'px';
+    field.style.height = height + 'px';
+    field.style.lineHeight = height + 'px';
   }
 
   // A＋ at the largest type there is room for, and A− at the smallest, say so.
   function showLimits(term) {
-    const largest = term.options.fontSize >= Math.min(SIZE.max, Math.floor(widestSize(term) * 2) / 2);
+    // Fitted to the width, the type is as large as there is room for.
+    const largest = size.mode === 'fit' || term.options.fontSize >= Math.min(SIZE.max, Math.floor(widestSize(term) * 2) / 2);
     const smallest = term.options.fontSize <= SIZE.min;
     const limit = (button, at, words, note) => {
       button.disabled = at;

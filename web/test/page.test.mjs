@@ -208,15 +208,18 @@ test('the controls work from the keyboard with a visible focus; the screen reade
 test('the closing screen leaves no cursor box behind; started again, the cursor is back', async () => {
   const { page, context } = await openPage(browser, where.served);
   try {
-    const cursors = () => page.evaluate(() => document.querySelectorAll('.xterm-rows .xterm-cursor').length);
+    // The cursor boxes drawn once what the terminal was given is on the
+    // screen: the terminal draws it at the next frame after reading it.
+    const cursors = () => page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => drawn(
+      document.querySelectorAll('.xterm-rows .xterm-cursor').length))));
     assert.equal(await cursors(), 1, 'the menu has its cursor');
     await type(page, ['4']);
     await page.waitForFunction(() => window.kettochiPage.state === 'ended', null, { timeout: 30000 });
-    await page.waitForTimeout(200);
-    assert.equal(await cursors(), 0);
+    await idle(page);
+    assert.equal(await cursors(), 0, 'the closing screen');
     await page.click('#restart');
     await idle(page);
-    assert.equal(await cursors(), 1);
+    assert.equal(await cursors(), 1, 'started again');
   } finally {
     await context.close();
   }

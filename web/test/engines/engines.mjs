@@ -85,8 +85,16 @@ export async function walk(page, runs, { each } = {}) {
     if (each) await each(page, checkpoints[0]);
     for (const step of runs[r]) {
       for (const key of step.keys) {
-        if (key.tap !== undefined) await page.tap(`#keys button[data-key="${key.tap.charCodeAt(0)}"]`);
-        else await page.key(key);
+        if (key.tap !== undefined) {
+          // A touch key counts once it has been offered for a while: until
+          // then it is dimmed, and a tap on it is none.
+          const selector = `#keys button[data-key="${key.tap.charCodeAt(0)}"]`;
+          await until(page, (css) => !!document.querySelector(css) && !document.querySelector('#keys.settling'), selector,
+            { what: `the touch key ${JSON.stringify(key.tap)} offered and ready` });
+          await page.tap(selector);
+        } else {
+          await page.key(key);
+        }
       }
       await idle(page);
       const c = { note: step.note, typed: await typed(page), bells: checkpoints.at(-1).screen.bells, screen: await readScreen(page) };

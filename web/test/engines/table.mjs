@@ -12,7 +12,7 @@ import { serve } from '../../serve.mjs';
 import { differences, idle, modelScreens, pageDir, readScreen, screenText, spokenText } from '../harness.mjs';
 import { all, byTouch, fourteen, navigation, none } from '../scenarios.mjs';
 import { compare } from '../walk.mjs';
-import { errorsOf, open, ready, until, walk } from './engines.mjs';
+import { errorsOf, open, ready, typed, until, walk } from './engines.mjs';
 
 const step = (keys, note) => ({ keys: Array.isArray(keys) ? keys : [keys], note });
 
@@ -51,6 +51,8 @@ const layout = (page) => page.evaluate(() => {
     2 * parseFloat(getComputedStyle(document.getElementById('frame')).borderLeftWidth);
   return {
     width: screen.width, height: screen.height, bottom: screen.bottom, room,
+    keysBottom: document.getElementById('keys').getBoundingClientRect().bottom,
+    largest: document.getElementById('larger').disabled,
     size: window.kettochiTerminal.options.fontSize,
     cols: window.kettochiTerminal.cols, rows: window.kettochiTerminal.rows,
     pageWidth: document.documentElement.scrollWidth, pageHeight: document.documentElement.scrollHeight,
@@ -66,6 +68,29 @@ function assertShape(l, what) {
   assert.ok(Math.abs(l.width / 80 - l.size / 2) <= 0.5 && Math.abs(l.height / 25 - l.size) <= 1,
     `${what}: 80 by 25 cells of ${l.size} px, ${l.width} by ${l.height}`);
   assert.ok(l.width <= l.room && l.pageWidth <= l.window[0], `${what}: the screen, ${l.width} px, within its ${l.room} px and nothing wider than the window`);
+}
+
+// Nothing chosen: the largest type at which the screen and the row of its
+// keys are both in the window, below the page's heading (the footer may lie
+// below it): half a pixel more on each of the 25 rows would put the keys out
+// of it; or else the type at which the screen fills the width.
+function assertFillsTheWindow(l, what) {
+  const height = l.window[1];
+  assert.ok(l.keysBottom <= height + 1, `${what}: the screen and its keys in the window, the keys' foot at ${l.keysBottom} px of ${height}`);
+  const whole = Number.isInteger(l.width / 80);
+  assert.ok(l.keysBottom + 25 * 0.5 > height || l.width > l.room - (whole ? 80 : 0.5 * 40),
+    `${what}: as large as the height allows, ${l.size} px with the keys' foot at ${l.keysBottom} px of ${height}, or as the width does, ${l.width} of ${l.room} px`);
+}
+
+// The layout once the type has followed a change of the window: a size
+// other than `before`, and the same over the next two frames.
+async function refitted(page, before, what) {
+  await until(page, (b) => window.kettochiTerminal.options.fontSize !== b, before, { what: `a new size ${what}` });
+  await until(page, () => new Promise((resolve) => {
+    const size = window.kettochiTerminal.options.fontSize;
+    requestAnimationFrame(() => requestAnimationFrame(() => resolve(window.kettochiTerminal.options.fontSize === size)));
+  }), undefined, { what: `the size settled ${what}` });
+  return layout(page);
 }
 
 // A copy of the served page whose frame's line pieces are one cell wide, not
@@ -135,20 +160,24 @@ export const table = [
     ]], { reader: true }),
   },
   {
-    // The page's own text, outside the screen: the keys are the browser's.
-    name: 'Ctrl-C copies a selection of the page\'s text',
+    // A selection on the screen itself, as a reader drags over a row of it:
+    // Ctrl-C puts the row's text on the clipboard, by the page's own copy,
+    // and is no interrupt: the program goes on at the menu.
+    name: 'Ctrl-C copies a selection of the screen',
     async run({ engine, where }) {
       const page = await open(engine, where.served);
       try {
-        await page.evaluate(() => {
-          document.activeElement.blur();
-          const range = document.createRange();
-          range.selectNodeContents(document.querySelector('h1'));
-          getSelection().removeAllRanges();
-          getSelection().addRange(range);
-        });
+        const rows = screenText(modelScreens([''])[0]).split('\n');
+        const row = rows.findIndex((text) => text.includes('まえがき'));
+        assert.ok(row >= 0, 'the menu has its preface\'s row');
+        await page.evaluate((r) => {
+          const term = window.kettochiTerminal;
+          term.focus();
+          term.select(0, r, 80);
+        }, row);
         await page.key({ press: 'Control+c' });
-        assert.equal(await page.readClipboard(), '血糖値管理の知識');
+        assert.equal(await page.readClipboard(), rows[row].replace(/\s+$/, ''));
+        assert.equal(await typed(page), '', 'nothing typed');
         assert.equal(await page.evaluate(() => window.kettochiPage.state), 'waiting', 'the program goes on');
       } finally {
         await page.close();
@@ -160,24 +189,32 @@ export const table = [
     async run({ engine, where }) {
       const page = await open(engine, where.served, { width: 1280, height: 900 });
       try {
-        // Nothing chosen: the largest type at which the whole screen is in
-        // the window, below the page's heading.
         const first = await layout(page);
         assertShape(first, 'on opening');
-        assert.ok(first.bottom <= first.window[1] + 1, `the whole screen in the window: its foot at ${first.bottom} px of ${first.window[1]}`);
-        assert.ok(first.pageHeight <= first.window[1] + 1 || first.width > first.room - 20, 'as large as the height allows');
-        // "Fit the width": as wide as the room it has, at each width.
+        assertFillsTheWindow(first, 'on opening');
+        // Nothing chosen, the type follows the window: smaller in a short
+        // one, and as large as before once it is as it was.
+        await page.resize(1280, 600);
+        const short = await refitted(page, first.size, 'in a short window');
+        assertShape(short, 'at 1280 by 600');
+        assertFillsTheWindow(short, 'at 1280 by 600');
+        assert.ok(short.size < first.size, `a short window: ${short.size} px, ${first.size} before`);
+        await page.resize(1280, 900);
+        const again = await refitted(page, short.size, 'in the window as it was');
+        assert.equal(again.size, first.size, 'the window as it was: the type as large again');
+        // "Fit the width": as wide as the room it has, at each width, and
+        // A＋ disabled there, the largest type there is room for.
         await page.click('#fit');
         for (const [w, h] of [[1100, 800], [760, 700], [1280, 900]]) {
           const before = await page.evaluate(() => window.kettochiTerminal.options.fontSize);
           await page.resize(w, h);
-          await until(page, (b) => window.kettochiTerminal.options.fontSize !== b, before, { what: `a new size at ${w} px` });
-          const l = await layout(page);
+          const l = await refitted(page, before, `at ${w} px`);
           assertShape(l, `at ${w} by ${h}`);
           // Within a step of the type (half a pixel, 20 px on the screen), or
           // of a cell where the engine makes cells whole pixels (80 px).
           const whole = Number.isInteger(l.width / 80);
           assert.ok(l.width > l.room - (whole ? 80 : 0.5 * 40), `at ${w} by ${h}: the screen, ${l.width} px, fills its ${l.room} px`);
+          assert.equal(l.largest, true, `at ${w} by ${h}: A＋ disabled at the largest type`);
         }
         // The screen drawn as the model's at the new size too.
         await page.key('2');
@@ -223,12 +260,19 @@ export const table = [
       try {
         const page = await open(engine, `http://127.0.0.1:${server.address().port}/`);
         try {
-          // The first visit keeps every file.
-          await until(page, async (count) => {
+          // The first visit keeps every file in one copy named after the
+          // page's path, the icons once they are first asked for (as a home
+          // screen asks for them).
+          const keeps = (files) => until(page, async (names) => {
             if (!navigator.serviceWorker.controller) return false;
-            const names = await caches.keys();
-            return names.length === 1 && (await (await caches.open(names[0])).keys()).length === count;
-          }, KEPT.length, { what: 'the service worker keeps every file' });
+            const copies = await caches.keys();
+            if (copies.length !== 1 || !copies[0].startsWith('kettochi / ')) return false;
+            const kept = (await (await caches.open(copies[0])).keys()).map((r) => new URL(r.url).pathname.slice(1)).sort();
+            return JSON.stringify(kept) === JSON.stringify(names);
+          }, [...files].sort(), { what: `the service worker keeps ${files.length} files` });
+          await keeps(KEPT.filter((name) => !name.startsWith('icons/')));
+          assert.equal(await page.evaluate(() => fetch('icons/kettochi-192.png').then((r) => r.status)), 200);
+          await keeps(KEPT.filter((name) => !name.startsWith('icons/') || name === 'icons/kettochi-192.png'));
           await stop();
           await page.reload();
           await ready(page);
@@ -237,6 +281,7 @@ export const table = [
           await page.key('2');
           await idle(page);
           sameScreen(await readScreen(page), model[1], 'with no server: the quiz menu');
+          assert.equal(await page.evaluate(() => fetch('icons/kettochi-192.png').then((r) => r.status, () => 'failed')), 200, 'with no server: the icon');
           assert.deepEqual(await errorsOf(page), []);
         } finally {
           await page.close();
