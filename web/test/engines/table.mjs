@@ -314,9 +314,16 @@ export const table = [
             await idle(page);
             sameScreen(await readScreen(page), modelScreens(['', '2'])[1], `${kind}: the quiz menu`);
             assert.deepEqual(await errorsOf(page), [], `${kind}: no error on the page`);
-            // Nothing was kept: the next visit opens as the first did.
+            // Nothing was kept: the next visit opens as the first did. (A
+            // course goes on within the tab from sessionStorage, which the
+            // blocked kind leaves working: its offer is answered first, as
+            // it takes room above the screen while it is there.)
             await page.reload();
             await ready(page);
+            if (await page.evaluate(() => !document.getElementById('resume').hidden)) {
+              await page.click('#resume-fresh');
+              await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+            }
             assert.equal(await page.evaluate(() => window.kettochiTerminal.options.fontSize), before, `${kind}: the next visit`);
             assert.equal(await page.evaluate(() => document.getElementById('reader').getAttribute('aria-pressed')), 'false');
           } finally {
