@@ -226,18 +226,18 @@ void make_wake_pipe() {
   g_wake[1] = fds[1];
 }
 
-// The output opened again, non-blocking: a description of the program's own,
-// so that the shell's (shared with it on a terminal) stays as it was. Not
-// for a file, whose writes never wait, nor where the system cannot open it
-// again (a socket); -1 then.
-int own_nonblocking(int fd) {
+// `fd` opened again, non-blocking, for reading or writing (`access`): a
+// description of the program's own, so that the shell's (shared with it on
+// a terminal) stays as it was; -1 where the system cannot open it again (a
+// socket) or what it opens is not the same file.
+int reopened_nonblocking(int fd, int access) {
   struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISREG(st.st_mode)) return -1;
+  if (fstat(fd, &st) != 0) return -1;
   char path[32];
   std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  int own = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int own = open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (own < 0 && isatty(fd) == 1) {
-    if (const char* name = ttyname(fd)) own = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (const char* name = ttyname(fd)) own = open(name, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   }
   if (own < 0) return -1;
   struct stat so {};
@@ -246,6 +246,14 @@ int own_nonblocking(int fd) {
     return -1;
   }
   return above_standard(own);
+}
+
+// The output opened again, non-blocking; not for a file, whose writes
+// never wait.
+int own_nonblocking(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || S_ISREG(st.st_mode)) return -1;
+  return reopened_nonblocking(fd, O_WRONLY);
 }
 
 bool same_terminal(int a, int b) {
@@ -310,18 +318,6 @@ void keep_changes_made_while_stopped() {
     }
     set_attributes(c.fd, c.raw);
   }
-}
-
-// A descriptor of the terminal `fd` of the program's own, whose reads never
-// wait; -1 when the terminal cannot be opened again.
-int nonblocking_reader(int fd) {
-  const char* name = ttyname(fd);
-  int r = name ? open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
-  if (r >= 0 && !same_terminal(r, fd)) {
-    close(r);
-    r = -1;
-  }
-  return r >= 0 ? above_standard(r) : -1;
 }
 
 // Back from a suspend: the settings as they are now, which the user may
@@ -394,7 +390,7 @@ PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, terminal:
   const bool shared = in_tty_ && out_tty && same_terminal(in_fd, out_fd);
   if (in_tty_) {
     configure(in_fd, true, shared);
-    reader_ = nonblocking_reader(in_fd);
+    reader_ = reopened_nonblocking(in_fd, O_RDONLY);
   }
   if (out_tty && !shared) configure(out_fd, false, true);
   if (g_configured_count > 0) {

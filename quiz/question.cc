@@ -71,12 +71,7 @@ std::array<Said, kQuestions> question_saids() {
 }
 const auto kSaid = question_saids();
 
-Said wait_said() {
-  Said said;
-  said.add(Said::Kind::kPrompt, tidy(kNextQuestionPrompt.text));
-  return said;
-}
-const Said kWaitSaid = wait_said();
+const Said kWaitSaid{Said::Kind::kPrompt, tidy(kNextQuestionPrompt.text)};
 
 }  // namespace
 

@@ -32,12 +32,7 @@ Said essay_said() {
 }
 const Said kSaid = essay_said();
 
-Said risk_prompt_said() {
-  Said said;
-  said.add(Said::Kind::kPrompt, tidy(kRiskPrompt.text));
-  return said;
-}
-const Said kChoiceSaid = risk_prompt_said();
+const Said kChoiceSaid{Said::Kind::kPrompt, tidy(kRiskPrompt.text)};
 
 }  // namespace
 

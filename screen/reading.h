@@ -37,6 +37,8 @@ class Said {
  public:
   using Kind = console::Passage::Kind;
   Said() = default;
+  // A screen of one passage.
+  Said(Kind kind, std::string text) { add(kind, std::move(text)); }
   Said(Said&& other) noexcept : texts_(std::move(other.texts_)), passages_(other.passages_), count_(other.count_) {
     point();
   }

@@ -10,12 +10,7 @@ namespace {
 const auto kTyped = to_sjis(std::span(kClosingTyped));
 
 // The note as one running text; the face is decoration.
-Said closing_said() {
-  Said said;
-  said.add(Said::Kind::kText, joined(prose::kClosingNote));
-  return said;
-}
-const Said kSaid = closing_said();
+const Said kSaid{Said::Kind::kText, joined(prose::kClosingNote)};
 
 }  // namespace
 

@@ -52,19 +52,15 @@ class NoticeLine {
     return *this;
   }
   NoticeLine& operator<<(int n) {
-    char digits[12];
-    std::size_t count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + n % 10);
-      n /= 10;
-    } while (n > 0 && count < sizeof digits);
+    int count = 1;
+    for (int rest = n / 10; rest > 0; rest /= 10) ++count;
     // Whole or not at all: a number cut short would say another size.
-    if (left_ < static_cast<int>(count)) {
+    if (left_ < count) {
       left_ = 0;
       return *this;
     }
-    left_ -= static_cast<int>(count);
-    while (count > 0) out_ += digits[--count];
+    left_ -= count;
+    append_number(out_, n);
     return *this;
   }
 
