@@ -6,18 +6,9 @@
 // reaches the screen.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { editions, idle, launch, ON_ITS_SIDE, openPage, type, UPRIGHT } from './harness.mjs';
+import { browser, idle, ON_ITS_SIDE, openPage, type, UPRIGHT, where, withBrowser } from './harness.mjs';
 
-let browser;
-let where;
-test.before(async () => {
-  browser = await launch();
-  where = await editions();
-});
-test.after(async () => {
-  await browser.close();
-  await where.close();
-});
+withBrowser();
 
 const GUARD = 800;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -6,6 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { delimiter, dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import test from 'node:test';
 import { chromium } from 'playwright-core';
 import { serve } from '../serve.mjs';
 
@@ -56,6 +57,21 @@ export function launch() {
 // the only kind that can add a page to the home screen.
 export function launchWithProfile(dir, options = {}) {
   return chromium.launchPersistentContext(dir, { executablePath: findChromium(), ...CHROMIUM, ...options });
+}
+
+// One browser and both editions for a file's tests: there from its first
+// test, closed after its last (each test file runs in a process of its own).
+export let browser;
+export let where;
+export function withBrowser() {
+  test.before(async () => {
+    browser = await launch();
+    where = await editions();
+  });
+  test.after(async () => {
+    await browser.close();
+    await where.close();
+  });
 }
 
 // ---- The two editions: the folder served on this machine, and the one file

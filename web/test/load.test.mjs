@@ -8,18 +8,9 @@ import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { editions, launch, pageDir } from './harness.mjs';
+import { browser, pageDir, where, withBrowser } from './harness.mjs';
 
-let browser;
-let where;
-test.before(async () => {
-  browser = await launch();
-  where = await editions();
-});
-test.after(async () => {
-  await browser.close();
-  await where.close();
-});
+withBrowser();
 
 const told = (page) => page.evaluate(() => ({
   shown: !document.getElementById('failed').hidden,

@@ -4,18 +4,9 @@
 // every control from the keyboard, with the screen reader's switch.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { editions, idle, launch, openPage, type } from './harness.mjs';
+import { browser, idle, openPage, type, where, withBrowser } from './harness.mjs';
 
-let browser;
-let where;
-test.before(async () => {
-  browser = await launch();
-  where = await editions();
-});
-test.after(async () => {
-  await browser.close();
-  await where.close();
-});
+withBrowser();
 
 const screenBox = (page) => page.evaluate(() => {
   const r = document.querySelector('.xterm-screen').getBoundingClientRect();

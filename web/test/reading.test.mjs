@@ -8,20 +8,11 @@
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { test } from 'node:test';
-import { differences, editions, idle, launch, modelScreens, openPage, readScreen, screenText, type, UPRIGHT } from './harness.mjs';
+import { browser, differences, idle, modelScreens, openPage, readScreen, screenText, type, UPRIGHT, where, withBrowser } from './harness.mjs';
 
 const axe = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
-let browser;
-let where;
-test.before(async () => {
-  browser = await launch();
-  where = await editions();
-});
-test.after(async () => {
-  await browser.close();
-  await where.close();
-});
+withBrowser();
 
 // The quiz from the menu, `answers` one key per question, Return between.
 const quiz = (answers) => ['2', 'a', ...[...answers].flatMap((a, i) => (i < 19 ? [a, '\r'] : [a]))];

@@ -4,18 +4,9 @@
 // chosen with A− stays a ratio of the fitted one, and A＋ at its limit says so.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { editions, launch, openPage } from './harness.mjs';
+import { browser, openPage, where, withBrowser } from './harness.mjs';
 
-let browser;
-let where;
-test.before(async () => {
-  browser = await launch();
-  where = await editions();
-});
-test.after(async () => {
-  await browser.close();
-  await where.close();
-});
+withBrowser();
 
 const LAPTOP = { width: 1366, height: 657 };
 const DESKTOP = { width: 1920, height: 1080 };
