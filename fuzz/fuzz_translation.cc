@@ -137,6 +137,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("a repaint leaves the terminal's cursor elsewhere");
     }
   }
+  // The host waits now, as every host does after its last write: what is
+  // still owed to the screen goes out first.
+  out.clear();
+  layer.settle(out);
+  check.feed(out);
+  host.feed(out);
+  if (!check.at_boundary()) fail("what the screen was owed ends inside a character or sequence", out);
   check_copy(layer, console);
   check_host(console, host, display.blink, "the terminal does not show the console's screen");
   if (host.bells != (display.bell ? console.bells : 0)) fail("the bells are not the console's");
