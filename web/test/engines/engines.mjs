@@ -41,16 +41,22 @@ export async function open(engine, url, options) {
   return page;
 }
 
+const typedSoFar = new WeakMap();
+
 export async function ready(page) {
   await until(page, () => !!(window.kettochiPage && window.kettochiPage.state === 'waiting'), undefined,
     { what: 'the page opens and its program waits at the menu' });
+  // Each look at the page may be asked twice (webkit.mjs): these set-ups
+  // and reads give the same answer when they are.
   await page.evaluate(() => {
+    if (window.testErrors) return;
     window.testErrors = [];
     window.addEventListener('error', (e) => window.testErrors.push(e.message));
     window.addEventListener('unhandledrejection', (e) => window.testErrors.push(String(e.reason)));
     window.testTyped = '';
     window.kettochiTerminal.onData((d) => { window.testTyped += d; });
   });
+  typedSoFar.set(page, 0);
   await idle(page);
 }
 
@@ -58,12 +64,14 @@ export async function errorsOf(page) {
   return [...page.errors, ...await page.evaluate(() => window.testErrors || [])];
 }
 
-// What the terminal sent since last asked.
-export const typed = (page) => page.evaluate(() => {
-  const t = window.testTyped;
-  window.testTyped = '';
-  return t;
-});
+// What the terminal sent since last asked (counted here, not taken from
+// the page, so that asking twice loses nothing).
+export async function typed(page) {
+  const from = typedSoFar.get(page) || 0;
+  const all = await page.evaluate(() => window.testTyped);
+  typedSoFar.set(page, all.length);
+  return all.slice(from);
+}
 
 // A scenario (runs of steps, see scenarios.mjs) walked through the page,
 // with the page's restart between runs; returns the checkpoints walk.mjs's

@@ -232,6 +232,7 @@ export const table = [
       const page = await open(engine, where.file);
       try {
         await page.evaluate(() => {
+          if (window.testFlashes !== undefined) return;  // asked again: counting already
           window.testFlashes = 0;
           document.getElementById('frame').addEventListener('animationstart', () => { window.testFlashes += 1; });
         });

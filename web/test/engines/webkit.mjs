@@ -138,9 +138,22 @@ export async function start() {
       const at = `/session/${session.sessionId}`;
       sessions.set(at, base);
       const call = (method, path, body) => request(base, method, at + path, body);
-      const evaluate = (fn, arg) => call('POST', '/execute/sync', {
+      const execute = (fn, arg) => call('POST', '/execute/sync', {
         script: `return (${fn}).apply(null, arguments)`, args: arg === undefined ? [] : [arg],
       });
+      // Now and then, on a busy machine, WebKitWebDriver loses a script's
+      // answer on its way back ("Could not parse script result"): the
+      // tests' looks at the page are asked again; a script that changes the
+      // page (an input method's text) goes once, through execute().
+      const evaluate = async (fn, arg) => {
+        for (let attempt = 1; ; ++attempt) {
+          try {
+            return await execute(fn, arg);
+          } catch (e) {
+            if (attempt === 3 || !/Could not parse script result/.test(e.message)) throw e;
+          }
+        }
+      };
       const keys = (actions) => call('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
       const stroke = (value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }];
       // The window's size for a viewport of the given size: the
@@ -190,7 +203,7 @@ export async function start() {
           } else if (key.insert) {
             // As an input method hands over what it composed: the editing
             // command's own input event, in the focused field.
-            await evaluate((text) => { document.execCommand('insertText', false, text); }, key.insert);
+            await execute((text) => { document.execCommand('insertText', false, text); }, key.insert);
           }
         },
         resize,
