@@ -105,22 +105,22 @@ $(WINDOWS_DEPS_STAMP): tools/install-deps.sh
 
 $(MINGW_BUILD)/build.ninja: | $(WINDOWS_DEPS_STAMP)
 	cmake -S . -B $(MINGW_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/x86_64-w64-mingw32.cmake \
-	  -DKETTOCHI_TESTS=OFF "-DCMAKE_CROSSCOMPILING_EMULATOR=sh;$(CURDIR)/windows/wine.sh" $(CMAKE_FLAGS)
+	  -DKETTOCHI_TESTS=OFF "-DCMAKE_CROSSCOMPILING_EMULATOR=sh;$(CURDIR)/hosts/windows/wine.sh" $(CMAKE_FLAGS)
 
 windows: $(MINGW_BUILD)/build.ninja
 	cmake --build $(MINGW_BUILD) -j $(JOBS) --target kettochi windows-zip
 
 # The core's unit tests and the Windows host's, cross-built and run under
 # wine; then the exe under wine against the Linux program on pipes, for every
-# whole-session key script of the tests (windows/wine_check.py). The first
+# whole-session key script of the tests (hosts/windows/wine_check.py). The first
 # run of wine makes its prefix, $(MINGW_BUILD)/wineprefix.
 windows-test: $(TEST_DEPS_STAMP) $(BUILD)/build.ninja $(MINGW_BUILD)/build.ninja
 	@grep -q '^KETTOCHI_TESTS:BOOL=ON$$' $(MINGW_BUILD)/CMakeCache.txt || cmake -S . -B $(MINGW_BUILD) -DKETTOCHI_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS) --target kettochi
 	cmake --build $(MINGW_BUILD) -j $(JOBS)
-	@sh windows/wine.sh $(MINGW_BUILD)/kettochi.exe --version >/dev/null 2>&1
+	@sh hosts/windows/wine.sh $(MINGW_BUILD)/kettochi.exe --version >/dev/null 2>&1
 	cd $(MINGW_BUILD) && ctest --output-on-failure -j $(JOBS)
-	python3 windows/wine_check.py $(BUILD)/kettochi $(MINGW_BUILD)/kettochi.exe \
+	python3 hosts/windows/wine_check.py $(BUILD)/kettochi $(MINGW_BUILD)/kettochi.exe \
 	  $(MINGW_BUILD)/kettochi-$(VERSION)-windows-x64.zip
 
 cross: $(BUILD)/build.ninja $(WASM_BUILD)/build.ninja $(MINGW_BUILD)/build.ninja
@@ -165,10 +165,10 @@ web: $(WEB_DEPS_STAMP) $(BUILD)/build.ninja web/node_modules/.package-lock.json
 	@[ -f $(WASM_BUILD)/build.ninja ] || $(WASM_CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS) --target page_facts
 	cmake --build $(WASM_BUILD) -j $(JOBS) --target web-module
-	node web/build.mjs --module $(WASM_BUILD)/web-host/kettochi.wasm --facts $(BUILD)/web-host/page_facts --out $(WEB_OUT)
+	node web/tools/build.mjs --module $(WASM_BUILD)/web-host/kettochi.wasm --facts $(BUILD)/web-host/page_facts --out $(WEB_OUT)
 
 serve: web
-	node web/serve.mjs $(WEB_OUT) $(SERVE_PORT) $(SERVE_HOST)
+	node web/tools/serve.mjs $(WEB_OUT) $(SERVE_PORT) $(SERVE_HOST)
 
 # The tests' native tool needs the build with its tests.
 web-test: $(TEST_DEPS_STAMP) web
@@ -180,11 +180,11 @@ web-test: $(TEST_DEPS_STAMP) web
 # in each engine), and its pictures in docs/screenshots/;
 # neither is part of `test`.
 web-bench: web
-	node web/bench.mjs $(WEB_OUT)
-	node web/bench-engines.mjs $(WEB_OUT)
+	node web/tools/bench.mjs $(WEB_OUT)
+	node web/tools/bench-engines.mjs $(WEB_OUT)
 
 web-screenshots: web
-	node web/screenshots.mjs $(WEB_OUT) docs/screenshots
+	node web/tools/screenshots.mjs $(WEB_OUT) docs/screenshots
 
 # PREFIX=/usr/local by default; DESTDIR for staging.
 PREFIX ?= /usr/local
@@ -240,10 +240,10 @@ bench:
 bench-windows: windows program
 	cmake -S . -B $(STATIC_BUILD) -G Ninja -DKETTOCHI_TESTS=OFF "-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc" $(CMAKE_FLAGS)
 	cmake --build $(STATIC_BUILD) -j $(JOBS) --target kettochi
-	python3 windows/bench.py $(BUILD)/kettochi $(MINGW_BUILD)/kettochi.exe $(MINGW_BUILD)/kettochi-$(VERSION)-windows-x64.zip \
+	python3 hosts/windows/bench.py $(BUILD)/kettochi $(MINGW_BUILD)/kettochi.exe $(MINGW_BUILD)/kettochi-$(VERSION)-windows-x64.zip \
 	  $(STATIC_BUILD)/kettochi
 
-# Writes the Shift-JIS table, console/cp932_table.inc, again from this
+# Writes the Shift-JIS table, core/console/cp932_table.inc, again from this
 # machine's iconv (the build itself never runs the generator).
 .PHONY: cp932-table
 cp932-table: $(BUILD)/build.ninja

@@ -29,7 +29,7 @@ import termios
 import fcntl
 import time
 
-PAUSE_S = 0.010  # the typewriter's pause after each pair (shell/main.cc)
+PAUSE_S = 0.010  # the typewriter's pause after each pair (core/terminal/pacing.h)
 HOSTS = ("utf8", "sjis", "eucjp")  # the host encodings, as bench/bench.cc names them
 TRANSITIONS = 10_000
 

@@ -1,6 +1,6 @@
 #include "bench/session.h"
 
-#include "shell/program.h"
+#include "course/program.h"
 #include "screen/screen.h"
 
 namespace kettochi::bench {
@@ -19,7 +19,7 @@ void draw_session(std::string_view keys, console::Output& out, console::Pause& p
   ScriptKeys script(keys);
   console::Console con(out, script, pause);
   Session session(con);
-  shell::run(session);
+  course::run(session);
 }
 
 SessionCount count_session(std::string_view keys, console::Output& out) {
@@ -30,7 +30,7 @@ SessionCount count_session(std::string_view keys, console::Output& out) {
   Session session(con);
   SessionCount count;
   bool closing = false;
-  const Next next = shell::run(session, Next{ScreenId::kMainMenu}, [&](const Next& ran, const Next&) {
+  const Next next = course::run(session, Next{ScreenId::kMainMenu}, [&](const Next& ran, const Next&) {
     closing = ran.id == ScreenId::kClosing;
     ++count.screens;
     return true;

@@ -114,7 +114,7 @@ class CountingPause final : public console::Pause {
   std::uint64_t count = 0;
 };
 
-// Draws a whole session with shell::run, as the program's main does.
+// Draws a whole session with course::run, as the program's main does.
 void draw_session(std::string_view keys, console::Output& out, console::Pause& pause);
 
 struct SessionCount {
@@ -126,7 +126,7 @@ struct SessionCount {
   bool closed = false;        // ended by the closing screen, not by the keys running out
 };
 
-// Runs a session screen by screen with shell::enter, counting.
+// Runs a session screen by screen with course::enter, counting.
 SessionCount count_session(std::string_view keys, console::Output& out);
 
 }  // namespace kettochi::bench

@@ -5,7 +5,7 @@
 #
 # (what `make windows` does). With -DKETTOCHI_TESTS=ON the tests are built
 # too, GoogleTest from its sources; -DCMAKE_CROSSCOMPILING_EMULATOR=
-# "sh;windows/wine.sh" (a full path) lets ctest run them under wine.
+# "sh;hosts/windows/wine.sh" (a full path) lets ctest run them under wine.
 #
 # Programs are linked statically, so that an .exe runs without the compiler's
 # DLLs beside it.

@@ -22,7 +22,7 @@
 #include "console/console.h"
 #include "fuzz/console_check.h"
 #include "fuzz/host_stream_check.h"
-#include "shell/program.h"
+#include "course/program.h"
 #include "screen/screen.h"
 #include "terminal/terminal.h"
 
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t reports = 0;
   std::size_t reads = 0;
   std::size_t written = 0;
-  kettochi::shell::run(session, last, [&](const Next& ran, const Next& next) {
+  kettochi::course::run(session, last, [&](const Next& ran, const Next& next) {
     last = ran;
     ++screens;
     if (ran.id == ScreenId::kReport) ++reports;

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/program.h"
+#include "course/program.h"
 #include "testing/recording.h"
 
 namespace {
@@ -31,7 +31,7 @@ void save(const fs::path& path, std::string_view bytes) {
 std::string stream_of(Next screen, std::string_view keys, int score = 0) {
   kettochi::testing::Rig rig(keys);
   rig.session.score_counter = score;
-  kettochi::shell::enter(screen, rig.session);
+  kettochi::course::enter(screen, rig.session);
   return rig.rec.stream;
 }
 

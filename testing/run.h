@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/program.h"
+#include "course/program.h"
 #include "testing/recording.h"
 #include "testing/screen_model.h"
 
@@ -13,7 +13,7 @@ namespace kettochi::testing {
 // The screens entered, in order, from `first` until the program ends.
 inline std::vector<Next> run_from(Rig& rig, Next first, std::size_t limit = 100000) {
   std::vector<Next> seen;
-  shell::run(rig.session, first, [&](const Next& ran, const Next&) {
+  course::run(rig.session, first, [&](const Next& ran, const Next&) {
     seen.push_back(ran);
     return seen.size() < limit;
   });

@@ -3,7 +3,8 @@
 
     check_layers.py SOURCE_DIR
 
-The folders, each with those it may include from: the console knows nothing
+The folders -- under core/ the portable program, under hosts/ each system it
+runs on -- each with those it may include from: the console knows nothing
 above it; the terminal translation and the screens' shared types sit on the
 console; the screens on those; the screen loop on the screens; each host on
 the loop and the terminal. Tests, benchmarks, fuzzers and the tests' shared
@@ -20,29 +21,43 @@ ALLOWED = {
     "quiz": {"console", "screen"},
     "assessment": {"console", "screen"},
     "reading": {"console", "screen"},
-    "shell": {"console", "screen", "quiz", "assessment", "reading"},
+    "course": {"console", "screen", "quiz", "assessment", "reading"},
 }
 HOSTS = {"posix", "web", "windows"}
 for host in HOSTS:
-    ALLOWED[host] = {"console", "terminal", "screen", "shell"}
+    ALLOWED[host] = {"console", "terminal", "screen", "course"}
 FREE = {"testing", "bench", "fuzz", "tools"}
+# Where the layers' folders are: core/console is the layer "console", and so
+# on; every other folder with sources is one of FREE.
+GROUPS = {"core", "hosts"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^/"]+)/[^"]+"', re.M)
+
+
+def folders(root):
+    """Each folder that holds sources, as (its name among the layers, its path)."""
+    for top in sorted(os.listdir(root)):
+        path = os.path.join(root, top)
+        if not os.path.isdir(path) or top.startswith(".") or top.startswith("build") or top == "web":  # web/: the page (and its node_modules)
+            continue
+        if top in GROUPS:
+            for name in sorted(os.listdir(path)):
+                if os.path.isdir(os.path.join(path, name)):
+                    yield name, os.path.join(path, name)
+        else:
+            yield top, path
 
 
 def main():
     root = sys.argv[1]
     faults = []
-    for folder in sorted(os.listdir(root)):
-        path = os.path.join(root, folder)
-        if not os.path.isdir(path) or folder.startswith("."):
-            continue
+    for folder, path in folders(root):
         known = folder in ALLOWED or folder in FREE
         for dirpath, _, files in os.walk(path):
             for name in files:
                 if not name.endswith((".h", ".cc")):
                     continue
                 if not known:
-                    faults.append("%s/ holds sources but has no place among the layers" % folder)
+                    faults.append("%s/ holds sources but has no place among the layers" % os.path.relpath(path, root))
                     known = True
                 test = name.endswith("_test.cc")
                 with open(os.path.join(dirpath, name), encoding="utf-8") as f:

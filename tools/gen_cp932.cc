@@ -1,5 +1,5 @@
 // The generator of the Shift-JIS (code page 932) tables in
-// console/cp932_table.inc, taken from the C library's iconv so that no mapping
+// core/console/cp932_table.inc, taken from the C library's iconv so that no mapping
 // is written by hand. The table is part of the tree, so that building never
 // runs a program of the build machine; this is for its upkeep.
 //

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "shell/program.h"
+#include "course/program.h"
 #include "terminal/terminal.h"
 #include "testing/recording.h"
 #include "testing/screen_model.h"
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
   Steps keys(steps, terminal, screen);
   console::Console con(out, keys, keys);
   Session session(con);
-  shell::run(session);
+  course::run(session);
   terminal.finish();
   if (stream) {
     std::fwrite(host.stream.data(), 1, host.stream.size(), stdout);

@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "shell/program.h"
+#include "course/program.h"
 #include "terminal/terminal.h"
 
 #ifdef _WIN32
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   NoPause pause;
   console::Console con(term, keys, pause);
   Session session(con);
-  shell::run(session);
+  course::run(session);
   term.finish();
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) return 1;
   return con.stopped() ? 3 : 0;

@@ -25,7 +25,7 @@ test('two builds of the same tree are the same bytes', { timeout: 120000 }, asyn
     const builds = [];
     for (const name of ['one', 'two']) {
       const out = join(scratch, name);
-      execFileSync(process.execPath, [join(root, 'web', 'build.mjs'), '--module', join(pageDir, 'kettochi.wasm'),
+      execFileSync(process.execPath, [join(root, 'web', 'tools', 'build.mjs'), '--module', join(pageDir, 'kettochi.wasm'),
         '--facts', join(build, 'web-host', 'page_facts'), '--out', out], { stdio: 'ignore' });
       builds.push(out);
       // A second later: a clock read by the build would show.

@@ -10,8 +10,8 @@ import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:f
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { KEPT, writeServiceWorker } from '../offline.mjs';
-import { serve } from '../serve.mjs';
+import { KEPT, writeServiceWorker } from '../tools/offline.mjs';
+import { serve } from '../tools/serve.mjs';
 import { differences, idle, launchWithProfile, modelScreens, pageDir, readScreen, screenText, type, UPRIGHT } from './harness.mjs';
 
 // The page's folder served as a static host would, every request counted.

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
-import { chooseEncoding, serve } from '../serve.mjs';
+import { chooseEncoding, serve } from '../tools/serve.mjs';
 import { launch, pageDir, root } from './harness.mjs';
 
 function get(port, path, headers = {}) {
@@ -110,7 +110,7 @@ test('never a file outside the folder', async () => {
 });
 
 function run(args) {
-  return spawn(process.execPath, [join(root, 'web', 'serve.mjs'), ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+  return spawn(process.execPath, [join(root, 'web', 'tools', 'serve.mjs'), ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
 }
 const firstLine = (stream) => new Promise((resolve) => {
   let text = '';
