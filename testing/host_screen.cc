@@ -68,14 +68,6 @@ void HostScreen::feed(std::string_view bytes) {
   }
 }
 
-// A JIS X 0208 row and cell (1 to 94 each) as the Shift-JIS pair that
-// stands for the same character.
-int shift_jis_of(int row, int cell) {
-  const int lead = (row + 1) / 2 + (row <= 62 ? 0x80 : 0xC0);
-  const int trail = row % 2 == 1 ? cell + 0x3F + (cell >= 64 ? 1 : 0) : cell + 0x9E;
-  return lead << 8 | trail;
-}
-
 void HostScreen::multibyte(unsigned char b) {
   using terminal::Encoding;
   auto show = [&](char32_t u) {
@@ -112,7 +104,7 @@ void HostScreen::multibyte(unsigned char b) {
   if (first == 0x8E) return show(b >= 0xA1 && b <= 0xDF ? cp932_char(b) : 0);
   if (first != 0) {
     if (b < 0xA1 || b > 0xFE || !euc_jp_has(first << 8 | b)) return show(0);
-    return show(cp932_char(shift_jis_of(first - 0xA0, b - 0xA0)));
+    return show(cp932_char(console::charset::sjis_of_jis({first - 0xA0, b - 0xA0})));
   }
   if (b == 0x8E || (b >= 0xA1 && b <= 0xFE)) {
     first_ = b;

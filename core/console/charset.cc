@@ -72,22 +72,33 @@ long next_utf8(std::u8string_view s, std::size_t& len) {
   return static_cast<long>(u);
 }
 
-void append_utf8(std::string& out, char32_t u) {
+int encode_utf8(char32_t u, char out[4]) {
+  auto put = [&](int at, unsigned v) { out[at] = static_cast<char>(v); };
   if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | u >> 6);
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += static_cast<char>(0xE0 | u >> 12);
-    out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | u >> 18);
-    out += static_cast<char>(0x80 | (u >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
+    put(0, u);
+    return 1;
   }
+  if (u < 0x800) {
+    put(0, 0xC0 | u >> 6);
+    put(1, 0x80 | (u & 0x3F));
+    return 2;
+  }
+  if (u < 0x10000) {
+    put(0, 0xE0 | u >> 12);
+    put(1, 0x80 | (u >> 6 & 0x3F));
+    put(2, 0x80 | (u & 0x3F));
+    return 3;
+  }
+  put(0, 0xF0 | u >> 18);
+  put(1, 0x80 | (u >> 12 & 0x3F));
+  put(2, 0x80 | (u >> 6 & 0x3F));
+  put(3, 0x80 | (u & 0x3F));
+  return 4;
+}
+
+void append_utf8(std::string& out, char32_t u) {
+  char bytes[4];
+  out.append(bytes, static_cast<std::size_t>(encode_utf8(u, bytes)));
 }
 
 std::string to_sjis(std::u8string_view text) {

@@ -33,8 +33,33 @@ int encode(char32_t u);
 // stores its length in `len`, or returns -1 with `len` the bytes to skip when
 // the front is not valid UTF-8, or -2 when `s` ends inside a character.
 long next_utf8(std::u8string_view s, std::size_t& len);
+// Writes the UTF-8 form of `u` (at most 4 bytes) to `out`; returns how many
+// bytes it took. The one encoder: append_utf8 and the terminal's translation
+// use it.
+int encode_utf8(char32_t u, char out[4]);
 // Appends the UTF-8 form of `u`.
 void append_utf8(std::string& out, char32_t u);
+
+// A JIS X 0208 character as its row and cell, each 1 to 94.
+struct JisRowCell {
+  int row, cell;
+  friend constexpr bool operator==(const JisRowCell&, const JisRowCell&) = default;
+};
+// A double-byte Shift-JIS code (lead << 8 | trail) as the JIS X 0208 row and
+// cell it stands for: rows 1 to 94 for lead bytes 0x81-0x9F and 0xE0-0xEF
+// (beyond them, the rows code page 932 adds past 94).
+constexpr JisRowCell jis_of_sjis(int code) {
+  const int lead = code >> 8, trail = code & 0xFF;
+  const int row = 2 * (lead - (lead <= 0x9F ? 0x81 : 0xC1)) + 1 + (trail >= 0x9F ? 1 : 0);
+  const int cell = trail >= 0x9F ? trail - 0x9E : trail - 0x3F - (trail >= 0x80 ? 1 : 0);
+  return {row, cell};
+}
+// The other way: the Shift-JIS code of a JIS X 0208 row and cell.
+constexpr int sjis_of_jis(JisRowCell jis) {
+  const int lead = (jis.row + 1) / 2 + (jis.row <= 62 ? 0x80 : 0xC0);
+  const int trail = jis.row % 2 == 1 ? jis.cell + 0x3F + (jis.cell >= 64 ? 1 : 0) : jis.cell + 0x9E;
+  return lead << 8 | trail;
+}
 
 // Converts a text written in the source to the console's bytes. A character
 // the console lacks becomes "〓" (0x81AC), which the tests never let through.

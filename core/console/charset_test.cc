@@ -72,4 +72,21 @@ TEST(Charset, ReadsUtf8AndRejectsWhatIsNot) {
 }
 
 }  // namespace
+// JIS X 0208 rows and cells and Shift-JIS codes, each way and back, for
+// every row and cell; with two characters known from the tables.
+TEST(Charset, JisRowsAndCellsAndShiftJisRoundTrip) {
+  EXPECT_EQ(sjis_of_jis({4, 2}), 0x82A0) << "あ";
+  EXPECT_EQ(jis_of_sjis(0x889F), (JisRowCell{16, 1})) << "亜";
+  EXPECT_EQ(jis_of_sjis(0x9FFC), (JisRowCell{62, 94})) << "the last of the first lead range";
+  EXPECT_EQ(jis_of_sjis(0xE040), (JisRowCell{63, 1})) << "the first of the second";
+  for (int row = 1; row <= 94; ++row) {
+    for (int cell = 1; cell <= 94; ++cell) {
+      const int code = sjis_of_jis({row, cell});
+      ASSERT_TRUE(is_lead(static_cast<unsigned char>(code >> 8)) && is_trail(static_cast<unsigned char>(code & 0xFF)))
+          << row << "-" << cell;
+      ASSERT_EQ(jis_of_sjis(code), (JisRowCell{row, cell})) << std::hex << code;
+    }
+  }
+}
+
 }  // namespace kettochi::console::charset

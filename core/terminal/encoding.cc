@@ -32,30 +32,14 @@ constexpr std::array<Codeset, 10> kCodesets{{
 constexpr std::array<Codeset, 3> kAliases{{
     {"japanese", Encoding::kEucJp},
     {"japanese.euc", Encoding::kEucJp},
-    {"ja_JP", Encoding::kEucJp},
+    {"ja_jp", Encoding::kEucJp},
 }};
 
-// Whether `a` and `b` are the same name, in any case.
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+// Whether `a` is the name `b` (lower case), in any case.
+bool same_name(std::string_view a, std::string_view b) { return match_folded(a, b) == a.size(); }
 
 // Whether `codeset`, in any case and with any '-' and '_', is `name`.
-bool names(std::string_view codeset, std::string_view name) {
-  std::size_t at = 0;
-  for (const char c : codeset) {
-    if (c == '-' || c == '_') continue;
-    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    if (at == name.size() || name[at] != lower) return false;
-    ++at;
-  }
-  return at == name.size();
-}
+bool names(std::string_view codeset, std::string_view name) { return match_folded(codeset, name, "-_") == codeset.size(); }
 
 // The codeset part of a locale's name: after the dot, up to an '@'; empty
 // when there is none.
@@ -73,6 +57,20 @@ Encoding from_codeset(std::string_view codeset) {
 }
 
 }  // namespace
+
+std::size_t match_folded(std::string_view text, std::string_view name, std::string_view skipped) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto skip = [&](std::size_t at) {
+    while (at < text.size() && skipped.find(text[at]) != std::string_view::npos) ++at;
+    return at;
+  };
+  std::size_t at = skip(0);
+  for (const char c : name) {
+    if (at == text.size() || lower(text[at]) != c) return std::string_view::npos;
+    at = skip(at + 1);
+  }
+  return at;
+}
 
 Encoding encoding_from_locale(const char* lc_all, const char* lc_ctype, const char* lang) {
   const char* name = "";

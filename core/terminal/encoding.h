@@ -1,6 +1,9 @@
 // Which encoding the user's terminal speaks, decided once at start-up.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 namespace kettochi::terminal {
 
 enum class Encoding { kShiftJis, kUtf8, kEucJp };
@@ -21,5 +24,12 @@ Encoding encoding_from_locale(const char* lc_all, const char* lc_ctype, const ch
 // From a codeset's name, as the C library gives it for a locale
 // (nl_langinfo(CODESET): SHIFT_JIS, EUC-JP, UTF-8), by the names above.
 Encoding encoding_from_codeset(const char* codeset);
+
+// How names from the environment are matched, the one way for every name
+// (codesets, locales, languages): whether `text` begins with `name`, written
+// in lower case, in any ASCII case, with any of the characters `skipped`
+// left out of `text` (those that follow the match too). Returns how much of
+// `text` matched, or npos.
+std::size_t match_folded(std::string_view text, std::string_view name, std::string_view skipped = {});
 
 }  // namespace kettochi::terminal

@@ -46,13 +46,8 @@ namespace {
 // Whether `name` begins with `prefix`, in any case, followed by its end or
 // one of '_', '.', '@'.
 bool names_language(std::string_view name, std::string_view prefix) {
-  if (name.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
-    if (c != prefix[i]) return false;
-  }
-  return name.size() == prefix.size() || name[prefix.size()] == '_' || name[prefix.size()] == '.' ||
-         name[prefix.size()] == '@';
+  const std::size_t at = match_folded(name, prefix);
+  return at != std::string_view::npos && (at == name.size() || name[at] == '_' || name[at] == '.' || name[at] == '@');
 }
 
 constexpr std::u8string_view kUsageEnglish =

@@ -49,22 +49,7 @@ HostChar two_bytes(int code, bool wide, bool line) {
 HostChar utf8_char(int code, int width) {
   const char32_t u = console_char(code, width);
   HostChar h{{}, 0, width == 2 && surely_wide(u), u == U'─'};
-  auto put = [&](unsigned v) { h.bytes[h.size++] = static_cast<char>(v); };
-  if (u < 0x80) {
-    put(u);
-  } else if (u < 0x800) {
-    put(0xC0 | u >> 6);
-    put(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    put(0xE0 | u >> 12);
-    put(0x80 | (u >> 6 & 0x3F));
-    put(0x80 | (u & 0x3F));
-  } else {
-    put(0xF0 | u >> 18);
-    put(0x80 | (u >> 12 & 0x3F));
-    put(0x80 | (u >> 6 & 0x3F));
-    put(0x80 | (u & 0x3F));
-  }
+  h.size = static_cast<std::uint8_t>(charset::encode_utf8(u, h.bytes.data()));
   return h;
 }
 
@@ -82,18 +67,6 @@ HostChar shift_jis_char(int code, int width) {
   return two_bytes(u == U'〓' ? kSjisGeta : code, surely_wide(u) && !narrow_as_jis(code), u == U'─');
 }
 
-// A Shift-JIS pair as its JIS X 0208 row and cell, each 1 to 94 where the
-// pair is in JIS X 0208's rows (lead bytes 0x81-0x9F and 0xE0-0xEF).
-struct RowCell {
-  int row, cell;
-};
-RowCell jis_of(int code) {
-  const int lead = code >> 8, trail = code & 0xFF;
-  const int row = 2 * (lead - (lead <= 0x9F ? 0x81 : 0xC1)) + 1 + (trail >= 0x9F ? 1 : 0);
-  const int cell = trail >= 0x9F ? trail - 0x9E : trail - 0x3F - (trail >= 0x80 ? 1 : 0);
-  return {row, cell};
-}
-
 HostChar euc_jp_char(int code, int width) {
   const char32_t u = console_char(code, width);
   if (width == 1) {
@@ -105,7 +78,7 @@ HostChar euc_jp_char(int code, int width) {
   if (code == charset::kVerticalPiece) return two_bytes(kEucVertical, false, false);
   // JIS X 0208 has rows 1 to 84; row 13 (the NEC specials) and what code
   // page 932 adds beyond row 84 are not EUC-JP's.
-  const RowCell jis = jis_of(code);
+  const charset::JisRowCell jis = charset::jis_of_sjis(code);
   if (u == U'〓' || jis.row > 84 || jis.row == 13) return two_bytes(kEucGeta, true, false);
   return two_bytes((jis.row + 0xA0) << 8 | (jis.cell + 0xA0), surely_wide(u) && !narrow_as_jis(code), u == U'─');
 }

@@ -330,10 +330,7 @@ int TypedKeys::euc_jp_character(std::uint8_t byte) {
     if (first == kKana) return byte;
     if (first == kSupplement) return kNone;
     // JIS row and cell to code page 932.
-    const int row = first - 0xA0, cell = byte - 0xA0;
-    const int lead = (row + 1) / 2 + (row <= 62 ? 0x80 : 0xC0);
-    const int trail = row % 2 == 1 ? cell + 0x3F + (cell >= 64 ? 1 : 0) : cell + 0x9E;
-    return lead << 8 | trail;
+    return console::charset::sjis_of_jis({first - 0xA0, byte - 0xA0});
   }
   if (byte < 0x80) return byte;
   if (byte == kKana || byte == kSupplement || (byte >= 0xA1 && byte <= 0xFE)) {
