@@ -1,15 +1,22 @@
 # kettochi: `make run` builds and starts the program, `make test` builds and
-# runs every test. What they need is installed the first time (on Debian) and
-# checked again only when tools/install-deps.sh changes.
+# runs every test, `make check` is the unit tests' fast loop. Each target is a
+# thin wrapper over a preset of CMakePresets.json (`cmake --preset X`, `cmake
+# --build --preset X`, `ctest --preset X`); the build folders are the
+# presets' binaryDir. What `make run`, `make test` and the developers'
+# targets need is installed the first time (on Debian, through `make deps`)
+# and checked again only when tools/install-deps.sh changes; `make build`,
+# `make install` and `make package` install nothing: they say what is
+# missing and how to get it.
 
-BUILD       ?= build
-ASAN_BUILD  ?= build-asan
-CLANG_BUILD ?= build-clang
-BENCH_BUILD ?= build-bench
-FUZZ_BUILD  ?= build-fuzz
-WASM_BUILD  ?= build-wasm
-MINGW_BUILD ?= build-windows
-STATIC_BUILD ?= build-static
+# The presets' build folders (CMakePresets.json's binaryDir: change them there).
+BUILD       := build
+ASAN_BUILD  := build-asan
+CLANG_BUILD := build-clang
+BENCH_BUILD := build-bench
+FUZZ_BUILD  := build-fuzz
+WASM_BUILD  := build-wasm
+MINGW_BUILD := build-windows
+STATIC_BUILD := build-static
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 VERSION     := $(shell sed -n 's/^project.kettochi VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 # Warnings are errors in CI, which also builds and tests with clang++.
@@ -18,62 +25,83 @@ CMAKE_FLAGS ?= -DKETTOCHI_WERROR=ON
 else
 CMAKE_FLAGS ?=
 endif
+# cmake --preset X, with this run's flags.
+CONFIGURE = cmake $(CMAKE_FLAGS) --preset
+BUILD_PRESET = cmake --build -j $(JOBS) --preset
+TEST_PRESET  = ctest -j $(JOBS) --preset
+# Turns a build's tests on unless they are: `$(call with_tests,DIR,PRESET)`.
+with_tests = @grep -qs '^BUILD_TESTING:BOOL=ON$$' $(1)/CMakeCache.txt || $(CONFIGURE) $(2) -DBUILD_TESTING=ON
 
-.PHONY: all build program run test deps test-deps clean install uninstall package package-check bench windows windows-test
+.PHONY: all build check program run test deps test-deps clean install uninstall package package-check bench windows windows-test
 
 all: build
 
-# What the build needs, and what the tests need, each checked once: the stamp
+# What a target needs, installed through `make deps` (DEPS: the modes of
+# tools/install-deps.sh, --unit, --test, --web, --windows, --bench, --fuzz,
+# --screenshots; none: what building needs), each checked once: the stamp
 # files say the check passed, and are older than the script once it changes.
+DEPS ?=
+deps:
+	@sh tools/install-deps.sh $(DEPS)
+
+test-deps:
+	@$(MAKE) --no-print-directory deps DEPS=--test
+
 DEPS_STAMP      = $(BUILD)/.deps-build
 TEST_DEPS_STAMP = $(BUILD)/.deps-test
+UNIT_DEPS_STAMP = $(BUILD)/.deps-unit
 
 $(DEPS_STAMP): tools/install-deps.sh
-	@sh tools/install-deps.sh
+	@$(MAKE) --no-print-directory deps
 	@mkdir -p $(@D) && touch $@
 
 $(TEST_DEPS_STAMP): tools/install-deps.sh
-	@sh tools/install-deps.sh --test
+	@$(MAKE) --no-print-directory deps DEPS=--test
 	@mkdir -p $(@D) && touch $@
 
-# The same checks, now.
-deps:
-	@sh tools/install-deps.sh
+$(UNIT_DEPS_STAMP): tools/install-deps.sh
+	@$(MAKE) --no-print-directory deps DEPS=--unit
+	@mkdir -p $(@D) && touch $@
 
-test-deps:
-	@sh tools/install-deps.sh --test
+# The program's build (the release preset), installing nothing: where
+# something is missing, it says what and how to get it. Its tests come with
+# it where GoogleTest is installed; `make test` and `make check` turn them on.
+build:
+	@sh tools/install-deps.sh --check
+	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) release
+	$(BUILD_PRESET) release
 
-# The program's build. A fresh one has no tests (nor needs GoogleTest);
-# `make test` turns them on.
-$(BUILD)/build.ninja: | $(DEPS_STAMP)
-	cmake -S . -B $(BUILD) -G Ninja -DKETTOCHI_TESTS=OFF $(CMAKE_FLAGS)
-
-build: $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS)
-
-# The program alone.
-program: $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS) --target kettochi
+# The program alone, installing what building needs.
+program: $(DEPS_STAMP)
+	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) release
+	$(BUILD_PRESET) release --target kettochi
 
 run: program
 	./$(BUILD)/kettochi
 
-$(ASAN_BUILD)/build.ninja: | $(TEST_DEPS_STAMP)
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKETTOCHI_SANITIZE=ON $(CMAKE_FLAGS)
+# The fast loop: the release build with its unit tests, and those tests but
+# the slow ones (label slow: the real binary under a pseudo-terminal); the
+# sanitizers, the cross builds, the page and the end-to-end tests are
+# `make test`'s.
+check: $(UNIT_DEPS_STAMP)
+	$(call with_tests,$(BUILD),release)
+	$(BUILD_PRESET) release
+	$(TEST_PRESET) check
 
 # The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # optimised build's tests, the cross builds, the Debian package, a short
 # fuzzing run, then the real binary in tmux.
-test: $(TEST_DEPS_STAMP) $(BUILD)/build.ninja $(ASAN_BUILD)/build.ninja
-	@grep -q '^KETTOCHI_TESTS:BOOL=ON$$' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DKETTOCHI_TESTS=ON
-	cmake --build $(BUILD) -j $(JOBS)
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+test: $(TEST_DEPS_STAMP)
+	$(call with_tests,$(BUILD),release)
+	@[ -f $(ASAN_BUILD)/build.ninja ] || $(CONFIGURE) asan
+	$(BUILD_PRESET) release
+	$(BUILD_PRESET) asan
+	$(TEST_PRESET) asan
+	$(TEST_PRESET) release
 ifeq ($(CI),true)
-	CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build $(CLANG_BUILD) -j $(JOBS)
-	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
+	@[ -f $(CLANG_BUILD)/build.ninja ] || $(CONFIGURE) clang
+	$(BUILD_PRESET) clang
+	$(TEST_PRESET) clang
 endif
 	$(MAKE) cross
 	$(MAKE) windows-test
@@ -88,9 +116,8 @@ endif
 # the native build's bytes (tools/cross-check.sh). Only what that needs is
 # built: the core and session_stream.
 .PHONY: cross
-WASM_CONFIGURE = cmake -S . -B $(WASM_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/wasm32-wasi.cmake $(CMAKE_FLAGS)
 $(WASM_BUILD)/build.ninja: | $(TEST_DEPS_STAMP)
-	$(WASM_CONFIGURE)
+	$(CONFIGURE) wasm
 
 # The Windows console edition, cross-built with MinGW-w64 into $(MINGW_BUILD):
 # kettochi.exe (static: no DLL beside it) and the zip a Windows user
@@ -100,33 +127,34 @@ $(WASM_BUILD)/build.ninja: | $(TEST_DEPS_STAMP)
 WINDOWS_DEPS_STAMP = $(MINGW_BUILD)/.deps-windows
 
 $(WINDOWS_DEPS_STAMP): tools/install-deps.sh
-	@sh tools/install-deps.sh --windows
+	@$(MAKE) --no-print-directory deps DEPS=--windows
 	@mkdir -p $(@D) && touch $@
 
 $(MINGW_BUILD)/build.ninja: | $(WINDOWS_DEPS_STAMP)
-	cmake -S . -B $(MINGW_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/x86_64-w64-mingw32.cmake \
-	  -DKETTOCHI_TESTS=OFF "-DCMAKE_CROSSCOMPILING_EMULATOR=sh;$(CURDIR)/hosts/windows/wine.sh" $(CMAKE_FLAGS)
+	$(CONFIGURE) windows
 
 windows: $(MINGW_BUILD)/build.ninja
-	cmake --build $(MINGW_BUILD) -j $(JOBS) --target kettochi windows-zip
+	$(BUILD_PRESET) windows --target kettochi windows-zip
 
 # The core's unit tests and the Windows host's, cross-built and run under
 # wine; then the exe under wine against the Linux program on pipes, for every
 # whole-session key script of the tests (hosts/windows/wine_check.py). The first
 # run of wine makes its prefix, $(MINGW_BUILD)/wineprefix.
-windows-test: $(TEST_DEPS_STAMP) $(BUILD)/build.ninja $(MINGW_BUILD)/build.ninja
-	@grep -q '^KETTOCHI_TESTS:BOOL=ON$$' $(MINGW_BUILD)/CMakeCache.txt || cmake -S . -B $(MINGW_BUILD) -DKETTOCHI_TESTS=ON
-	cmake --build $(BUILD) -j $(JOBS) --target kettochi
-	cmake --build $(MINGW_BUILD) -j $(JOBS)
+windows-test: $(TEST_DEPS_STAMP) $(WINDOWS_DEPS_STAMP)
+	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) release
+	$(call with_tests,$(MINGW_BUILD),windows)
+	$(BUILD_PRESET) release --target kettochi
+	$(BUILD_PRESET) windows
 	@sh hosts/windows/wine.sh $(MINGW_BUILD)/kettochi.exe --version >/dev/null 2>&1
-	cd $(MINGW_BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(TEST_PRESET) windows
 	python3 hosts/windows/wine_check.py $(BUILD)/kettochi $(MINGW_BUILD)/kettochi.exe \
 	  $(MINGW_BUILD)/kettochi-$(VERSION)-windows-x64.zip
 
-cross: $(BUILD)/build.ninja $(WASM_BUILD)/build.ninja $(MINGW_BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS) --target session_stream
-	cmake --build $(WASM_BUILD) -j $(JOBS) --target session_stream
-	cmake --build $(MINGW_BUILD) -j $(JOBS) --target session_stream
+cross: $(TEST_DEPS_STAMP) $(WASM_BUILD)/build.ninja $(MINGW_BUILD)/build.ninja
+	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) release
+	$(BUILD_PRESET) release --target session_stream
+	$(BUILD_PRESET) wasm --target session_stream
+	$(BUILD_PRESET) windows --target session_stream
 	sh tools/cross-check.sh $(BUILD)/session_stream $(WASM_BUILD)/session_stream.wasm
 
 # The web page (web/): `web` builds $(WEB_OUT)/, the page for any static file
@@ -152,19 +180,20 @@ SERVE_HOST    ?= 127.0.0.1
 WEB_DEPS_STAMP = $(BUILD)/.deps-web
 
 $(WEB_DEPS_STAMP): tools/install-deps.sh
-	@sh tools/install-deps.sh --web
+	@$(MAKE) --no-print-directory deps DEPS=--web
 	@mkdir -p $(@D) && touch $@
 
 web-deps:
-	@sh tools/install-deps.sh --web
+	@$(MAKE) --no-print-directory deps DEPS=--web
 
 web/node_modules/.package-lock.json: web/package.json web/package-lock.json | $(WEB_DEPS_STAMP)
 	cd web && PUPPETEER_SKIP_DOWNLOAD=1 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
 
-web: $(WEB_DEPS_STAMP) $(BUILD)/build.ninja web/node_modules/.package-lock.json
-	@[ -f $(WASM_BUILD)/build.ninja ] || $(WASM_CONFIGURE)
-	cmake --build $(BUILD) -j $(JOBS) --target page_facts
-	cmake --build $(WASM_BUILD) -j $(JOBS) --target web-module
+web: $(WEB_DEPS_STAMP) web/node_modules/.package-lock.json
+	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) release
+	@[ -f $(WASM_BUILD)/build.ninja ] || $(CONFIGURE) wasm
+	$(BUILD_PRESET) release --target page_facts
+	$(BUILD_PRESET) wasm --target web-module
 	node web/tools/build.mjs --module $(WASM_BUILD)/web-host/kettochi.wasm --facts $(BUILD)/web-host/page_facts --out $(WEB_OUT)
 
 serve: web
@@ -172,8 +201,8 @@ serve: web
 
 # The tests' native tool needs the build with its tests.
 web-test: $(TEST_DEPS_STAMP) web
-	@grep -q '^KETTOCHI_TESTS:BOOL=ON$$' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DKETTOCHI_TESTS=ON
-	cmake --build $(BUILD) -j $(JOBS) --target session_screens
+	$(call with_tests,$(BUILD),release)
+	$(BUILD_PRESET) release --target session_screens
 	KETTOCHI_BUILD=$(BUILD) node --test --test-concurrency=$(WEB_TEST_JOBS) $(WEB_TESTS)
 
 # The page's figures in BENCHMARKS.md (in Chromium, and the first drawn menu
@@ -227,9 +256,9 @@ package-check: package
 # Benchmarks: figures, never pass or fail (see BENCHMARKS.md). They need
 # Google Benchmark, which the other targets do not.
 bench:
-	@sh tools/install-deps.sh --bench
-	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKETTOCHI_BENCH=ON -DKETTOCHI_TESTS=OFF $(CMAKE_FLAGS)
-	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@$(MAKE) --no-print-directory deps DEPS=--bench
+	$(CONFIGURE) bench
+	$(BUILD_PRESET) bench
 	python3 bench/run.py $(BENCH_BUILD)
 
 # The Windows edition's figures beside the Linux program's, under wine (see
@@ -238,25 +267,29 @@ bench:
 # The Linux program with its C++ runtime linked in ($(STATIC_BUILD)), as the
 # exe has it (the C library shared, as the exe's msvcrt.dll is), for the sizes.
 bench-windows: windows program
-	cmake -S . -B $(STATIC_BUILD) -G Ninja -DKETTOCHI_TESTS=OFF "-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc" $(CMAKE_FLAGS)
-	cmake --build $(STATIC_BUILD) -j $(JOBS) --target kettochi
+	$(CONFIGURE) static
+	$(BUILD_PRESET) static --target kettochi
 	python3 hosts/windows/bench.py $(BUILD)/kettochi $(MINGW_BUILD)/kettochi.exe $(MINGW_BUILD)/kettochi-$(VERSION)-windows-x64.zip \
 	  $(STATIC_BUILD)/kettochi
 
 # Writes the Shift-JIS table, core/console/cp932_table.inc, again from this
 # machine's iconv (the build itself never runs the generator).
 .PHONY: cp932-table
-cp932-table: $(BUILD)/build.ninja
-	cmake --build $(BUILD) --target cp932-table
+cp932-table: $(DEPS_STAMP)
+	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) release
+	$(BUILD_PRESET) release --target cp932-table
 
 # Pictures of the screens in xterm under Xvfb, into docs/screenshots/; not
 # part of `test`.
 .PHONY: screenshots
-screenshots: build
+screenshots: program
+	@$(MAKE) --no-print-directory deps DEPS=--screenshots
 	sh tools/screenshots.sh $(BUILD)/kettochi
 
+# The build folders; web/node_modules stays (npm ci puts it back only when
+# web/package-lock.json changes).
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WASM_BUILD) $(MINGW_BUILD) $(STATIC_BUILD) web/node_modules
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WASM_BUILD) $(MINGW_BUILD) $(STATIC_BUILD)
 
 # Fuzzing with libFuzzer (clang++): the translation for every host encoding
 # over any byte stream and the whole program over any keys. `fuzz` runs each fuzzer FUZZ_SECONDS,
@@ -266,11 +299,17 @@ FUZZ_SECONDS       ?= 600
 FUZZ_SHORT_SECONDS ?= 20
 .PHONY: fuzz fuzz-short fuzz-build
 
-$(FUZZ_BUILD)/build.ninja: | $(TEST_DEPS_STAMP)
-	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETTOCHI_FUZZ=ON -DKETTOCHI_TESTS=OFF $(CMAKE_FLAGS)
+FUZZ_DEPS_STAMP = $(FUZZ_BUILD)/.deps-fuzz
+
+$(FUZZ_DEPS_STAMP): tools/install-deps.sh
+	@$(MAKE) --no-print-directory deps DEPS=--fuzz
+	@mkdir -p $(@D) && touch $@
+
+$(FUZZ_BUILD)/build.ninja: | $(FUZZ_DEPS_STAMP)
+	$(CONFIGURE) fuzz
 
 fuzz-build: $(FUZZ_BUILD)/build.ninja
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_translation fuzz_program
+	$(BUILD_PRESET) fuzz --target fuzz_translation fuzz_program
 
 fuzz: fuzz-build
 	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)

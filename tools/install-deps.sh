@@ -1,10 +1,14 @@
 #!/bin/sh
 # Installs the Debian packages that building needs, when something is missing;
-# with --web also what the web page's build needs, with --test what the tests
-# need (the web page's and the Windows edition's among them), with --bench
+# with --web also what the web page's build needs, with --unit what the unit
+# tests need (`make check`), with --test what all the tests need (the web page's and the Windows edition's among them), with --bench
 # what the benchmarks need, with --windows what the Windows edition's cross
-# build needs.
-# Further Debian packages may be named as arguments.
+# build needs, with --fuzz what the fuzzers need, with --screenshots what
+# `make screenshots` needs. Further Debian packages may be named as
+# arguments. `make deps` runs it (DEPS="--test" and so on for the others).
+#
+# With --check it installs nothing: it says what is missing and how to get
+# it, and fails (`make build`, `make install` and `make package`).
 #
 # Each group is checked by what it provides (a command, a header that
 # compiles, a program that links), not by dpkg: on a machine without apt or
@@ -31,13 +35,17 @@ compiles() {
 }
 clangxx=$(command -v clang++-14 || command -v clang++ || echo clang++)
 
-tests=false bench=false web=false windows=false
+unit=false tests=false bench=false web=false windows=false fuzz=false screenshots=false check=false
 while [ $# -gt 0 ]; do
   case $1 in
-    --test) tests=true web=true windows=true ;;
+    --unit) unit=true ;;
+    --test) unit=true tests=true web=true windows=true fuzz=true ;;
     --web) web=true ;;
     --bench) bench=true ;;
     --windows) windows=true ;;
+    --fuzz) fuzz=true ;;
+    --screenshots) screenshots=true ;;
+    --check) check=true ;;
     *) break ;;
   esac
   shift
@@ -48,15 +56,21 @@ want make has make
 want cmake has cmake
 want ninja-build has ninja
 
-if $tests; then
+# The unit tests (`make check`): GoogleTest; python3 for the check of the
+# layers' includes, groff for the check that the manual pages render without
+# a warning.
+if $unit; then
   want libgtest-dev compiles c++ '#include <gtest/gtest.h>\nint main() {}' -fsyntax-only
+  want python3 has python3
+  want groff-base has groff
+fi
+
+if $tests; then
   # tmux, python3 and bash (the job control of the Ctrl-Z row) for the
   # end-to-end tests.
   want tmux has tmux
   want python3 has python3
   want bash has bash
-  # groff, for the check that the manual pages render without a warning.
-  want groff-base has groff
   # locales (the C library's locale sources), for the pty test that builds
   # a Japanese locale of its own with localedef.
   want locales test -f /usr/share/i18n/locales/ja_JP
@@ -68,11 +82,6 @@ if $tests; then
     x11-utils:*) want xfonts-encodings test -d /usr/share/fonts/X11/encodings ;;
     *) want luit has luit ;;
   esac
-  # clang and its libFuzzer runtime, for the fuzzers, which make test runs briefly.
-  want clang has clang++
-  want libclang-rt-dev compiles clang++ \
-    'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' \
-    -fsanitize=fuzzer,address,undefined
   # The cross builds: clang's WebAssembly linker and libraries, Node to run
   # the result, MinGW-w64 for Windows.
   want "lld wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32" compiles "$clangxx" \
@@ -88,6 +97,26 @@ if $tests; then
     want dpkg-dev has dpkg-shlibdeps
     want lintian has lintian
   fi
+fi
+
+# clang and its libFuzzer runtime, for the fuzzers (make test runs them
+# briefly); the CI build with clang++ too.
+if $fuzz; then
+  want clang has clang++
+  want libclang-rt-dev compiles clang++ \
+    'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' \
+    -fsanitize=fuzzer,address,undefined
+fi
+
+# xterm under Xvfb with the fonts of the pictures, keys typed by xdotool,
+# the captures by ImageMagick (tools/screenshots.sh).
+if $screenshots; then
+  want xvfb has Xvfb
+  want xterm has xterm
+  want xdotool has xdotool
+  want imagemagick has import
+  want fonts-dejavu-core test -f /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
+  want fonts-noto-cjk test -f /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc
 fi
 
 # MinGW-w64 in its POSIX-threads flavour, for Windows (its binutils read the
@@ -138,12 +167,22 @@ for pkg in "$@"; do
 done
 
 [ -z "$need" ] && exit 0
+# Each package once, in the order first wanted.
+need=$(printf '%s\n' $need | awk '!seen[$0]++' | tr '\n' ' ' | sed 's/ $//')
+if $check; then
+  if has apt-get >/dev/null; then
+    echo "not installed: $need: sudo apt-get install $need, or make deps" >&2
+  else
+    echo "not installed (by their Debian names): $need: install them your own way (see README.md)" >&2
+  fi
+  exit 1
+fi
 if ! has apt-get >/dev/null; then
-  echo "install-deps: missing, by their Debian names:$need" >&2
+  echo "install-deps: missing, by their Debian names: $need" >&2
   echo "install-deps: there is no apt-get here; install them your own way (see README.md)" >&2
   exit 1
 fi
-echo "Installing:$need"
+echo "Installing: $need"
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 $SUDO apt-get update
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $need
