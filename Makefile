@@ -165,7 +165,7 @@ web: $(WEB_DEPS_STAMP) $(BUILD)/build.ninja web/node_modules/.package-lock.json
 	@[ -f $(WASM_BUILD)/build.ninja ] || $(WASM_CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS) --target page_facts
 	cmake --build $(WASM_BUILD) -j $(JOBS) --target web-module
-	node web/tools/build.mjs --module $(WASM_BUILD)/web-host/kettochi.wasm --facts $(BUILD)/web-host/page_facts --out $(WEB_OUT)
+	node web/tools/build.mjs --module $(WASM_BUILD)/web-host/kettochi.wasm --facts $(BUILD)/web-host/page_facts --out $(WEB_OUT) --test-out $(WEB_OUT)-test
 
 serve: web
 	node web/tools/serve.mjs $(WEB_OUT) $(SERVE_PORT) $(SERVE_HOST)
