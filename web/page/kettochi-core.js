@@ -1,3 +1,4 @@
+// @ts-check
 // The program's WebAssembly module on the page's one thread: a small WASI of
 // our own (standard output, the exit, the few calls the C library makes), the
 // two waits the module imports, env.wait_typed and env.sleep, which the
@@ -8,7 +9,76 @@
 // then returns the answer. No thread, no SharedArrayBuffer, no special
 // headers: it runs from any static host and from a file on disk.
 //
-// A module of the page's; Node's tests import the same file.
+// A module of the page's; Node's tests import the same file. Its contract
+// with the module (hosts/web/main.cc, web_host.h) and with the page
+// (kettochi.js) is typed below, checked by tsc (web/test/types.test.mjs).
+
+/**
+ * A key a screen takes, as env.offer sends it (each key a byte, then its
+ * label in UTF-8, then a NUL) and the page shows it.
+ * @typedef {object} OfferedKey
+ * @property {number} key    the byte the key types (0 to 255)
+ * @property {string} label  the words the screen shows for it
+ */
+
+/**
+ * A passage of what a screen says for readers, as env.say sends it (its
+ * kind's byte, its text in UTF-8, then a NUL).
+ * @typedef {object} Passage
+ * @property {string} kind  a letter: h heading, t text, n a question's number,
+ *   q question, p prompt, s score, r percentage, b bar, c scale, a advice,
+ *   v verdict
+ * @property {string} text
+ */
+
+/**
+ * What the page gives a run (see run).
+ * @typedef {object} Host
+ * @property {(bytes: Uint8Array) => void} write
+ * @property {(room: number) => Uint8Array | null} takeTyped
+ * @property {(milliseconds: number) => Promise<boolean | null>} waitTyped
+ * @property {(milliseconds: number) => Promise<void>} sleep
+ * @property {(keys: OfferedKey[]) => void} offer
+ * @property {(passages: Passage[]) => void} [say]
+ * @property {(key: number) => void} [took]
+ * @property {() => number} [recorded]
+ * @property {(text: string) => void} error
+ */
+
+/**
+ * The module's imports from the page, module "env" (hosts/web/main.cc);
+ * pointers and sizes are in the module's memory.
+ * @typedef {object} PageImports
+ * @property {(pointer: number, room: number, milliseconds: number) => number} wait_typed
+ *   bytes typed, at most `room`, copied to `pointer`, waiting for them at
+ *   most `milliseconds` (-1: no limit, 0: not at all): their count, or -1
+ *   once no more will come. Resumable: it may unwind the module.
+ * @property {(milliseconds: number) => void} sleep
+ *   a pause. Resumable: it may unwind the module.
+ * @property {(pointer: number, size: number) => void} offer
+ *   the keys the next read takes (OfferedKey, encoded)
+ * @property {(pointer: number, size: number) => void} say
+ *   what the screen says for readers (Passage, encoded), whole
+ * @property {(key: number) => void} took
+ *   a key the program read (0 to 255), or -1: the interrupt key
+ * @property {() => number} recorded
+ *   a key kept from an earlier run for the next read, or -1: none
+ */
+
+/**
+ * What the page uses of the module's exports: a WASI command made resumable
+ * by binaryen's asyncify, with the room for its unwound stack.
+ * @typedef {object} ModuleExports
+ * @property {WebAssembly.Memory} memory
+ * @property {() => void} _start
+ * @property {WebAssembly.Global} kettochi_asyncify_data  the address of the
+ *   room's header (where the saved data goes on, where its room ends)
+ * @property {() => number} asyncify_get_state
+ * @property {(data: number) => void} asyncify_start_unwind
+ * @property {() => void} asyncify_stop_unwind
+ * @property {(data: number) => void} asyncify_start_rewind
+ * @property {() => void} asyncify_stop_rewind
+ */
 
 // asyncify_get_state()
 const UNWINDING = 1;
@@ -22,6 +92,7 @@ const ESPIPE = 70;
 const CHARACTER_DEVICE = 2;
 
 class ProgramExit extends Error {
+  /** @param {number} code */
   constructor(code) {
     super('the program ended with ' + code);
     this.code = code;
@@ -36,7 +107,13 @@ const WASI_CALLS = [
 ];
 const PAGE_CALLS = ['wait_typed', 'sleep', 'offer', 'say', 'took', 'recorded'];
 
+/**
+ * The imports of `module` this page does not give, as "module.name".
+ * @param {WebAssembly.Module} module
+ * @returns {string[]}
+ */
 function missingImports(module) {
+  /** @type {Record<string, string[]>} */
   const known = { wasi_snapshot_preview1: WASI_CALLS, env: PAGE_CALLS };
   return WebAssembly.Module.imports(module)
     .filter((i) => !(known[i.module] || []).includes(i.name))
@@ -45,6 +122,10 @@ function missingImports(module) {
 
 // An offer as the module sends it: each key a byte, then its label in
 // UTF-8, then a NUL.
+/**
+ * @param {Uint8Array} offered
+ * @returns {OfferedKey[]}
+ */
 function decodeOffer(offered) {
   const keys = [];
   const text = new TextDecoder();
@@ -59,6 +140,10 @@ function decodeOffer(offered) {
 
 // What a screen says for readers as the module sends it: each passage its
 // kind's byte (a letter), its text in UTF-8, then a NUL.
+/**
+ * @param {Uint8Array} said
+ * @returns {Passage[]}
+ */
 function decodePassages(said) {
   const passages = [];
   const text = new TextDecoder();
@@ -96,14 +181,23 @@ function decodePassages(said) {
 //   error(text)              what the program writes to standard error
 // say, took and recorded may be left out.
 // Resolves to the exit code.
+/**
+ * @param {WebAssembly.Module} module
+ * @param {Host} host
+ * @returns {Promise<number>}
+ */
 async function run(module, host) {
   const missing = missingImports(module);
   if (missing.length) throw new Error('the module needs what this page lacks: ' + missing.join(', '));
 
-  let exports = null;
+  /** @type {ModuleExports} */
+  let exports;
+  /** @type {Promise<any> | null} */
   let pending = null;   // the promise of the answer of the wait in progress
+  /** @type {any} */
   let answer = null;    // the answer, for the rewound call
   let data = 0;         // where the unwound stack is kept: its header's address
+  /** @type {[number, number] | null} */
   let header = null;    // the header with the room empty
 
   const bytes = () => new Uint8Array(exports.memory.buffer);
@@ -112,6 +206,13 @@ async function run(module, host) {
   // An import that may wait: `begin` returns an answer now (a number) or a
   // promise; `finish` turns the promise's value into the answer once the
   // module has been rewound to the call.
+  /**
+   * @template {number[]} A
+   * @template R
+   * @param {(...args: A) => R | Promise<any>} begin
+   * @param {(value: any, ...args: A) => R} finish
+   * @returns {(...args: A) => R | 0}
+   */
   function resumable(begin, finish) {
     return (...args) => {
       if (exports.asyncify_get_state() === REWINDING) {
@@ -121,7 +222,7 @@ async function run(module, host) {
         return finish(value, ...args);
       }
       const now = begin(...args);
-      if (!(now instanceof Promise)) return now;
+      if (!(now instanceof Promise)) return /** @type {R} */ (now);
       pending = now;
       // The header as the program set it: the room empty.
       const v = view();
@@ -133,12 +234,17 @@ async function run(module, host) {
     };
   }
 
+  /**
+   * @param {Uint8Array | null} typed
+   * @param {number} pointer
+   */
   function copyTyped(typed, pointer) {
     if (typed === null) return -1;
     bytes().set(typed, pointer);
     return typed.length;
   }
 
+  /** @type {PageImports} */
   const env = {
     wait_typed: resumable(
       (pointer, room, milliseconds) => {
@@ -147,7 +253,7 @@ async function run(module, host) {
         return host.waitTyped(milliseconds).then((more) => (more === null ? null : host.takeTyped(room)));
       },
       (typed, pointer) => copyTyped(typed, pointer)),
-    sleep: resumable((milliseconds) => host.sleep(milliseconds), () => undefined),
+    sleep: resumable((milliseconds) => host.sleep(milliseconds), (_value, _milliseconds) => undefined),
     offer(pointer, size) {
       host.offer(decodeOffer(bytes().slice(pointer, pointer + size)));
     },
@@ -162,6 +268,9 @@ async function run(module, host) {
     },
   };
 
+  // The WASI calls (wasi_snapshot_preview1) the C library makes: numbers
+  // in, an errno out.
+  /** @type {Record<string, (...args: number[]) => number>} */
   const wasi = {
     fd_write(fd, iovs, count, written) {
       if (fd !== 1 && fd !== 2) return EBADF;
@@ -213,7 +322,7 @@ async function run(module, host) {
   };
 
   const instance = await WebAssembly.instantiate(module, { env, wasi_snapshot_preview1: wasi });
-  exports = instance.exports;
+  exports = /** @type {ModuleExports} */ (/** @type {unknown} */ (instance.exports));
   data = exports.kettochi_asyncify_data.value;
   for (;;) {
     try {

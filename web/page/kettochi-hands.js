@@ -33,7 +33,7 @@ function guard(row) {
       offeredAt = performance.now();
       clearTimeout(timer);
       rest(true);
-      timer = setTimeout(() => rest(false), GUARD_MILLISECONDS);
+      timer = window.setTimeout(() => rest(false), GUARD_MILLISECONDS);
     },
     // Watches the presses of one of the keys now offered.
     watch(button) {

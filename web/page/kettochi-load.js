@@ -12,7 +12,20 @@
 import { expected } from './facts.js';
 import { buildId } from './resume.js';
 
-const boot = () => window.KettochiBoot;
+/**
+ * The page's watch over its loading (index.html's first script).
+ * @typedef {object} Boot
+ * @property {(name: string, count: number, expected: number) => void} arrived  bytes of a file so far
+ * @property {(error: { what?: string, kind?: string }) => void} fail  a file failed: what it was, how
+ * @property {() => void} done  the page is loaded
+ */
+/**
+ * The program's module, compiled, with its build's ID.
+ * @typedef {WebAssembly.Module & { id: string }} Compiled
+ */
+
+/** @returns {Boot} */
+const boot = () => /** @type {Window & { KettochiBoot?: Boot }} */ (window).KettochiBoot;
 const received = {};   // bytes so far, by file
 // The bytes of the font and the module together, as the build wrote them
 // in: how far the loading has come.
@@ -78,13 +91,14 @@ async function font(family) {
   document.fonts.add(face);
 }
 
+/** @returns {Promise<Compiled>} */
 async function module() {
   const inline = document.getElementById('kettochi-module');
   const data = inline ? fromBase64(inline.textContent) : await bytes('kettochi.wasm', 'module');
   try {
     // Compiled from its bytes, so that a host may send any content type;
     // with its build's ID, which a course kept to go on with is for.
-    const compiled = await WebAssembly.compile(data);
+    const compiled = /** @type {Compiled} */ (await WebAssembly.compile(data));
     compiled.id = buildId(data);
     return compiled;
   } catch (e) {
@@ -92,4 +106,4 @@ async function module() {
   }
 }
 
-export { font, module, bytes };
+export { boot, font, module, bytes };

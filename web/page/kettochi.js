@@ -316,7 +316,7 @@ function bell() {
   // 「音を消す」: the flash alone.
   if (KettochiReading.muted()) return;
   try {
-    audio = audio || new (window.AudioContext || window.webkitAudioContext)();
+    audio = audio || new (window.AudioContext || /** @type {any} */ (window).webkitAudioContext)();
     if (audio.state === 'suspended') audio.resume();
     const t = audio.currentTime;
     const tone = audio.createOscillator();
@@ -331,7 +331,7 @@ function bell() {
     tone.stop(t + 0.22);
     // A running audio context keeps a thread busy: rest it after the tone.
     clearTimeout(quiet);
-    quiet = setTimeout(() => audio.suspend(), 500);
+    quiet = window.setTimeout(() => audio.suspend(), 500);
   } catch (e) { /* no sound here: the flash alone */ }
 }
 
@@ -392,6 +392,7 @@ function session(term) {
     }
   });
 
+  /** @type {import('./kettochi-core.js').Host} */
   const host = {
     write(chunk) {
       // Nothing once another run has the screen.
@@ -429,7 +430,7 @@ function session(term) {
       return new Promise((resolve) => {
         wake = resolve;
         if (milliseconds >= 0) {
-          timer = setTimeout(() => {
+          timer = window.setTimeout(() => {
             wake = null;
             resolve(false);
           }, milliseconds);
@@ -510,8 +511,8 @@ async function start(module, term, recorded) {
   hushed = Boolean(recorded);
   $('frame').classList.toggle('hushed', hushed);
   const s = session(term);
-  let ran;
-  current = { s, ended: new Promise((done) => { ran = done; }) };
+  let ran = () => {};
+  current = { s, ended: /** @type {Promise<void>} */ (new Promise((done) => { ran = done; })) };
   try {
     await KettochiCore.run(module, s.host);
   } catch (e) {
@@ -579,7 +580,7 @@ async function main() {
   page.terminal = term;
   term.unicode.register(widthProvider());
   term.unicode.activeVersion = 'kettochi';
-  window.KettochiBoot.done();
+  KettochiLoad.boot().done();
   term.open($('screen'));
   term.onBell(bell);
   // Tab, browser shortcuts, copy and paste; keys typed anywhere on the page.
@@ -629,5 +630,5 @@ async function main() {
 // What went wrong, in plain words, with a way to load the page again.
 main().catch((e) => {
   console.error(e);
-  window.KettochiBoot.fail(e);
+  KettochiLoad.boot().fail(e);
 });

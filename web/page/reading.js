@@ -230,7 +230,7 @@ function create({ term, page }) {
     setPressed('reader', state.reader);
     $('reader').addEventListener('click', back(() => setReader(!state.reader)));
     if (!synthesis || !window.SpeechSynthesisUtterance) {
-      $('speech').disabled = true;
+      /** @type {HTMLButtonElement} */ ($('speech')).disabled = true;
       $('speech').textContent = '声で読む（このブラウザーでは使えません）';
       state.speech = false;
     } else {

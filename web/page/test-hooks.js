@@ -1,3 +1,4 @@
+// @ts-check
 // The test build's hooks (build.mjs --test-hooks bundles this module in
 // place of hooks.js): the page's state as window.kettochiPage (its state,
 // bells, typed bytes, idle(), goOn(), the moments the benchmarks read) and
