@@ -69,10 +69,15 @@ try {
 async function buildPage(out, testHooks) {
   rmSync(out, { recursive: true, force: true });
   mkdirSync(join(out, 'fonts'), { recursive: true });
-  cpSync(join(scratch, 'kettochi-mono.woff2'), join(out, 'fonts', 'kettochi-mono.woff2'));
-  cpSync(join(scratch, 'OFL.txt'), join(out, 'fonts', 'OFL.txt'));
+  copyFileSync(join(scratch, 'kettochi-mono.woff2'), join(out, 'fonts', 'kettochi-mono.woff2'));
+  copyFileSync(join(scratch, 'OFL.txt'), join(out, 'fonts', 'OFL.txt'));
   cpSync(join(page, 'icons'), join(out, 'icons'), { recursive: true });
-  for (const name of ['index.html', 'manifest.webmanifest']) copyFileSync(join(page, name), join(out, name));
+  copyFileSync(join(page, 'manifest.webmanifest'), join(out, 'manifest.webmanifest'));
+  // The page's watch over its loading inside the page, ahead of all it loads.
+  const watch = esbuild.transformSync(readFileSync(join(page, 'boot.js'), 'utf8'),
+    { minify: true, charset: 'utf8', legalComments: 'none', sourcefile: 'boot.js' }).code;
+  writeFileSync(join(out, 'index.html'),
+    replaceOnce(readFileSync(join(page, 'index.html'), 'utf8'), '<script src="boot.js"></script>\n', inline('script', watch.trimEnd()) + '\n'));
   copyFileSync(join(xterm, 'LICENSE'), join(out, 'xterm-LICENSE.txt'));
   copyFileSync(args.module, join(out, 'kettochi.wasm'));
 
@@ -103,8 +108,9 @@ async function buildPage(out, testHooks) {
     platform: 'browser',
     minify: true,
     charset: 'utf8',
-    // Licence notices at the end of each file.
-    legalComments: 'eof',
+    // The licences are files of their own beside the page (xterm-LICENSE.txt,
+    // fonts/OFL.txt), inside the one-file edition, and linked from its footer.
+    legalComments: 'none',
     plugins: [thisBuild],
     logLevel: 'warning',
     write: true,
@@ -114,20 +120,22 @@ async function buildPage(out, testHooks) {
   writeFileSync(join(out, 'kettochi.html'), oneFile(out));
 }
 
+function replaceOnce(text, what, by) {
+  const at = text.indexOf(what);
+  if (at < 0 || text.indexOf(what, at + 1) >= 0) throw new Error('index.html: expected "' + what + '" once');
+  return text.slice(0, at) + by + text.slice(at + what.length);
+}
+
+// Inlined text must not close its element early; esbuild writes its output
+// so that it does not.
+function inline(element, text) {
+  if (text.toLowerCase().includes('</' + element)) throw new Error(`a "</${element}" in what is inlined`);
+  return `<${element}>\n${text}\n</${element}>`;
+}
+
 // The one-file edition of the page in `out`.
 function oneFile(out) {
   const read = (name) => readFileSync(join(out, name), 'utf8');
-  const replaceOnce = (text, what, by) => {
-    const at = text.indexOf(what);
-    if (at < 0 || text.indexOf(what, at + 1) >= 0) throw new Error('index.html: expected "' + what + '" once');
-    return text.slice(0, at) + by + text.slice(at + what.length);
-  };
-  // Inlined text must not close its element early; esbuild writes its
-  // output so that it does not.
-  const inline = (element, text) => {
-    if (new RegExp('</' + element, 'i').test(text)) throw new Error(`a "</${element}" in what is inlined`);
-    return `<${element}>\n${text}\n</${element}>`;
-  };
   const base64 = (name) => readFileSync(join(out, name)).toString('base64').replace(/.{1,120}/g, '$&\n');
   let html = read('index.html');
   // From disk there is no home screen to add it to, nor a service worker.
