@@ -194,7 +194,7 @@ web: $(WEB_DEPS_STAMP) web/node_modules/.package-lock.json
 	@[ -f $(WASM_BUILD)/build.ninja ] || $(CONFIGURE) wasm
 	$(BUILD_PRESET) release --target page_facts
 	$(BUILD_PRESET) wasm --target web-module
-	node web/tools/build.mjs --module $(WASM_BUILD)/web-host/kettochi.wasm --facts $(BUILD)/web-host/page_facts --out $(WEB_OUT)
+	node web/tools/build.mjs --module $(WASM_BUILD)/web-host/kettochi.wasm --facts $(BUILD)/web-host/page_facts --out $(WEB_OUT) --test-out $(WEB_OUT)-test
 
 serve: web
 	node web/tools/serve.mjs $(WEB_OUT) $(SERVE_PORT) $(SERVE_HOST)

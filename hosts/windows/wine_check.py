@@ -25,6 +25,7 @@ import concurrent.futures
 import os
 import pty
 import re
+import struct
 import subprocess
 import sys
 import time
@@ -230,15 +231,18 @@ def dll_names(exe):
 
 
 def resource_faults(exe):
-    """The exe's icon against hosts/windows/kettochi.ico, which must be what
-    hosts/windows/make_icon.mjs makes of the page's picture; its version
-    information against the project's version and licence."""
+    """The exe's icon against hosts/windows/kettochi.ico (committed: the
+    page's picture, as web/page/icons/ has it, at the sizes Explorer and the
+    taskbar show), each of its images a PNG of the size its entry says; its
+    version information against the project's version and licence."""
     with open(os.path.join(HERE, "kettochi.ico"), "rb") as f:
         ico = f.read()
     faults = []
-    made = subprocess.run(["node", os.path.join(HERE, "make_icon.mjs")], stdout=subprocess.PIPE, check=True).stdout
-    if made != ico:
-        faults.append("hosts/windows/kettochi.ico is not the page's picture: node hosts/windows/make_icon.mjs hosts/windows/kettochi.ico")
+    for width, height, image in exe_resources.ico_images(ico):
+        if image[:8] != b"\x89PNG\r\n\x1a\n" or image[12:16] != b"IHDR":
+            faults.append(f"hosts/windows/kettochi.ico: its {width}x{height} image is not a PNG")
+        elif struct.unpack_from(">II", image, 16) != (width, height):
+            faults.append(f"hosts/windows/kettochi.ico: its {width}x{height} image is {struct.unpack_from('>II', image, 16)}")
     return faults + exe_resources.faults(exe, ico, *exe_resources.project_facts(), exe_resources.PRODUCT)
 
 

@@ -8,8 +8,10 @@
 // every one as it opens) and runs on; the next visit opens the newer build.
 'use strict';
 
-const BUILD = '@BUILD@';
-const FILES = @FILES@;
+// This build's ID and its files' digests, put in by the build (offline.mjs).
+const BUILD = KETTOCHI_BUILD;
+/** @type {Record<string, string>} */
+const FILES = KETTOCHI_FILES;
 const scope = () => new URL(self.registration.scope);
 // The copy belongs to the page's own path: builds at other paths of the same
 // site keep theirs.

@@ -6,11 +6,9 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import vm from 'node:vm';
-import { modelScreens, modelStream, pageDir, root } from './harness.mjs';
+import { missingImports, run } from '../page/kettochi-core.js';
+import { modelScreens, modelStream, pageDir } from './harness.mjs';
 
-vm.runInThisContext(readFileSync(join(root, 'web', 'page', 'kettochi-core.js'), 'utf8'));
-const { run, missingImports } = globalThis.KettochiCore;
 const module = new WebAssembly.Module(readFileSync(join(pageDir, 'kettochi.wasm')));
 
 // Runs the module for `steps`: each step arrives whole when the program waits

@@ -6,6 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { delimiter, dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import assert from 'node:assert/strict';
 import test from 'node:test';
 import { chromium } from 'playwright-core';
 import { serve } from '../tools/serve.mjs';
@@ -13,7 +14,11 @@ import { serve } from '../tools/serve.mjs';
 const here = dirname(fileURLToPath(import.meta.url));
 export const root = resolve(here, '..', '..');
 export const build = resolve(root, process.env.KETTOCHI_BUILD || 'build');
-export const pageDir = join(build, 'web');
+// The page as readers load it, and the same page with the tests' hooks
+// (window.kettochiPage, window.kettochiTerminal: web/page/test-hooks.js),
+// which the tests that drive the page open.
+export const readersDir = join(build, 'web');
+export const pageDir = join(build, 'web-test');
 const sessionScreens = join(build, 'web-host', 'session_screens');
 
 // ---- The native program.
@@ -75,13 +80,13 @@ export function withBrowser() {
 }
 
 // ---- The two editions: the folder served on this machine, and the one file
-// opened from disk.
+// opened from disk; of the test build unless told which.
 
-export async function editions() {
-  const server = await serve(pageDir, 0);
+export async function editions(dir = pageDir) {
+  const server = await serve(dir, 0);
   return {
     served: `http://127.0.0.1:${server.address().port}/`,
-    file: pathToFileURL(join(pageDir, 'kettochi.html')).href,
+    file: pathToFileURL(join(dir, 'kettochi.html')).href,
     close: () => new Promise((done) => server.close(done)),
   };
 }
@@ -212,4 +217,30 @@ export function spokenText(screen) {
 
 export function screenText(screen) {
   return screen.row.map((row) => row.map((cell) => (cell[1] === 0 ? '' : cell[0] || ' ')).join('')).join('\n');
+}
+
+// ---- The readers' build, which shows the tests nothing of itself: its
+// screen as the page draws it (xterm.js's rows, a line of text each) and
+// the touch keys showing, each [key, label].
+
+export function drawnScreen(page) {
+  return page.evaluate(() => ({
+    text: [...document.querySelectorAll('.xterm-rows > div')].map((row) => row.textContent.replace(/\u00a0/g, ' ')).join('\n'),
+    keys: document.getElementById('keys').hidden ? []
+      : [...document.querySelectorAll('#keys button')].map((b) => [Number(b.dataset.key), b.querySelector('.label').textContent]),
+  }));
+}
+
+// Resolves once the page draws the model's screen with its keys offered (the
+// program waiting for one of them); fails with the last drawn screen when it
+// has not within `seconds`.
+export async function untilDrawn(page, model, seconds = 30) {
+  const expected = { text: screenText(model), keys: model.offered };
+  let drawn;
+  for (const end = Date.now() + seconds * 1000; Date.now() < end;) {
+    drawn = await drawnScreen(page);
+    if (drawn.text === expected.text && JSON.stringify(drawn.keys) === JSON.stringify(expected.keys)) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.deepEqual(drawn, expected, 'the screen drawn and its keys, as the model\'s');
 }

@@ -29,7 +29,7 @@ test('a file that fails is told in plain words, and もう一度読み込む men
   const cases = [
     { name: 'the module answered 404', file: '**/kettochi.wasm', answer: { status: 404, body: 'not found' }, says: /プログラム本体を読み込めませんでした/ },
     { name: 'a damaged module', file: '**/kettochi.wasm', answer: { status: 200, body: 'not a module at all' }, says: /プログラム本体が壊れている/ },
-    { name: 'a script missing', file: '**/xterm.js', answer: { status: 404, body: 'not found' }, says: /ページの部品を読み込めませんでした/ },
+    { name: 'a script missing', file: '**/kettochi.js', answer: { status: 404, body: 'not found' }, says: /ページの部品を読み込めませんでした/ },
     { name: 'the font answered 500', file: '**/kettochi-mono.woff2', answer: { status: 500, body: 'oops' }, says: /画面の文字（フォント）を読み込めませんでした/ },
   ];
   for (const c of cases) {

@@ -5,6 +5,8 @@
 // served is taken in while the page runs and opens at the next visit, the
 // older copy gone; a spoilt kept file is fetched again; builds at two paths
 // of one site keep a copy each. The page can be added to the home screen.
+// All of it with the readers' build, the bytes a reader's browser keeps: its
+// screens read as the page draws them.
 import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -12,7 +14,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { KEPT, writeServiceWorker } from '../tools/offline.mjs';
 import { serve } from '../tools/serve.mjs';
-import { differences, idle, launchWithProfile, modelScreens, pageDir, readScreen, screenText, type, UPRIGHT } from './harness.mjs';
+import { launchWithProfile, modelScreens, readersDir, untilDrawn, UPRIGHT } from './harness.mjs';
 
 // The page's folder served as a static host would, every request counted.
 async function host(dir, port = 0) {
@@ -26,7 +28,8 @@ async function host(dir, port = 0) {
   return server;
 }
 
-const opened = (page) => page.waitForFunction(() => window.kettochiPage && window.kettochiPage.state === 'waiting', null, { timeout: 30000 });
+// The program waits for a key: the keys it takes show below the screen.
+const opened = (page) => page.waitForFunction(() => document.querySelector('#keys button') !== null, null, { timeout: 30000 });
 const kept = (page) => page.evaluate(async () => {
   const registration = await navigator.serviceWorker.ready;
   const names = await caches.keys();
@@ -43,14 +46,10 @@ async function until(page, check, argument, seconds = 30) {
   throw new Error('not within ' + seconds + ' s: ' + check);
 }
 
-function sameScreen(screen, model, where) {
-  assert.deepEqual(differences(screen, model), [], `${where}\npage:\n${screenText(screen)}\nmodel:\n${screenText(model)}`);
-}
-
 test('after a first visit the page works with no network, and a newer build replaces it', { timeout: 120000 }, async () => {
   const scratch = mkdtempSync(join(tmpdir(), 'kettochi-offline-'));
   const dir = join(scratch, 'web');
-  cpSync(pageDir, dir, { recursive: true });
+  cpSync(readersDir, dir, { recursive: true });
   const context = await launchWithProfile(join(scratch, 'profile'), UPRIGHT);
   let server = await host(dir);
   const port = server.address().port;
@@ -81,12 +80,10 @@ test('after a first visit the page works with no network, and a newer build repl
     await context.setOffline(true);
     await page.reload();
     await opened(page);
-    await idle(page);
     const model = modelScreens(['', '2']);
-    sameScreen(await readScreen(page), model[0], 'offline: the menu');
-    await type(page, [{ tap: '2' }]);
-    await idle(page);
-    sameScreen(await readScreen(page), model[1], 'offline: the quiz menu');
+    await untilDrawn(page, model[0]);
+    await page.locator('#keys button[data-key="50"]').tap({ timeout: 5000 });
+    await untilDrawn(page, model[1]);
 
     // A newer build served: the page opens in the kept one meanwhile and
     // takes the newer one in; the next visit opens the newer one.
@@ -126,7 +123,7 @@ test('after a first visit the page works with no network, and a newer build repl
 test('a kept file that is spoilt or cut short is fetched again, and kept again', { timeout: 120000 }, async () => {
   const scratch = mkdtempSync(join(tmpdir(), 'kettochi-spoilt-'));
   const context = await launchWithProfile(join(scratch, 'profile'));
-  const server = await host(pageDir);
+  const server = await host(readersDir);
   const url = `http://127.0.0.1:${server.address().port}/`;
   try {
     const page = context.pages()[0] || await context.newPage();
@@ -142,13 +139,12 @@ test('a kept file that is spoilt or cut short is fetched again, and kept again',
     });
     await page.reload();
     await opened(page);
-    const model = modelScreens(['']);
-    sameScreen(await readScreen(page), model[0], 'the menu, from the files fetched again');
+    await untilDrawn(page, modelScreens([''])[0]);
     const mended = await page.evaluate(async () => {
       const cache = await caches.open((await caches.keys())[0]);
       return [(await (await cache.match('kettochi.wasm')).arrayBuffer()).byteLength, await (await cache.match('kettochi.js')).text()];
     });
-    assert.deepEqual(mended, [readFileSync(join(pageDir, 'kettochi.wasm')).length, readFileSync(join(pageDir, 'kettochi.js'), 'utf8')],
+    assert.deepEqual(mended, [readFileSync(join(readersDir, 'kettochi.wasm')).length, readFileSync(join(readersDir, 'kettochi.js'), 'utf8')],
       'kept again whole');
   } finally {
     await context.close();
@@ -162,7 +158,7 @@ test('two builds at two paths of one site keep a copy each, the licences and ico
   const site = join(scratch, 'site');
   for (const [path, title] of [['one', '血糖値管理の知識 (1)'], ['two', '血糖値管理の知識 (2)']]) {
     const dir = join(site, path);
-    cpSync(pageDir, dir, { recursive: true });
+    cpSync(readersDir, dir, { recursive: true });
     const index = join(dir, 'index.html');
     writeFileSync(index, readFileSync(index, 'utf8').replace('<title>血糖値管理の知識</title>', `<title>${title}</title>`));
     writeServiceWorker(dir);

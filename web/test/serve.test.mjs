@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { chooseEncoding, serve } from '../tools/serve.mjs';
-import { launch, pageDir, root } from './harness.mjs';
+import { launch, readersDir, root } from './harness.mjs';
 
 function get(port, path, headers = {}) {
   return new Promise((resolve, reject) => {
@@ -43,11 +43,11 @@ test('Accept-Encoding: brotli before gzip, none refused', () => {
 });
 
 test('the page\'s files come compressed as asked, with Vary; fonts and pictures as they are', async () => {
-  const server = await serve(pageDir, 0);
+  const server = await serve(readersDir, 0);
   const { port } = server.address();
   try {
-    for (const name of ['index.html', 'xterm.js', 'kettochi.css', 'kettochi.wasm', 'manifest.webmanifest', 'fonts/OFL.txt']) {
-      const file = readFileSync(join(pageDir, name));
+    for (const name of ['index.html', 'kettochi.js', 'kettochi.css', 'kettochi.wasm', 'manifest.webmanifest', 'fonts/OFL.txt']) {
+      const file = readFileSync(join(readersDir, name));
       for (const [accept, encoding, unpack] of [['gzip, deflate, br', 'br', brotliDecompressSync], ['gzip', 'gzip', gunzipSync], ['', undefined, (b) => b]]) {
         const r = await get(port, '/' + name, { 'Accept-Encoding': accept });
         assert.equal(r.status, 200);
@@ -61,7 +61,7 @@ test('the page\'s files come compressed as asked, with Vary; fonts and pictures 
     for (const name of ['fonts/kettochi-mono.woff2', 'icons/kettochi-192.png']) {
       const r = await get(port, '/' + name, { 'Accept-Encoding': 'gzip, br' });
       assert.equal(r.headers['content-encoding'], undefined, name);
-      assert.ok(r.body.equals(readFileSync(join(pageDir, name))));
+      assert.ok(r.body.equals(readFileSync(join(readersDir, name))));
     }
   } finally {
     server.close();
@@ -69,16 +69,18 @@ test('the page\'s files come compressed as asked, with Vary; fonts and pictures 
 });
 
 test('the page in Chromium comes compressed, and runs', async () => {
-  const server = await serve(pageDir, 0);
+  const server = await serve(readersDir, 0);
   const browser = await launch();
   try {
     const page = await browser.newPage();
     const encodings = {};
     page.on('response', async (r) => { encodings[new URL(r.url()).pathname] = (await r.allHeaders())['content-encoding']; });
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
-    await page.waitForFunction(() => window.kettochiPage && window.kettochiPage.state === 'waiting', null, { timeout: 30000 });
+    // The program waits for a key: the keys it takes show below the screen.
+    await page.waitForFunction(() => document.querySelector('#keys button') !== null, null, { timeout: 30000 });
     assert.equal(encodings['/'], 'br');
-    assert.equal(encodings['/xterm.js'], 'br');
+    assert.equal(encodings['/kettochi.js'], 'br');
+    assert.equal(encodings['/kettochi.css'], 'br');
     assert.equal(encodings['/kettochi.wasm'], 'br');
   } finally {
     await browser.close();
@@ -89,7 +91,7 @@ test('the page in Chromium comes compressed, and runs', async () => {
 test('never a file outside the folder', async () => {
   const scratch = mkdtempSync(join(tmpdir(), 'kettochi-serve-'));
   const dir = join(scratch, 'web');
-  cpSync(join(pageDir, 'fonts'), join(dir, 'fonts'), { recursive: true });
+  cpSync(join(readersDir, 'fonts'), join(dir, 'fonts'), { recursive: true });
   writeFileSync(join(scratch, 'secret.txt'), 'secret\n');
   symlinkSync(join(scratch, 'secret.txt'), join(dir, 'link.txt'));
   symlinkSync(scratch, join(dir, 'up'));
@@ -122,10 +124,10 @@ const firstLine = (stream) => new Promise((resolve) => {
 });
 
 test('make serve: its address, the host asked for, and a port in use said in one line', async () => {
-  const taken = await serve(pageDir, 0);
+  const taken = await serve(readersDir, 0);
   const { port } = taken.address();
   try {
-    const second = run([pageDir, String(port)]);
+    const second = run([readersDir, String(port)]);
     const [said, status] = await Promise.all([
       new Promise((resolve) => { let t = ''; second.stderr.on('data', (d) => { t += d; }); second.on('close', () => resolve(t)); }),
       new Promise((resolve) => second.on('exit', resolve)),
@@ -136,7 +138,7 @@ test('make serve: its address, the host asked for, and a port in use said in one
   } finally {
     taken.close();
   }
-  const server = run([pageDir, '0', '127.0.0.1']);
+  const server = run([readersDir, '0', '127.0.0.1']);
   try {
     const line = await firstLine(server.stdout);
     assert.match(line, /^kettochi: http:\/\/127\.0\.0\.1:\d+\/ /);

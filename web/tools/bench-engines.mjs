@@ -8,13 +8,16 @@
 //   node web/tools/bench-engines.mjs build/web [RUNS]
 //
 // Prints a Markdown table and writes the figures to build/web-bench-engines.json.
-import { writeFileSync } from 'node:fs';
+// The page is the tests' build beside build/web (build/web-test), which
+// shows its moments as window.kettochiPage.
+import { existsSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { serve } from './serve.mjs';
 import { ENGINES, startEngine, until } from '../test/engines/engines.mjs';
 
-const dir = resolve(process.argv[2] || 'build/web');
+const readers = resolve(process.argv[2] || 'build/web');
+const dir = existsSync(readers + '-test') ? readers + '-test' : readers;
 const runs = Number(process.argv[3] || 11);
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);

@@ -7,7 +7,10 @@
 //   node web/tools/bench.mjs build/web [RUNS]
 //
 // Prints Markdown tables and writes the figures to build/web-bench.json.
-import { readFileSync, writeFileSync } from 'node:fs';
+// The page is driven in the tests' build beside build/web (build/web-test,
+// which shows the page's moments as window.kettochiPage); what it transfers
+// is counted in the bytes of build/web, the readers' build, file for file.
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { pathToFileURL } from 'node:url';
@@ -23,9 +26,10 @@ const median = (xs) => {
 };
 const kb = (n) => (n / 1000).toFixed(1);
 
-const server = await serve(dir, 0);
+const driven = existsSync(dir + '-test') ? dir + '-test' : dir;
+const server = await serve(driven, 0);
 const served = `http://127.0.0.1:${server.address().port}/`;
-const file = pathToFileURL(join(dir, 'kettochi.html')).href;
+const file = pathToFileURL(join(driven, 'kettochi.html')).href;
 const browser = await launch();
 const figures = { runs };
 
@@ -76,8 +80,8 @@ const waitingForKey = (page) => page.waitForFunction(() => window.kettochiPage &
   server.off('request', count);
   await context.close();
   const kind = (name) => (name.endsWith('.woff2') ? 'font' : name.endsWith('.wasm') ? 'module'
-    : name === 'xterm.js' ? 'xterm.js' : name === 'sw.js' || name.endsWith('.webmanifest') || name.endsWith('.png') ? 'offline and home screen'
-    : name.endsWith('.txt') ? 'licences' : name.endsWith('.js') ? 'our scripts' : name.endsWith('.css') ? 'styles' : 'page');
+    : name === 'sw.js' || name.endsWith('.webmanifest') || name.endsWith('.png') ? 'offline and home screen'
+    : name.endsWith('.txt') ? 'licences' : name.endsWith('.js') ? 'the script (xterm.js and ours)' : name.endsWith('.css') ? 'styles' : 'page');
   const groups = {};
   for (const name of names) {
     const body = readFileSync(join(dir, name));

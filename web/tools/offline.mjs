@@ -1,5 +1,6 @@
 // The page's service worker as a build writes it: page/sw.js with this
-// build's files and the SHA-256 of each, the cache named after them all.
+// build's files and the SHA-256 of each, the cache named after them all,
+// minified by esbuild as the page's other scripts.
 //
 //   writeServiceWorker(dir)   writes dir/sw.js for the files now in dir
 //
@@ -9,6 +10,7 @@ import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { transformSync } from 'esbuild';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const web = dirname(here);
@@ -17,9 +19,7 @@ const web = dirname(here);
 // the licences its footer links to; not the one-file edition, which is
 // opened from disk.
 export const KEPT = [
-  'index.html', 'xterm.css', 'kettochi.css', 'xterm.js', 'kettochi-widths.js', 'kettochi-core.js', 'kettochi-hands.js',
-  'kettochi-load.js', 'reading.js', 'blink.js', 'resume.js', 'kettochi.js',
-  'kettochi.wasm', 'fonts/kettochi-mono.woff2', 'manifest.webmanifest',
+  'index.html', 'kettochi.css', 'kettochi.js', 'kettochi.wasm', 'fonts/kettochi-mono.woff2', 'manifest.webmanifest',
   'icons/kettochi-180.png', 'icons/kettochi-192.png', 'icons/kettochi-512.png', 'fonts/OFL.txt', 'xterm-LICENSE.txt',
 ];
 
@@ -29,11 +29,11 @@ const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex').slice
 export function writeServiceWorker(dir) {
   const files = Object.fromEntries(KEPT.map((name) => [name, sha256(readFileSync(join(dir, name)))]));
   const build = sha256(JSON.stringify(files)).slice(0, 16);
-  // Without its comments, as the page's other scripts.
-  const template = readFileSync(join(web, 'page', 'sw.js'), 'utf8').split('\n').filter((line) => !/^\s*\/\//.test(line)).join('\n');
-  const text = template.replace("'@BUILD@'", JSON.stringify(build))
-    .replace('@FILES@', JSON.stringify(files, null, 2).replace(/\n/g, '\n'));
-  if (text === template || text.includes('@')) throw new Error('page/sw.js: its two places for the build are not where they were');
-  writeFileSync(join(dir, 'sw.js'), text);
+  const { code } = transformSync(readFileSync(join(web, 'page', 'sw.js'), 'utf8'), {
+    define: { KETTOCHI_BUILD: JSON.stringify(build), KETTOCHI_FILES: JSON.stringify(files) },
+    minify: true, charset: 'utf8', legalComments: 'none', sourcefile: 'sw.js',
+  });
+  if (code.includes('KETTOCHI_')) throw new Error('page/sw.js: its two places for the build are not where they were');
+  writeFileSync(join(dir, 'sw.js'), code);
   return build;
 }

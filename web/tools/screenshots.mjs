@@ -10,12 +10,17 @@
 // (question 2 in large type, upright), web-7-print.png (the report's print
 // layout, as the page prints it) and web-8-go-on.png (the page reloaded at
 // question 4, offering to go on).
+//
+// The pictures are of the tests' build beside build/web (build/web-test),
+// which the script drives by window.kettochiPage; it looks as the readers'.
+import { existsSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { launch, ON_ITS_SIDE, UPRIGHT } from '../test/harness.mjs';
 import { serve } from './serve.mjs';
 
 const [dir = 'build/web', out = 'docs/screenshots'] = process.argv.slice(2);
-const server = await serve(resolve(dir), 0);
+const driven = existsSync(resolve(dir) + '-test') ? resolve(dir) + '-test' : resolve(dir);
+const server = await serve(driven, 0);
 const url = `http://127.0.0.1:${server.address().port}/`;
 const browser = await launch();
 

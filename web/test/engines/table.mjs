@@ -98,11 +98,16 @@ async function refitted(page, before, what) {
 function brokenCopy() {
   const scratch = mkdtempSync(join(tmpdir(), 'kettochi-broken-'));
   cpSync(pageDir, scratch, { recursive: true });
-  const file = join(scratch, 'kettochi-widths.js');
+  // The widths in the page's script: a bit for each code point of the Basic
+  // Multilingual Plane, base64 (page/facts.js as the build wrote it).
+  const file = join(scratch, 'kettochi.js');
   const source = readFileSync(file, 'utf8');
-  const wide = Buffer.from(source.match(/wide: "([^"]*)"/)[1], 'base64');
+  const bitmap = /"([A-Za-z0-9+/]{10923}=)"/g;
+  const found = [...source.matchAll(bitmap)];
+  if (found.length !== 1) throw new Error(`kettochi.js: ${found.length} bitmaps of the widths, not one`);
+  const wide = Buffer.from(found[0][1], 'base64');
   for (let u = 0x2500; u < 0x2580; ++u) wide[u >> 3] &= ~(1 << (u & 7));
-  writeFileSync(file, source.replace(/wide: "[^"]*"/, `wide: "${wide.toString('base64')}"`));
+  writeFileSync(file, source.replace(found[0][0], `"${wide.toString('base64')}"`));
   return scratch;
 }
 
