@@ -193,7 +193,7 @@ TEST(Golden, EveryScreenLooksAsItsPicture) {
     ASSERT_TRUE(in) << file << " is missing: KETTOCHI_GOLDEN_WRITE=1 writes it";
     std::ostringstream want;
     want << in.rdbuf();
-    EXPECT_EQ(want.str(), got) << s.name << " differs from " << file << ":\n" << line_diff(want.str(), got);
+    if (want.str() != got) ADD_FAILURE() << s.name << " differs from " << file << ":\n" << line_diff(want.str(), got);
   }
 }
 
