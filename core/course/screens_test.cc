@@ -6,6 +6,7 @@
 #include "course/closing.h"
 #include "course/main_menu.h"
 #include "course/preface.h"
+#include "terminal/translation.h"
 #include "testing/run.h"
 #include "testing/sequences.h"
 
@@ -192,6 +193,52 @@ TEST(Program, EveryScreenOffersTheKeysItTakesAndNoOthers) {
     std::string sorted = offered;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, taken);
+  }
+}
+
+// Byte 0 (Ctrl-@, Ctrl-Space) typed at a screen is a key like any other the
+// screen does not take: a screen that echoes its key echoes it, byte 0 on
+// the console, which shows nothing and leaves the cursor where it was, and
+// a terminal gets nothing for it but the screen's answer to a wrong key.
+TEST(Program, ANulKeyIsEchoedAsNothingAndTakenAsAWrongKey) {
+  struct Case {
+    const char* name;
+    Next screen;
+    Next rejected;
+    bool echoes;
+    bool rings;
+  };
+  const Case cases[] = {
+      {"main menu", {ScreenId::kMainMenu}, {ScreenId::kMainMenu}, false, true},
+      {"preface", {ScreenId::kPreface}, {ScreenId::kPreface}, true, false},
+      {"quiz menu", {ScreenId::kQuizMenu}, {ScreenId::kQuizMenu}, true, true},
+      {"question 1", {ScreenId::kQuestion, 1}, {ScreenId::kQuestion, 1}, true, true},
+      {"question 7", {ScreenId::kQuestion, 7}, {ScreenId::kNextQuestion, 7}, true, true},
+      {"wait before question 7", {ScreenId::kNextQuestion, 7}, {ScreenId::kNextQuestion, 7}, true, true},
+      {"risk-factor prompt", {ScreenId::kRiskPrompt}, {ScreenId::kRiskPrompt}, false, true},
+      {"essay", {ScreenId::kEssay}, {ScreenId::kEssay}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(std::string(1, '\0'));
+    EXPECT_EQ(enter(c.screen, rig.session), c.rejected);
+    const std::string& s = rig.rec.stream;
+    ASSERT_EQ(rig.rec.reads.size(), 1u);
+    const std::size_t read = rig.rec.reads[0];
+    EXPECT_EQ(s.substr(read), std::string(c.echoes ? 1 : 0, '\0') + (c.rings ? BEL : ""));
+    // The screen as it was before the key, cursor and all.
+    const ConsoleScreen before = screen_of(s.substr(0, read));
+    const ConsoleScreen after = screen_of(s);
+    EXPECT_EQ(after.grid().dump(), before.grid().dump());
+    EXPECT_EQ(after.cursor(), before.cursor());
+    EXPECT_EQ(after.rendition(), before.rendition());
+    for (const terminal::Encoding e : {terminal::Encoding::kUtf8, terminal::Encoding::kShiftJis, terminal::Encoding::kEucJp}) {
+      terminal::Translation layer(e);
+      std::string drawn, answered;
+      layer.feed(s.substr(0, read), drawn);
+      layer.feed(s.substr(read), answered);
+      EXPECT_EQ(answered, c.rings ? BEL : "") << "the host gets nothing for the echo";
+    }
   }
 }
 
