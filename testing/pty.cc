@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <span>
 #include <thread>
 
@@ -110,6 +111,8 @@ termios user_settings() {
   t.c_cc[VKILL] = 21;
   t.c_cc[VEOF] = 4;
   t.c_cc[VSUSP] = 26;
+  t.c_cc[VSTART] = 17;  // Ctrl-Q and Ctrl-S: with IXON on, Ctrl-S would stop the output
+  t.c_cc[VSTOP] = 19;
   t.c_cc[VMIN] = 1;
   cfsetispeed(&t, B38400);
   cfsetospeed(&t, B38400);
@@ -301,6 +304,20 @@ bool Child::read_all_written(int ms) {
     if (poll(&p, 1, 20) > 0) drain();
   }
   ADD_FAILURE() << "what was written to the terminal did not all arrive";
+  return false;
+}
+
+bool Child::asleep_in_a_wait(int ms) {
+  const std::string path = "/proc/" + std::to_string(pid_) + "/wchan";
+  const auto end = Clock::now() + milliseconds(ms);
+  while (Clock::now() < end) {
+    std::ifstream in(path);
+    if (!in) return true;
+    std::string where;
+    std::getline(in, where);
+    if (where.find("poll") != std::string::npos) return true;
+    read_until("", 5);
+  }
   return false;
 }
 

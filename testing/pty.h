@@ -114,6 +114,11 @@ class Child {
   // after it and is taken out again. For a program that has ended or
   // stopped, so that nothing comes after the mark.
   bool read_all_written(int ms = 10000);
+  // Waits until the program sleeps in a wait (poll, for a key or a pause),
+  // every write it began returned: a signal then finds no write in flight,
+  // which the fault handler would have to leave half done. Read from
+  // /proc/PID/wchan; true at once where there is none.
+  bool asleep_in_a_wait(int ms = 5000);
   // True when the program neither ended nor stopped so far.
   bool unchanged();
   bool running() { return !ended_ && unchanged(); }

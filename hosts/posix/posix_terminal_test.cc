@@ -31,6 +31,21 @@ namespace {
 
 using namespace kettochi::testing;
 
+// Bytes as C would write them, for a message.
+std::string printable(std::string_view bytes) {
+  std::string out;
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x20 && b < 0x7F && b != '\\') {
+      out += ch;
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += std::string("\\x") + kHex[b >> 4] + kHex[b & 15];
+    }
+  }
+  return out;
+}
+
 // The settings while the program runs, field by field: raw keys (nothing
 // echoed, no line editing, Return as 13, no flow control, so that Ctrl-S is
 // a key and does not freeze the screen), Ctrl-C, Ctrl-\\ and Ctrl-Z still
@@ -179,6 +194,7 @@ TEST(WaysOut, EverySignalThatEndsTheProgramRestoresTheTerminalAndEndsByItself) {
         } else if (k.pipe_input) {
           c.close_input();
         } else {
+          ASSERT_TRUE(c.asleep_in_a_wait()) << "waiting for a key";
           kill(c.pid(), k.sig);
         }
         const int status = c.wait(5000);
@@ -188,7 +204,8 @@ TEST(WaysOut, EverySignalThatEndsTheProgramRestoresTheTerminalAndEndsByItself) {
           EXPECT_TRUE(ended_by(status, k.sig)) << status;
         }
         EXPECT_EQ(settings_difference(c.settings(), c.before()), "") << "the terminal left as it was found";
-        EXPECT_TRUE(c.output().ends_with(way_out(way))) << "the host's rendition handed back";
+        EXPECT_TRUE(c.output().ends_with(way_out(way))) << "the host's rendition handed back: ..."
+                                                        << printable(c.output().substr(c.output().size() - 40));
       }
     }
   }
