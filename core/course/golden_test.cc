@@ -1,8 +1,8 @@
 // Every screen of the course as a person sees it on the console, against a
 // picture of it kept in the tree (testing/golden/NAME.txt): the 80 by 25
 // cells as text (see row_text), the cursor, the bells, the rendition of
-// every cell as one letter (each letter's rendition named below), and what
-// the screen says for readers by then.
+// every cell as one letter (each letter's rendition named below), what the
+// screen says for readers by then, and the keys it offers with their words.
 //
 // A picture is written again, on purpose, with KETTOCHI_GOLDEN_WRITE=1 in
 // the environment (then look at `git diff testing/golden`); a screen that
@@ -71,10 +71,11 @@ std::string row_text(const ConsoleScreen& s, int r) {
 
 // The picture of a screen: a heading, the text between bars, then a letter
 // a cell for its rendition ("." the normal one, then "a", "b"... in the
-// order they first appear, row by row), what each letter stands for, and
-// what the screen says for readers by then.
+// order they first appear, row by row), what each letter stands for, what
+// the screen says for readers by then, and the keys it offers.
 std::string picture(const std::string& name, const std::string& keys, const ConsoleScreen& s,
-                    const std::vector<std::pair<console::Passage::Kind, std::string>>& said) {
+                    const std::vector<std::pair<console::Passage::Kind, std::string>>& said,
+                    const std::vector<std::pair<std::uint8_t, std::string>>& offered) {
   std::ostringstream out;
   const console::Cursor cursor = s.cursor();
   out << name << ": the console's screen after the keys \"" << printable(keys) << "\"\n";
@@ -101,6 +102,10 @@ std::string picture(const std::string& name, const std::string& keys, const Cons
     out << (i == 0 ? '.' : static_cast<char>('a' + i - 1)) << "  " << describe(seen[i]) << "\n";
   out << "said for readers, a passage a line, each after its kind's letter:\n";
   for (const auto& [kind, text] : said) out << static_cast<char>(kind) << "  " << text << "\n";
+  out << "keys offered, each with its words:" << (offered.empty() ? " none" : "") << "\n";
+  for (const auto& [key, label] : offered)
+    out << (key == console::kReturn ? std::string("Return") : std::string(1, static_cast<char>(key))) << "  " << label
+        << "\n";
   return out.str();
 }
 
@@ -183,7 +188,7 @@ TEST(Golden, EveryScreenLooksAsItsPicture) {
   for (const Screen& s : screens()) {
     SCOPED_TRACE(s.name);
     const Shown shown = shown_after(s.keys);
-    const std::string got = picture(s.name, s.keys, shown.screen, shown.said);
+    const std::string got = picture(s.name, s.keys, shown.screen, shown.said, shown.offered);
     const std::filesystem::path file = kGoldenDir / (s.name + ".txt");
     if (write) {
       std::ofstream(file, std::ios::binary) << got;
