@@ -1042,6 +1042,10 @@ int run_with_output(int out_fd, std::string& err) {
   int in[2], e[2];
   EXPECT_EQ(pipe(in), 0);
   EXPECT_EQ(pipe(e), 0);
+  // Typed ahead, before the program starts: one that ends at its first
+  // write may be gone before a later write, which would end the test by
+  // SIGPIPE.
+  EXPECT_EQ(write(in[1], "4", 1), 1);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
@@ -1054,7 +1058,6 @@ int run_with_output(int out_fd, std::string& err) {
   }
   close(in[0]);
   close(e[1]);
-  EXPECT_EQ(write(in[1], "4", 1), 1);
   close(in[1]);
   char buf[4096];
   for (ssize_t n; (n = read(e[0], buf, sizeof buf)) > 0;) err.append(buf, n);
