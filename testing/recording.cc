@@ -17,8 +17,13 @@ std::optional<std::uint8_t> Recorder::read() {
 
 void Recorder::offer(std::span<const console::Offer> keys) {
   std::string offered;
-  for (const console::Offer& o : keys) offered += static_cast<char>(o.key);
+  std::vector<std::pair<std::uint8_t, std::string>> labelled;
+  for (const console::Offer& o : keys) {
+    offered += static_cast<char>(o.key);
+    labelled.emplace_back(o.key, std::string(o.label.begin(), o.label.end()));
+  }
   offers.push_back(offered);
+  offered_labels.push_back(std::move(labelled));
 }
 
 void Recorder::say(std::span<const console::Passage> passages, bool more) {

@@ -32,6 +32,8 @@ class Recorder final : public console::Output, public console::Keys, public cons
   std::vector<std::size_t> pauses;     // stream length at each pause
   std::vector<std::size_t> reads;      // stream length at each read
   std::vector<std::string> offers;     // the keys offered before each read, in order
+  // The same offers with each key's label (UTF-8), as the screen gave them.
+  std::vector<std::vector<std::pair<std::uint8_t, std::string>>> offered_labels;
   struct Saying {
     std::size_t at;   // stream length when it was said
     bool more;

@@ -285,31 +285,32 @@ TEST(ReadingText, EveryScreenSaysWhatItDrawsInReadingOrder) {
 }
 
 // A question's number apart, before its text; the answer to the question
-// before, then the question.
+// before, then the question. (Each screen's words: testing/golden.)
 TEST(ReadingText, AQuestionReadsItsNumberApartThenTheAnswerThenTheQuestion) {
   const auto walked = walk("2a1\r");
   ASSERT_EQ(walked.size(), 5u);  // the menu, the quiz menu, question 1, the wait, question 2
   const Reading& first = walked[2].reading;
   ASSERT_EQ(first.size(), 3u);
   EXPECT_EQ(first[0], (std::pair{Kind::kNumber, std::string("１．")}));
-  EXPECT_EQ(first[1], (std::pair{Kind::kQuestion, std::string("中高年が糖尿病にかかりやすい原因を知っていますか？")}));
+  EXPECT_EQ(first[1].first, Kind::kQuestion);
   EXPECT_EQ(first[2].first, Kind::kPrompt);
-  EXPECT_EQ(first[2].second, "｢知っている｣の方は 1 ｢知らない｣の方は 0 を入力して下さい。");
-  EXPECT_EQ(walked[3].reading, (Reading{{Kind::kPrompt, "次の質問．ﾘﾀｰﾝ･ｷｰ入力"}}));
+  ASSERT_EQ(walked[3].reading.size(), 1u);
+  EXPECT_EQ(walked[3].reading[0].first, Kind::kPrompt);
   const Reading& second = walked[4].reading;
   ASSERT_EQ(second.size(), 4u);
   EXPECT_EQ(second[0], (std::pair{Kind::kNumber, std::string("２．")}));
-  EXPECT_EQ(second[1], (std::pair{Kind::kText, std::string("４０歳を過ぎると、体質と生活習慣が原因で糖尿病にかかりやすくなります。")}));
-  EXPECT_EQ(second[2], (std::pair{Kind::kQuestion, std::string("糖尿病を見逃さない方法を知っていますか？")}));
+  EXPECT_EQ(second[1].first, Kind::kText);
+  EXPECT_EQ(second[2].first, Kind::kQuestion);
+  EXPECT_EQ(second[3], first[2]) << "the same prompt";
 
   // The last: its heading, then the number.
   const auto last = walk("2a" + with_waits(std::string(19, '1')) + "\r");
   const Reading& twentieth = last.back().reading;
   ASSERT_GE(twentieth.size(), 5u);
-  EXPECT_EQ(twentieth[0], (std::pair{Kind::kHeading, std::string("【最終質問】")}));
+  EXPECT_EQ(twentieth[0].first, Kind::kHeading);
   EXPECT_EQ(twentieth[1], (std::pair{Kind::kNumber, std::string("２０．")}));
-  EXPECT_TRUE(twentieth[2].second.ends_with("糖尿病の合併症が起きやすくなります。"));
-  EXPECT_EQ(twentieth[3], (std::pair{Kind::kQuestion, std::string("あなたの糖尿病の知識はどのくらいでしょうか？")}));
+  EXPECT_EQ(twentieth[2].first, Kind::kText) << "the explanation whole, though its last row holds the question too";
+  EXPECT_EQ(twentieth[3].first, Kind::kQuestion);
 }
 
 // The report: heading, score, percentage, the bar as words, the scale, the
@@ -340,15 +341,11 @@ TEST(ReadingText, TheReportReadsInItsOwnOrderWithTheVerdictOfItsBand) {
     EXPECT_EQ(kinds, (std::vector<Kind>{Kind::kHeading, Kind::kScore, Kind::kPercentage, Kind::kBar, Kind::kScale,
                                         Kind::kNumber, Kind::kText, Kind::kText, Kind::kAdvice, Kind::kVerdict,
                                         Kind::kPrompt}));
-    EXPECT_EQ(report[0].second, "あなたの糖尿病の知識は？");
+    // The fixed words: testing/golden/report-band-*.txt.
     EXPECT_EQ(report[1].second, c.score);
     EXPECT_EQ(report[2].second, c.percentage);
     EXPECT_EQ(report[3].second, c.bar);
-    EXPECT_EQ(report[4].second, "0% 理解ゼロ、50% やや良好、100% かなり良好");
-    EXPECT_TRUE(report[8].second.starts_with("元気な方でも糖尿病の予備群に入っていることがあります。"));
-    EXPECT_TRUE(report[8].second.ends_with("管理するように心がけてください。"));
     EXPECT_TRUE(report[9].second.starts_with(c.verdict_opens)) << report[9].second;
-    EXPECT_EQ(report[10].second, "危険因子の学習 t 学習終了 w MENU 戻り");
   }
 }
 

@@ -6,6 +6,7 @@
 #include "course/closing.h"
 #include "course/main_menu.h"
 #include "course/preface.h"
+#include "terminal/translation.h"
 #include "testing/run.h"
 #include "testing/sequences.h"
 
@@ -23,20 +24,9 @@ TEST(MainMenu, DrawsTheFramedMenuAfterTheSetUpSequence) {
   const std::string& s = rig.rec.stream;
   const std::string head = CLS + ESC + std::string(console::kSetUpText) + CLS + SGR("0") + CLS + SGR("36") + CUP(1, 1);
   EXPECT_EQ(s.substr(0, head.size()), head);
+  // What it draws where: testing/golden/menu.txt.
   ConsoleScreen screen = screen_of(s);
   EXPECT_EQ(screen.clears, 3);
-  EXPECT_EQ(screen.text(5, 20, 43), "血 糖 値 管 理 の 知 識 ");
-  EXPECT_TRUE(screen.at(5, 20).rendition.underline);
-  EXPECT_EQ(screen.text(8, 20, 31), "1  まえがき ");
-  EXPECT_EQ(screen.text(10, 20, 49), "2  ひとくち質問とひとこと解説 ");
-  EXPECT_EQ(screen.text(12, 20, 35), "3  糖尿病の知識 ");
-  EXPECT_EQ(screen.text(14, 20, 30), std::string(11, ' '));
-  EXPECT_EQ(screen.text(15, 20, 30), "4  終   了 ");
-  EXPECT_FALSE(screen.at(8, 20).rendition.underline) << "each set attributes defines the whole rendition";
-  EXPECT_EQ(screen.text(20, 30, 58), "検索Ｎｏ．を入力して下さい。 ");
-  EXPECT_EQ(screen.text(1, 1, 2) + screen.text(1, 77, 78) + screen.text(23, 1, 2) + screen.text(23, 77, 78),
-            "☆☆☆☆");
-  EXPECT_EQ(screen.cursor(), (console::Cursor{20, 59}));
   EXPECT_EQ(screen.rendition(), kYellow);
   EXPECT_EQ(rig.rec.reads.front(), s.size()) << "the key is read once the prompt is written";
 }
@@ -90,22 +80,10 @@ TEST(Preface, TypesTheEssayInTheFrameAndEchoesTheKey) {
   ConsoleScreen screen = screen_of(rig.rec.stream);
   EXPECT_EQ(rig.rec.pauses.size(), 407u);
   EXPECT_EQ(screen.bells, 1);
-  // The bell comes after the frame, before the first typed byte.
+  // The bell comes after the frame, before the first typed byte. What it
+  // types where: testing/golden/preface.txt.
   const std::size_t bell = rig.rec.stream.find(BEL);
   EXPECT_EQ(bell, rig.rec.stream.find(SGR("4;37")) - 1);
-  EXPECT_EQ(screen.text(1, 1, 4), "☆─");
-  EXPECT_EQ(screen.text(1, 5, 18), "糖尿病について");
-  EXPECT_TRUE(screen.at(1, 5).rendition.underline);
-  EXPECT_EQ(screen.text(1, 19, 20), "─") << "the heading's unwritten space leaves the frame whole";
-  EXPECT_EQ(screen.text(1, 77, 78), "☆");
-  for (int row = 2; row <= 22; ++row) {
-    EXPECT_EQ(screen.text(row, 1, 2), "│") << row;
-    EXPECT_EQ(screen.text(row, 77, 78), "│") << row;
-  }
-  EXPECT_EQ(screen.text(3, 5, 54), std::string(reinterpret_cast<const char*>(prose::kPrefaceEssay[0].data()),
-                                               prose::kPrefaceEssay[0].size() - 1));
-  EXPECT_EQ(screen.text(9, 5, 14), std::string(10, ' ')) << "the second block stands at column 15";
-  EXPECT_EQ(screen.text(22, 25, 45), "ﾘﾀｰﾝ･ｷｰ･ｲﾝ menu 戻り ");
   // Return is echoed at (22, 46) in yellow: the console's CR.
   EXPECT_EQ(rig.rec.stream.back(), '\r');
   Rig letter("x");
@@ -154,19 +132,10 @@ TEST(Closing, TypesTheNoteSmilesAndEndsInNormalRendition) {
   EXPECT_EQ(s.substr(s.size() - 4), SGR("0"));
   EXPECT_EQ(rig.rec.pauses.size(), 128u);
   EXPECT_TRUE(rig.rec.reads.empty());
+  // What it shows where, the face blinking in yellow, lines 1 to 3 with 46
+  // of their 47 bytes: testing/golden/closing.txt.
   ConsoleScreen screen = screen_of(s);
-  EXPECT_EQ(screen.text(5, 5, 6) + screen.text(5, 59, 60) + screen.text(16, 5, 6) + screen.text(16, 59, 60),
-            "☆☆☆☆");
-  EXPECT_EQ(screen.at(5, 5).rendition, Rendition{});
-  EXPECT_EQ(screen.text(12, 36, 42), " (^_^) ");
-  EXPECT_TRUE(screen.at(12, 37).rendition.blink);
-  EXPECT_EQ(screen.at(12, 37).rendition.fg, 3);
-  EXPECT_EQ(screen.at(12, 35).text, " ");
-  EXPECT_EQ(screen.at(12, 35).rendition.fg, 6) << "line 6's last space is written";
-  EXPECT_EQ(screen.cursor(), (console::Cursor{15, 1}));
   EXPECT_EQ(screen.rendition(), Rendition{});
-  // Lines 1 to 3 show 46 of their 47 bytes: column 56 is still the frame's inside.
-  for (int row = 7; row <= 9; ++row) EXPECT_EQ(screen.at(row, 56).rendition, Rendition{}) << row;
 }
 
 TEST(Closing, AnInterruptWhileTypingEndsAtOnce) {
@@ -224,6 +193,52 @@ TEST(Program, EveryScreenOffersTheKeysItTakesAndNoOthers) {
     std::string sorted = offered;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, taken);
+  }
+}
+
+// Byte 0 (Ctrl-@, Ctrl-Space) typed at a screen is a key like any other the
+// screen does not take: a screen that echoes its key echoes it, byte 0 on
+// the console, which shows nothing and leaves the cursor where it was, and
+// a terminal gets nothing for it but the screen's answer to a wrong key.
+TEST(Program, ANulKeyIsEchoedAsNothingAndTakenAsAWrongKey) {
+  struct Case {
+    const char* name;
+    Next screen;
+    Next rejected;
+    bool echoes;
+    bool rings;
+  };
+  const Case cases[] = {
+      {"main menu", {ScreenId::kMainMenu}, {ScreenId::kMainMenu}, false, true},
+      {"preface", {ScreenId::kPreface}, {ScreenId::kPreface}, true, false},
+      {"quiz menu", {ScreenId::kQuizMenu}, {ScreenId::kQuizMenu}, true, true},
+      {"question 1", {ScreenId::kQuestion, 1}, {ScreenId::kQuestion, 1}, true, true},
+      {"question 7", {ScreenId::kQuestion, 7}, {ScreenId::kNextQuestion, 7}, true, true},
+      {"wait before question 7", {ScreenId::kNextQuestion, 7}, {ScreenId::kNextQuestion, 7}, true, true},
+      {"risk-factor prompt", {ScreenId::kRiskPrompt}, {ScreenId::kRiskPrompt}, false, true},
+      {"essay", {ScreenId::kEssay}, {ScreenId::kEssay}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(std::string(1, '\0'));
+    EXPECT_EQ(enter(c.screen, rig.session), c.rejected);
+    const std::string& s = rig.rec.stream;
+    ASSERT_EQ(rig.rec.reads.size(), 1u);
+    const std::size_t read = rig.rec.reads[0];
+    EXPECT_EQ(s.substr(read), std::string(c.echoes ? 1 : 0, '\0') + (c.rings ? BEL : ""));
+    // The screen as it was before the key, cursor and all.
+    const ConsoleScreen before = screen_of(s.substr(0, read));
+    const ConsoleScreen after = screen_of(s);
+    EXPECT_EQ(after.grid().dump(), before.grid().dump());
+    EXPECT_EQ(after.cursor(), before.cursor());
+    EXPECT_EQ(after.rendition(), before.rendition());
+    for (const terminal::Encoding e : {terminal::Encoding::kUtf8, terminal::Encoding::kShiftJis, terminal::Encoding::kEucJp}) {
+      terminal::Translation layer(e);
+      std::string drawn, answered;
+      layer.feed(s.substr(0, read), drawn);
+      layer.feed(s.substr(read), answered);
+      EXPECT_EQ(answered, c.rings ? BEL : "") << "the host gets nothing for the echo";
+    }
   }
 }
 

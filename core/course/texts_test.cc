@@ -101,23 +101,16 @@ TEST(FixedTexts, QuizMenuAndPrompts) {
   const std::string block = charset::to_sjis(quiz::kQuizMenuBlock);
   EXPECT_EQ(block.substr(0, 2), "\r\n");
   EXPECT_EQ(block.substr(block.size() - 2), "\r\n");
-  // Rows 1 to 11: where each non-empty row's text starts and ends.
-  struct Row {
-    int row, from, to;
-  };
-  const Row rows[] = {{2, 12, 43}, {3, 12, 43}, {6, 14, 54}, {8, 14, 32}, {11, 14, 42}};
+  // Rows 1 to 11, each written whole: where their texts stand is in the
+  // quiz menu's picture (golden_test.cc).
   std::vector<std::string> lines;
   for (std::size_t at = 0, next; (next = block.find("\r\n", at)) != std::string::npos; at = next + 2)
     lines.push_back(block.substr(at, next - at));
   ASSERT_EQ(lines.size(), 11u);  // the last row is followed by its own line break
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.row);
-    const std::string& line = lines[r.row - 1];
-    EXPECT_EQ(leading_spaces(line) + 1, r.from);
-    EXPECT_EQ(charset::columns(line), r.to);
-    EXPECT_EQ(trailing_spaces(line), 0);
+  for (const std::string& line : lines) {
+    EXPECT_EQ(trailing_spaces(line), 0) << "no blank written past a row's text";
+    EXPECT_LE(charset::columns(line), 80);
   }
-  for (int empty : {1, 4, 5, 7, 9, 10}) EXPECT_EQ(lines[empty - 1], "");
 
   expect_shape("instruction", quiz::kQuizMenuTyped[0].text, {36, 36});
   expect_shape("caution", quiz::kQuizMenuTyped[1].text, {16, 16});
@@ -126,29 +119,9 @@ TEST(FixedTexts, QuizMenuAndPrompts) {
   expect_shape("next question", quiz::kNextQuestionPrompt.text, {22, 22, 0, 1});
 }
 
+// Where each line stands and in what colour is in the pictures of the
+// question screens (golden_test.cc); here the rules the bank's layout keeps.
 TEST(FixedTexts, QuestionBankFollowsItsLayout) {
-  struct Row {
-    int screen;
-    console::Pos pos;
-    int attrs;
-    int width;  // to the last non-blank
-  };
-  const Row rows[] = {
-      {1, {8, 1}, 32, 54},   {2, {8, 1}, 32, 74},   {2, {9, 5}, 32, 40},   {3, {8, 1}, 32, 56},
-      {3, {9, 5}, 32, 58},   {4, {8, 1}, 32, 72},   {4, {9, 5}, 32, 48},   {5, {8, 1}, 32, 38},
-      {5, {9, 5}, 32, 42},   {6, {8, 1}, 32, 33},   {6, {9, 5}, 32, 62},   {6, {10, 5}, 32, 16},
-      {7, {8, 1}, 32, 70},   {7, {9, 5}, 32, 56},   {7, {10, 5}, 32, 58},  {8, {8, 1}, 32, 68},
-      {8, {9, 5}, 32, 22},   {8, {10, 5}, 32, 60},  {9, {8, 1}, 32, 70},   {9, {9, 5}, 32, 60},
-      {9, {10, 5}, 32, 50},  {10, {8, 1}, 32, 68},  {10, {9, 7}, 32, 70},  {10, {10, 7}, 32, 32},
-      {11, {8, 1}, 32, 72},  {11, {9, 7}, 32, 34},  {12, {8, 1}, 32, 74},  {12, {9, 7}, 32, 58},
-      {13, {8, 1}, 32, 76},  {13, {9, 7}, 32, 34},  {14, {8, 1}, 32, 70},  {14, {9, 7}, 32, 50},
-      {14, {10, 7}, 32, 44}, {15, {8, 1}, 32, 72},  {15, {9, 7}, 32, 70},  {15, {10, 7}, 32, 50},
-      {16, {8, 1}, 32, 64},  {16, {9, 7}, 32, 46},  {17, {8, 1}, 32, 68},  {17, {9, 7}, 32, 30},
-      {18, {8, 1}, 32, 74},  {18, {9, 7}, 32, 58},  {18, {10, 7}, 32, 56}, {19, {8, 1}, 32, 76},
-      {19, {9, 7}, 32, 74},  {19, {10, 7}, 32, 62}, {19, {11, 7}, 32, 44}, {20, {6, 1}, 37, 12},
-      {20, {8, 1}, 37, 77},  {20, {9, 7}, 37, 68},  {20, {10, 7}, 37, 74}, {20, {11, 7}, 37, 20},
-      {20, {11, 27}, 35, 44},
-  };
   const char8_t* numbers[] = {u8"１．", u8"２．", u8"３．", u8"４．", u8"５．", u8"６．", u8"７．",
                               u8"８．", u8"９．", u8"１０．", u8"１１．", u8"１２．", u8"１３．", u8"１４．",
                               u8"１５．", u8"１６．", u8"１７．", u8"１８．", u8"１９．", u8"２０．"};
@@ -167,22 +140,32 @@ TEST(FixedTexts, QuestionBankFollowsItsLayout) {
     const auto lines = quiz::question_screen(n);
     for (std::size_t i = 0; i < lines.size(); ++i, ++next) {
       SCOPED_TRACE("line " + std::to_string(i + 1));
-      ASSERT_LT(next, std::size(rows));
-      const Row& row = rows[next];
-      ASSERT_EQ(row.screen, n);
       const std::string sjis = charset::to_sjis(lines[i].text);
       EXPECT_EQ(testing::str(charset::to_utf8(sjis)), testing::str(lines[i].text));
-      EXPECT_EQ(lines[i].pos, row.pos);
-      EXPECT_EQ(lines[i].attrs, console::Attrs(row.attrs));
       const int blanks = trailing_spaces(sjis);
-      EXPECT_EQ(charset::columns(sjis) - blanks, row.width);
+      const int width = charset::columns(sjis) - blanks;
       EXPECT_LE(blanks, 1);
       if (sjis.size() % 2 == 1) {
         EXPECT_EQ(blanks, 1) << "an odd line ends in the blank left unwritten";
       }
-      EXPECT_LE(row.pos.col + row.width - 1, 80);
+      EXPECT_LE(lines[i].pos.col + width - 1, 80) << "column 80 is the right margin";
+      // The numbered line at (8, 1); the lines after it at the indent, the
+      // column after the number, one row each; screen 20's marker at (6, 1)
+      // before it, and its question on row 11 right after the explanation.
+      const std::size_t numbered = n == 20 ? 1 : 0;
+      const int indent = charset::columns(charset::to_sjis(numbers[n - 1])) + 1;
+      console::Pos want{8 + static_cast<int>(i) - static_cast<int>(numbered), i == numbered ? 1 : indent};
+      if (n == 20 && i == 0) want = {6, 1};
+      if (n == 20 && i + 1 == lines.size()) {
+        const std::string before = charset::to_sjis(lines[i - 1].text);
+        want = {lines[i - 1].pos.row, lines[i - 1].pos.col + charset::columns(before)};
+      }
+      EXPECT_EQ(lines[i].pos, want);
+      // Green; screen 20 in white, its question in magenta.
+      const int colour = n < 20 ? 32 : i + 1 == lines.size() ? 35 : 37;
+      EXPECT_EQ(lines[i].attrs, console::Attrs(colour));
       EXPECT_EQ(leading_spaces(sjis), 0);
-      // With the width, the single bytes fix the count of full-width characters.
+      // The single bytes of a line, in order.
       const std::string body = sjis.substr(0, sjis.size() - blanks);
       std::string single;
       for (std::size_t k = 0; k < body.size(); ++k) {
@@ -203,7 +186,7 @@ TEST(FixedTexts, QuestionBankFollowsItsLayout) {
     EXPECT_TRUE(question.ends_with(u8"？") || question.ends_with(u8"？ "));
     asking_to_know += question.ends_with(u8"知っていますか？");
   }
-  EXPECT_EQ(next, std::size(rows));
+  EXPECT_EQ(next, 53u);
   EXPECT_EQ(asking_to_know, 16);
   EXPECT_EQ(testing::str(quiz::question_screen(20)[0].text), "【最終質問】");
   EXPECT_EQ(testing::str(quiz::question_screen(6)[2].text), "知っていますか？");

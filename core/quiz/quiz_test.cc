@@ -22,15 +22,8 @@ TEST(QuizMenu, DrawsItsBlockAndTypesTheTwoLines) {
   EXPECT_EQ(rig.session.score_counter, 0);
   const std::string& s = rig.rec.stream;
   EXPECT_EQ(s.substr(0, 8), CLS + SGR("0"));
+  // What it draws where: testing/golden/quiz-menu.txt.
   ConsoleScreen screen = screen_of(s);
-  EXPECT_EQ(screen.text(2, 12, 43), "中高年の習慣病＝糖尿病の知識測定");
-  EXPECT_EQ(screen.text(3, 12, 43), std::string(32, '='));
-  EXPECT_EQ(screen.text(6, 14, 54), "a :  ひとくち質問／ひとこと解答のスタート");
-  EXPECT_EQ(screen.text(8, 14, 32), "b :  危険因子の知識");
-  EXPECT_EQ(screen.text(11, 14, 42), "z :     終    了( MENU 戻り )");
-  EXPECT_EQ(screen.text(18, 20, 55), "作業の該当英小文字を入力して下さい。");
-  EXPECT_EQ(screen.at(18, 20).rendition.fg, 2);
-  EXPECT_EQ(screen.text(20, 20, 35), "入力は慎重に....");
   EXPECT_EQ(screen.at(20, 36).text, "a") << "the echo stands after the caution";
   EXPECT_EQ(screen.at(20, 36).rendition, (Rendition{3, 0}));
   EXPECT_EQ(rig.rec.pauses.size(), 18u + 8u);
@@ -108,15 +101,11 @@ TEST(Questions, OpenWithABellThenTheWaitAndEchoTheAnswer) {
   EXPECT_EQ(one.rec.stream.substr(0, 5), BEL + CLS);
   ConsoleScreen first = screen_of(one.rec.stream);
   EXPECT_EQ(first.at(15, 69).text, "1");
-  EXPECT_EQ(first.at(15, 69).rendition.fg, 6);
-  EXPECT_EQ(first.text(14, 25, 49), "｢知っている｣の方は  -> 1 ");
-  EXPECT_EQ(first.text(15, 25, 68), "｢知らない｣の方は ----> 0 を入力して下さい。 ");
+  EXPECT_EQ(first.at(15, 69).rendition.fg, 6) << "after the prompt (testing/golden/question-01.txt)";
 
   Rig wait("\r");
   EXPECT_EQ(next_question_wait(wait.session, 7), (Next{ScreenId::kQuestion, 7}));
   EXPECT_EQ(wait.rec.stream.substr(0, 5), BEL + CLS);
-  ConsoleScreen waiting = screen_of(wait.rec.stream);
-  EXPECT_EQ(waiting.text(17, 45, 66), "次の質問．ﾘﾀｰﾝ･ｷｰ入力 ");
   EXPECT_EQ(wait.rec.reads.back(), wait.rec.stream.size() - 1);
 
   Rig last("0");
@@ -169,14 +158,6 @@ TEST(Questions, TypeTheBankLinesAtTheirPlaces) {
     }
     EXPECT_EQ(rig.rec.pauses.size(), pauses);
   }
-  // Screen 20: the question follows the explanation on row 11 without a gap.
-  Rig rig("0");
-  ask_question(rig.session, 20);
-  ConsoleScreen screen = screen_of(rig.rec.stream);
-  EXPECT_NE(screen.at(11, 26).text, " ");
-  EXPECT_EQ(screen.at(11, 26).rendition.fg, 7);
-  EXPECT_EQ(screen.at(11, 27).rendition.fg, 5);
-  EXPECT_EQ(screen.text(6, 1, 12), "【最終質問】");
 }
 
 TEST(Questions, KeysTypedAheadAreTakenAsTheAnswer) {

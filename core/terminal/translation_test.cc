@@ -297,6 +297,59 @@ TEST(Translation, WritesEachCharacterInTheHostsEncoding) {
   }
 }
 
+// The five codes that code page 932 reads as full-width forms and JIS X
+// 0208 as characters that are narrow or ambiguous (U+005C, U+2212, U+00A2,
+// U+00A3, U+00AC): a UTF-8 host gets the full-width form, which every
+// terminal shows wide; a Shift-JIS or EUC-JP host, whose converter may read
+// them by JIS, gets them as characters that may be narrow, their right half
+// filled first. "～", which JIS reads as the wave dash, wide either way, is
+// the row that shows the rule is these five codes and no wider one.
+TEST(Translation, TheFiveCodesJisReadsNarrowInEveryEncoding) {
+  struct Form {
+    std::string bytes;
+    bool wide;
+  };
+  struct Case {
+    int code;
+    Form utf8, sjis, euc;
+  };
+  const Case cases[] = {
+      {0x815F, {"＼", true}, {"\x81\x5f", false}, {"\xa1\xc0", false}},
+      {0x817C, {"－", true}, {"\x81\x7c", false}, {"\xa1\xdd", false}},
+      {0x8191, {"￠", true}, {"\x81\x91", false}, {"\xa1\xf1", false}},
+      {0x8192, {"￡", true}, {"\x81\x92", false}, {"\xa1\xf2", false}},
+      {0x81CA, {"￢", true}, {"\x81\xca", false}, {"\xa2\xcc", false}},
+      {0x8160, {"～", true}, {"\x81\x60", true}, {"\xa1\xc1", true}},
+  };
+  const std::string home = "\x1b[1;1H", right = "\x1b[1;2H";
+  for (const Case& c : cases) {
+    const std::string console{static_cast<char>(c.code >> 8), static_cast<char>(c.code & 0xFF)};
+    for (const auto& [e, form] : {std::pair{Encoding::kUtf8, c.utf8}, std::pair{Encoding::kShiftJis, c.sjis},
+                                  std::pair{Encoding::kEucJp, c.euc}}) {
+      SCOPED_TRACE(std::to_string(c.code) + " in " + name_of(e));
+      const HostChar h = host_char(e, c.code, 2);
+      EXPECT_EQ(h.view(), form.bytes);
+      EXPECT_EQ(h.wide, form.wide);
+      EXPECT_FALSE(h.line);
+      // A character that may be narrow: its right half a space first, then
+      // the character at its own column, and the next placed again.
+      EXPECT_EQ(translate(e, console + "x"),
+                form.wide ? home + form.bytes + "x" : right + " " + home + form.bytes + "\x1b[1;3Hx");
+      // Two cells on the host, whether it shows the character one column
+      // wide or two.
+      for (const int amb : {1, 2}) {
+        ConsoleScreen on_console;
+        on_console.feed(CLS + console + "x");
+        HostScreen host(e, amb);
+        host.feed(translate(e, CLS + console + "x"));
+        EXPECT_EQ(host.invalid, 0);
+        EXPECT_EQ(host.grid().at(1, 3).text, "x") << "ambiguous width " << amb;
+        EXPECT_EQ(difference(on_console, host), "") << "ambiguous width " << amb;
+      }
+    }
+  }
+}
+
 // Each character the console has, against the C library's conversion of
 // the same Shift-JIS code: the same bytes to a Shift-JIS host, iconv's
 // EUC-JP (which reads JIS X 0208 alone) to an EUC-JP host, and "〓" where

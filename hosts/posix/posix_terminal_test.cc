@@ -25,381 +25,128 @@
 #include <thread>
 #include <vector>
 
+#include "testing/pty.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
+using namespace kettochi::testing;
 
-bool same(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) &&
-         cfgetospeed(&a) == cfgetospeed(&b);
+// Bytes as C would write them, for a message.
+std::string printable(std::string_view bytes) {
+  std::string out;
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x20 && b < 0x7F && b != '\\') {
+      out += ch;
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += std::string("\\x") + kHex[b >> 4] + kHex[b & 15];
+    }
+  }
+  return out;
 }
 
-// Settings a user might have: cooked, with a few flags off the defaults.
-termios user_settings() {
-  termios t{};
-  t.c_iflag = ICRNL | IXON | IUTF8;
-  t.c_oflag = OPOST | ONLCR;
-  t.c_cflag = CS8 | CREAD | HUPCL;
-  t.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN | ECHOCTL;
-  t.c_cc[VINTR] = 3;
-  t.c_cc[VQUIT] = 28;
-  t.c_cc[VERASE] = 127;
-  t.c_cc[VKILL] = 21;
-  t.c_cc[VEOF] = 4;
-  t.c_cc[VSUSP] = 26;
-  t.c_cc[VMIN] = 1;
-  cfsetispeed(&t, B38400);
-  cfsetospeed(&t, B38400);
-  return t;
-}
-
-constexpr const char* kUtf8 = "C.UTF-8";
-constexpr const char* kSjis = "ja_JP.SJIS";
-constexpr const char* kEuc = "ja_JP.eucJP";
-
-// How the program is run: its locale and its options.
-struct Way {
-  // A constructor, not an aggregate: GCC 12 takes a vector member left to
-  // its default in an aggregate's braces for one used uninitialised.
-  Way(const char* l = kUtf8, std::vector<const char*> a = {}) : lang(l), args(std::move(a)) {}  // NOLINT
-  const char* lang;
-  std::vector<const char*> args;
-  [[nodiscard]] bool passed_through() const {
-    return std::find_if(args.begin(), args.end(), [](const char* a) { return std::strcmp(a, "--pass-through") == 0; }) !=
-           args.end();
-  }
-  [[nodiscard]] std::string name() const {
-    std::string n = lang;
-    for (const char* a : args) n += std::string(" ") + a;
-    return n;
-  }
-};
-const Way kUtf8Way{kUtf8};
-const Way kSjisWay{kSjis};
-const Way kEucWay{kEuc};
-const Way kPassedThrough{kSjis, {"--pass-through"}};
-
-// Below the screen: row 25, then a new line, where the shell's prompt comes.
-constexpr std::string_view kFreshLine = "\x1b[25;1H\r\n";
-
-// What each way writes last on a terminal, whatever ended the program: the
-// host's default rendition, then bracketed paste switched off again
-// (translated) or the console's function-key row shown again (the
-// console's own bytes), then the cursor on a fresh line below the screen.
-std::string way_out(const Way& way) {
-  return (way.passed_through() ? "\x1b[0m\x1b[>1l" : "\x1b[0m\x1b[?2004l") + std::string(kFreshLine);
-}
-
-// The menu's prompt has been written: its last characters, in the
-// terminal's encoding (the console's own bytes are Shift-JIS too).
-std::string menu_drawn(const Way& way) {
-  if (std::strcmp(way.lang, kEuc) == 0) return "\xB2\xBC\xA4\xB5\xA4\xA4\xA1\xA3";
-  return std::strcmp(way.lang, kSjis) == 0 ? "\x89\xBA\x82\xB3\x82\xA2\x81\x42" : "下さい。";
-}
-
-std::size_t count(std::string_view haystack, std::string_view needle) {
-  std::size_t n = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string_view::npos; at = haystack.find(needle, at + 1)) ++n;
-  return n;
-}
-
-// In the child, before the program starts: no core files from the signals
-// the tests send, and the dispositions a parent might hand down.
-void prepare_child(const std::vector<int>& ignored) {
-  const rlimit none{0, 0};
-  setrlimit(RLIMIT_CORE, &none);
-  for (const int sig : ignored) signal(sig, SIG_IGN);
-}
-
-struct Setup {
-  Way way = kUtf8Way;
-  bool pipe_input = false;  // standard input a pipe that the test closes for end of input
-  std::vector<int> ignored = {};
-  winsize size = {25, 80, 0, 0};
-  const char* term = "xterm-256color";  // nullptr: no TERM at all
-};
-
-// The program as a shell with job control runs it: a job of its own in the
-// foreground of a new terminal, under a small stand-in for the shell that
-// reports each change of the job's state (stopped, continued, ended) to the
-// test. (Run directly as the terminal's session leader, its process group
-// would be orphaned, and the kernel would discard a stop by Ctrl-Z.)
-class Child {
- public:
-  explicit Child(const Setup& setup = {}) {
-    int fds[2] = {-1, -1};
-    if (setup.pipe_input) {
-      EXPECT_EQ(pipe(fds), 0);
+// The settings while the program runs, field by field: raw keys (nothing
+// echoed, no line editing, Return as 13, no flow control, so that Ctrl-S is
+// a key and does not freeze the screen), Ctrl-C, Ctrl-\\ and Ctrl-Z still
+// signals, eight-bit bytes, a read that waits for one byte (so that
+// whoever reads the terminal next after an end that puts nothing back waits
+// for a key; the program's own reads never wait: see RawModeThatAShellSurvives),
+// output as it is sent; every other setting as the user had it. Standard
+// input a pipe: only the output's settings change. And all of it as it was
+// after the closing screen.
+TEST(Terminal, RawWhileRunningExactlyAsTheTableSaysAndRestoredAfterTheClosingScreen) {
+  // A user far from raw: line editing and flow control of every kind, reads
+  // that return after half a second with no byte. (A pseudo-terminal keeps
+  // its eight bits without parity whatever it is told: CS8 is there anyway.)
+  termios far = user_settings();
+  far.c_iflag = ICRNL | INLCR | IGNCR | ISTRIP | INPCK | IXON | IXANY | IXOFF | IMAXBEL | IUTF8;
+  far.c_lflag |= ECHONL | ECHOKE | TOSTOP;
+  far.c_cc[VMIN] = 0;
+  far.c_cc[VTIME] = 5;
+  const auto raw_of = [](termios t, bool keys) {
+    if (keys) {
+      t.c_iflag &= IXANY | IXOFF | IMAXBEL | IUTF8;  // ICRNL, INLCR, IGNCR, ISTRIP, INPCK and IXON off
+      t.c_cflag = (t.c_cflag & ~CSIZE) | CS8;
+      t.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);  // ISIG, ECHOE, ECHOK, ECHOCTL, ECHOKE, TOSTOP kept
+      t.c_cc[VMIN] = 1;
+      t.c_cc[VTIME] = 0;
     }
-    int report[2];
-    EXPECT_EQ(pipe(report), 0);
-    termios t = user_settings();
-    winsize ws = setup.size;
-    shell_ = forkpty(&master_, nullptr, &t, &ws);
-    if (shell_ == 0) {
-      close(report[0]);
-      signal(SIGTTOU, SIG_IGN);
-      const pid_t job = fork();
-      if (job == 0) {
-        setpgid(0, 0);
-        tcsetpgrp(0, getpid());
-        signal(SIGTTOU, SIG_DFL);
-        close(report[1]);
-        if (setup.pipe_input) {
-          dup2(fds[0], 0);
-          close(fds[0]);
-          close(fds[1]);
-        }
-        prepare_child(setup.ignored);
-        setenv("LANG", setup.way.lang, 1);
-        unsetenv("LC_ALL");
-        unsetenv("LC_CTYPE");
-        unsetenv("LC_MESSAGES");
-        if (setup.term) {
-          setenv("TERM", setup.term, 1);
-        } else {
-          unsetenv("TERM");
-        }
-        std::vector<char*> argv{const_cast<char*>(KETTOCHI_BINARY)};
-        for (const char* a : setup.way.args) argv.push_back(const_cast<char*>(a));
-        argv.push_back(nullptr);
-        execv(KETTOCHI_BINARY, argv.data());
-        _exit(127);
-      }
-      setpgid(job, job);
-      if (fds[0] >= 0) {
-        close(fds[0]);
-        close(fds[1]);
-      }
-      [[maybe_unused]] auto n = write(report[1], &job, sizeof job);
-      while (true) {
-        int status = 0;
-        const pid_t r = waitpid(job, &status, WUNTRACED | WCONTINUED);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) _exit(1);
-        n = write(report[1], &status, sizeof status);
-        if (WIFEXITED(status) || WIFSIGNALED(status)) _exit(0);
-      }
-    }
-    close(report[1]);
-    report_ = report[0];
-    EXPECT_EQ(read(report_, &pid_, sizeof pid_), ssize_t(sizeof pid_));
-    if (setup.pipe_input) {
-      close(fds[0]);
-      input_ = fds[1];
-    }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    EXPECT_GE(slave_, 0);
-    before_ = user_settings();
-  }
-  ~Child() {
-    if (pid_ > 0 && !ended_) kill(pid_, SIGKILL);
-    kill(shell_, SIGKILL);
-    waitpid(shell_, nullptr, 0);
-    close(report_);
-    close(master_);
-    close(slave_);
-    if (input_ >= 0) close(input_);
-  }
-
-  // Types `keys`, reading the program's output meanwhile so that neither
-  // side waits for the other; false when they could not all be typed in
-  // `ms`.
-  bool send(std::string_view keys, int ms = 5000) {
-    const auto end = Clock::now() + milliseconds(ms);
-    while (!keys.empty() && Clock::now() < end) {
-      const ssize_t n = write(master_, keys.data(), keys.size());
-      if (n > 0) {
-        keys.remove_prefix(static_cast<std::size_t>(n));
-        continue;
-      }
-      pollfd p[2] = {{master_, POLLOUT, 0}, {master_, POLLIN, 0}};
-      poll(p, 2, 20);
-      drain();
-    }
-    return keys.empty();
-  }
-  void close_input() {
-    close(input_);
-    input_ = -1;
-  }
-  // Reads output until `needle` has appeared (at `from` or later), or for
-  // `ms` when it is empty.
-  bool read_until(std::string_view needle, int ms, std::size_t from = 0) {
-    const auto end = Clock::now() + milliseconds(ms);
-    while (Clock::now() < end) {
-      if (!needle.empty() && output_.find(needle, from) != std::string::npos) return true;
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 20) > 0) drain();
-    }
-    return needle.empty() || output_.find(needle, from) != std::string::npos;
-  }
-  // Waits for the program to end, or with WUNTRACED to stop, reading its
-  // output meanwhile unless `reading` is false (a terminal that has stopped
-  // reading). Returns the status as waitpid gives it, or -1.
-  int wait(int ms, int flags = 0, bool reading = true) {
-    const auto end = Clock::now() + milliseconds(ms);
-    while (Clock::now() < end) {
-      int status = 0;
-      if (next_status(status)) {
-        if (WIFEXITED(status) || WIFSIGNALED(status)) {
-          ended_ = true;
-          if (reading) read_until("", 50);
-          return status;
-        }
-        if (WIFSTOPPED(status) && (flags & WUNTRACED)) return status;
-        continue;
-      }
-      if (reading) {
-        read_until("", 20);
-      } else {
-        std::this_thread::sleep_for(milliseconds(5));
-      }
-    }
-    ADD_FAILURE() << "the program did not end or stop in time";
-    return -1;
-  }
-  // True when the program neither ended nor stopped so far.
-  bool unchanged() {
-    int status = 0;
-    while (next_status(status))
-      if (!WIFCONTINUED(status)) return false;
-    return true;
-  }
-  bool running() { return !ended_ && unchanged(); }
-  // Waits until the program has put the terminal into raw mode again.
-  bool raw_again(int ms) {
-    const auto end = Clock::now() + milliseconds(ms);
-    while (Clock::now() < end) {
-      if (!(settings().c_lflag & ICANON)) return true;
-      read_until("", 20);
-    }
-    return false;
-  }
-  termios settings() const {
-    termios t{};
-    tcgetattr(slave_, &t);
+    t.c_oflag &= ~OPOST;  // ONLCR kept, of no effect
     return t;
-  }
-  // As `stty` would, on the same terminal, while the program is stopped.
-  void change_settings(const termios& t) {
-    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &t), 0);
-    before_ = t;
-  }
-  const termios& before() const { return before_; }
-  // The window made `cols` by `rows`, as a terminal's user does: the
-  // program is told by SIGWINCH.
-  void resize(unsigned short cols, unsigned short rows) {
-    const winsize ws{rows, cols, 0, 0};
-    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
-  }
-  pid_t pid() const { return pid_; }
-  const std::string& output() const { return output_; }
-  // The terminal as the program's side has it (the test's own descriptor).
-  int terminal() const { return slave_; }
-
- private:
-  void drain() {
-    char buf[65536];
-    for (ssize_t n; (n = read(master_, buf, sizeof buf)) > 0;) output_.append(buf, n);
-  }
-  bool next_status(int& status) {
-    pollfd p{report_, POLLIN, 0};
-    return poll(&p, 1, 0) > 0 && read(report_, &status, sizeof status) == ssize_t(sizeof status);
-  }
-
-  pid_t shell_ = -1;
-  pid_t pid_ = -1;
-  int master_ = -1;
-  int slave_ = -1;
-  int input_ = -1;
-  int report_ = -1;
-  bool ended_ = false;
-  termios before_{};
-  std::string output_;
-};
-
-bool exited_with(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
-bool ended_by(int status, int sig) { return WIFSIGNALED(status) && WTERMSIG(status) == sig; }
-
-TEST(Terminal, RawWhileRunningAndRestoredAfterTheClosingScreen) {
-  Child c;
-  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
-  const termios raw = c.settings();
-  EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO));
-  EXPECT_TRUE(raw.c_lflag & ISIG) << "Ctrl-C must still interrupt";
-  EXPECT_FALSE(raw.c_iflag & ICRNL);
-  EXPECT_FALSE(raw.c_oflag & OPOST);
-  // A read waits for a byte, so that whoever reads the terminal next after
-  // an end that puts nothing back waits for a key (the program's own reads
-  // never wait: see RawModeThatAShellSurvives).
-  EXPECT_EQ(raw.c_cc[VMIN], 1);
-  EXPECT_EQ(raw.c_cc[VTIME], 0);
-  EXPECT_TRUE(c.output().starts_with("\x1b[?2004h")) << "bracketed paste on, before the first screen";
-  c.send("4");
-  const int status = c.wait(10000);
-  EXPECT_TRUE(exited_with(status, 0)) << status;
-  EXPECT_TRUE(same(c.settings(), c.before()));
-  EXPECT_TRUE(c.output().ends_with(way_out(kUtf8Way)));
-}
-
-TEST(Terminal, CtrlCDuringATypewriterPauseEndsAtOnceWithZero) {
-  for (const Way& way : {kUtf8Way, kPassedThrough}) {
-    SCOPED_TRACE(way.name());
-    Child c({.way = way});
-    ASSERT_TRUE(c.read_until("\x1b[20;30H", 5000));
-    c.send("1");
-    ASSERT_TRUE(c.read_until("\x07", 5000));  // the preface's bell: its typing begins
-    c.send("\x03");
-    const int status = c.wait(5000);
+  };
+  termios usual_raw = user_settings();
+  usual_raw.c_iflag = IUTF8;
+  usual_raw.c_oflag = ONLCR;
+  usual_raw.c_lflag = ISIG | ECHOE | ECHOK | ECHOCTL;
+  struct Case {
+    const char* name;
+    kettochi::testing::Setup setup;
+    termios want;
+  };
+  const Case cases[] = {
+      {"the usual settings", {}, usual_raw},
+      {"the usual settings, passed through", {.way = kPassedThrough}, usual_raw},
+      {"settings far from raw", {.settings = far}, raw_of(far, true)},
+      {"settings far from raw, passed through", {.way = kPassedThrough, .settings = far}, raw_of(far, true)},
+      {"keys from a pipe", {.pipe_input = true}, raw_of(user_settings(), false)},
+      {"keys from a pipe, settings far from raw", {.pipe_input = true, .settings = far}, raw_of(far, false)},
+  };
+  EXPECT_EQ(settings_difference(usual_raw, raw_of(user_settings(), true)), "") << "the table agrees with itself";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Child c(k.setup);
+    ASSERT_TRUE(c.read_until(menu_drawn(k.setup.way), 5000));
+    EXPECT_EQ(settings_difference(c.settings(), k.want), "") << "while it runs";
+    if (!k.setup.pipe_input) {
+      EXPECT_TRUE(c.output().starts_with(k.setup.way.passed_through() ? "\x1b[2J\x1b[>1h" : "\x1b[?2004h"))
+          << "bracketed paste on, before the first screen";
+      c.send("4");
+    } else {
+      ASSERT_TRUE(c.send("4")) << "the program reads no key from the terminal";
+      c.read_until("", 100);
+      EXPECT_TRUE(c.unchanged());
+      c.close_input();
+    }
+    const int status = c.wait(10000);
     EXPECT_TRUE(exited_with(status, 0)) << status;
-    EXPECT_TRUE(same(c.settings(), c.before()));
-    EXPECT_TRUE(c.output().ends_with(way_out(way)));
+    EXPECT_EQ(settings_difference(c.settings(), c.before()), "") << "after the end";
+    EXPECT_TRUE(c.output().ends_with(way_out(k.setup.way)));
   }
-}
-
-// Ctrl-C flushes the keys typed before it: a key that poll had seen is gone
-// when the read comes, and that read must not wait for another key.
-TEST(Terminal, CtrlCRightAfterAKeyStillEnds) {
-  for (int i = 0; i < 20; ++i) {
-    SCOPED_TRACE(i);
-    Child c;
-    ASSERT_TRUE(c.read_until("\x1b[20;30H", 5000));
-    c.send("1");
-    c.send("\x03");
-    const int status = c.wait(5000);
-    ASSERT_TRUE(exited_with(status, 0)) << status;
-    EXPECT_TRUE(same(c.settings(), c.before()));
-  }
-}
-
-TEST(Terminal, EndOfInputEndsWithZeroAndRestoresTheOutputTerminal) {
-  Child c({.pipe_input = true});
-  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
-  EXPECT_FALSE(c.settings().c_oflag & OPOST);
-  c.close_input();
-  const int status = c.wait(5000);
-  EXPECT_TRUE(exited_with(status, 0)) << status;
-  EXPECT_TRUE(same(c.settings(), c.before()));
-  EXPECT_TRUE(c.output().ends_with(way_out(kUtf8Way)));
 }
 
 // Every way out, in both modes: the terminal's settings as they were, the
 // mode's way out after the last screen byte, and the ending the parent
-// expects: 0 for the console's own ways (the closing screen, Ctrl-C), else
-// death by the very signal, so that a shell sees what happened.
+// expects: 0 for the console's own ways (the closing screen, Ctrl-C, the
+// end of input), else death by the very signal, so that a shell sees what
+// happened.
 TEST(WaysOut, EverySignalThatEndsTheProgramRestoresTheTerminalAndEndsByItself) {
   struct Case {
     const char* name;
-    const char* keys;  // typed at the menu; none: `sig` is sent
+    const char* keys;  // typed once `ready` is shown; none: `sig` is sent, or the input closed
     int sig;           // the signal it ends by; 0: exits with 0
+    // What comes before the ending.
+    const char* ready = nullptr;  // shown when the program is ready for the ending; none: the menu's prompt
+    const char* first = nullptr;  // typed once it is ready, before the ending
+    const char* then = nullptr;   // shown after `first`, before the ending; none: the ending at once
+    bool pipe_input = false;      // the ending is the end of the input
+    winsize size = {25, 80, 0, 0};
+    int times = 1;
+    bool translated_only = false;  // the console's own bytes have no notice of a small window
   };
   const Case cases[] = {
       {"closing screen", "4", 0},
       {"Ctrl-C", "\x03", 0},
+      // No flow control: Ctrl-S is a wrong key, and the screen goes on.
+      {"Ctrl-S, then the closing screen", "\x13" "4", 0},
+      {"Ctrl-C during a typewriter pause", "\x03", 0, "\x1b[20;30H", "1", "\x07"},
+      // Ctrl-C flushes the keys typed before it: a key that poll had seen
+      // is gone when the read comes, and that read must not wait for
+      // another key.
+      {"Ctrl-C right after a key", "\x03", 0, "\x1b[20;30H", "1", nullptr, false, {25, 80, 0, 0}, 20},
+      {"end of input", nullptr, 0, nullptr, nullptr, nullptr, true},
+      {"end of input at the notice of a small window", nullptr, 0, "It starts as soon as", nullptr, nullptr, true,
+       {20, 60, 0, 0}, 1, true},
       {"Ctrl-\\", "\x1c", SIGQUIT},
       {"SIGINT", nullptr, SIGINT},
       {"SIGQUIT", nullptr, SIGQUIT},
@@ -431,22 +178,35 @@ TEST(WaysOut, EverySignalThatEndsTheProgramRestoresTheTerminalAndEndsByItself) {
   };
   for (const Way& way : {kUtf8Way, kPassedThrough}) {
     for (const Case& k : cases) {
-      SCOPED_TRACE(way.name() + ", " + k.name);
-      Child c({.way = way});
-      ASSERT_TRUE(c.read_until(menu_drawn(way), 5000));
-      if (k.keys) {
-        c.send(k.keys);
-      } else {
-        kill(c.pid(), k.sig);
+      if (k.translated_only && way.passed_through()) continue;
+      for (int time = 0; time < k.times; ++time) {
+        SCOPED_TRACE(way.name() + ", " + k.name + (k.times > 1 ? ", time " + std::to_string(time + 1) : ""));
+        Child c({.way = way, .pipe_input = k.pipe_input, .size = k.size});
+        ASSERT_TRUE(c.read_until(k.ready ? std::string(k.ready) : menu_drawn(way), 5000));
+        if (k.first) {
+          c.send(k.first);
+          if (k.then) {
+            ASSERT_TRUE(c.read_until(k.then, 5000));
+          }
+        }
+        if (k.keys) {
+          c.send(k.keys);
+        } else if (k.pipe_input) {
+          c.close_input();
+        } else {
+          ASSERT_TRUE(c.asleep_in_a_wait()) << "waiting for a key";
+          kill(c.pid(), k.sig);
+        }
+        const int status = c.wait(5000);
+        if (k.sig == 0 || k.sig == SIGINT) {
+          EXPECT_TRUE(exited_with(status, 0)) << status;
+        } else {
+          EXPECT_TRUE(ended_by(status, k.sig)) << status;
+        }
+        EXPECT_EQ(settings_difference(c.settings(), c.before()), "") << "the terminal left as it was found";
+        EXPECT_TRUE(c.output().ends_with(way_out(way))) << "the host's rendition handed back: ..."
+                                                        << printable(c.output().substr(c.output().size() - 40));
       }
-      const int status = c.wait(5000);
-      if (k.sig == 0 || k.sig == SIGINT) {
-        EXPECT_TRUE(exited_with(status, 0)) << status;
-      } else {
-        EXPECT_TRUE(ended_by(status, k.sig)) << status;
-      }
-      EXPECT_TRUE(same(c.settings(), c.before())) << "the terminal left as it was found";
-      EXPECT_TRUE(c.output().ends_with(way_out(way))) << "the host's rendition handed back";
     }
   }
 }
@@ -663,7 +423,7 @@ TEST(WaysOut, TheWayOutReachesATerminalThatIsBehind) {
     ASSERT_GT(written, 4096u);
     kill(c.pid(), SIGTERM);
     EXPECT_TRUE(ended_by(c.wait(5000, 0, /*reading=*/false), SIGTERM));
-    c.read_until("", 300);
+    ASSERT_TRUE(c.read_all_written());
     EXPECT_TRUE(c.output().ends_with(way_out(way))) << c.output().substr(c.output().size() - 16);
     EXPECT_LT(count(c.output(), "j"), written) << "what the terminal had not taken, discarded";
     EXPECT_TRUE(same(c.settings(), c.before()));
@@ -825,66 +585,6 @@ TEST(Waits, CtrlCAfterAPasteOfManyKilobytesEndsAtOnce) {
     EXPECT_TRUE(exited_with(status, 0)) << status;
     EXPECT_TRUE(same(c.settings(), c.before()));
   }
-}
-
-// Runs the binary with the given descriptors as its standard input and
-// output (-1: closed), standard error into a pipe the test reads.
-struct Ran {
-  pid_t pid = -1;
-  int err = -1;
-};
-// With `max_files`, no more descriptors than that are allowed (RLIMIT_NOFILE),
-// `busy` of them taken from the start (by /dev/null).
-Ran start(int in_fd, int out_fd, bool close_err, const std::vector<const char*>& args = {},
-          const char* lang = kUtf8, int max_files = -1, int busy = 0) {
-  int err[2];
-  EXPECT_EQ(pipe(err), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    prepare_child({});
-    // Out of the way of 0, 1 and 2 first, so that each dup2 lands.
-    const int in = in_fd >= 0 ? fcntl(in_fd, F_DUPFD, 10) : -1;
-    const int out = out_fd >= 0 ? fcntl(out_fd, F_DUPFD, 10) : -1;
-    const int e = fcntl(err[1], F_DUPFD, 10);
-    for (int fd : {0, 1, 2}) close(fd);
-    if (in >= 0) dup2(in, 0);
-    if (out >= 0) dup2(out, 1);
-    if (!close_err) dup2(e, 2);
-    for (int fd = 3; fd < 64; ++fd) close(fd);
-    for (int i = 0; i < busy; ++i) open("/dev/null", O_RDONLY);
-    if (max_files >= 0) {
-      const rlimit files{rlim_t(max_files), rlim_t(max_files)};
-      setrlimit(RLIMIT_NOFILE, &files);
-    }
-    std::vector<char*> argv{const_cast<char*>(KETTOCHI_BINARY)};
-    for (const char* a : args) argv.push_back(const_cast<char*>(a));
-    argv.push_back(nullptr);
-    setenv("LANG", lang, 1);
-    execv(KETTOCHI_BINARY, argv.data());
-    _exit(127);
-  }
-  close(err[1]);
-  return {pid, err[0]};
-}
-
-// Waits up to `ms` for the program to end; kills it when it does not.
-int finish(const Ran& r, int ms, std::string* err = nullptr) {
-  const auto end = Clock::now() + milliseconds(ms);
-  int status = 0;
-  while (waitpid(r.pid, &status, WNOHANG) == 0) {
-    if (Clock::now() > end) {
-      ADD_FAILURE() << "the program did not end in time";
-      kill(r.pid, SIGKILL);
-      waitpid(r.pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(milliseconds(5));
-  }
-  char buf[4096];
-  for (ssize_t n; (n = read(r.err, buf, sizeof buf)) > 0;)
-    if (err) err->append(buf, n);
-  close(r.err);
-  return status;
 }
 
 // A closed standard input is the end of input at once; the program's own
@@ -1342,6 +1042,10 @@ int run_with_output(int out_fd, std::string& err) {
   int in[2], e[2];
   EXPECT_EQ(pipe(in), 0);
   EXPECT_EQ(pipe(e), 0);
+  // Typed ahead, before the program starts: one that ends at its first
+  // write may be gone before a later write, which would end the test by
+  // SIGPIPE.
+  EXPECT_EQ(write(in[1], "4", 1), 1);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
@@ -1354,7 +1058,6 @@ int run_with_output(int out_fd, std::string& err) {
   }
   close(in[0]);
   close(e[1]);
-  EXPECT_EQ(write(in[1], "4", 1), 1);
   close(in[1]);
   char buf[4096];
   for (ssize_t n; (n = read(e[0], buf, sizeof buf)) > 0;) err.append(buf, n);
@@ -1429,17 +1132,6 @@ TEST(Size, AWindowOfSixRowsGetsTheNoticeInBothLanguages) {
   ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
   c.send("\x03");
   EXPECT_TRUE(exited_with(c.wait(5000), 0));
-}
-
-// The end of input is the end, at the notice too.
-TEST(Size, TheEndOfInputEndsTheProgramAtTheNotice) {
-  Child c({.pipe_input = true, .size = {20, 60, 0, 0}});
-  ASSERT_TRUE(c.read_until("It starts as soon as", 5000));
-  c.close_input();
-  const int status = c.wait(5000);
-  EXPECT_TRUE(exited_with(status, 0)) << status;
-  EXPECT_TRUE(same(c.settings(), c.before()));
-  EXPECT_TRUE(c.output().ends_with(way_out(kUtf8Way)));
 }
 
 TEST(Size, ReturnAtTheNoticeGoesOnAtThatSize) {
