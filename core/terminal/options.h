@@ -74,7 +74,4 @@ void report_output_failure(int error);
 std::optional<int> answer(const Options& options, const HostWords& host, std::string_view version,
                           Language language, Encoding encoding);
 
-// The typewriter's wait after each pair of bytes, on every host.
-inline constexpr std::chrono::milliseconds kTypewriterPause{10};
-
 }  // namespace kettochi::terminal
