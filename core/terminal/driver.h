@@ -99,6 +99,8 @@ class Driver final : public console::Output, public console::Keys, public consol
 
   // Keys from a pipe or a file: a script, taken in order and never dropped.
   void keys_from_a_script();
+  // The input was closed from the start: its end, at once.
+  void input_closed() { input_ended_ = true; }
   // Before the console's first byte: the terminal started for a window of
   // `size`, held at the size notice while it is up.
   void start(WindowSize size = {});
