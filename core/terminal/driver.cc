@@ -118,7 +118,8 @@ bool Driver::write(std::string_view bytes) {
 std::optional<std::uint8_t> Driver::read() {
   bool looked = false;  // at the keys already typed, before the screen goes out
   while (true) {
-    if (ending()) return std::nullopt;
+    // With the output gone, nothing a key would bring could be seen.
+    if (ending() || terminal_.output_gone()) return std::nullopt;
     between_writes();
     if (const auto key = terminal_.take_key()) return key;
     if (ending()) return std::nullopt;  // a script's Ctrl-C, come to
@@ -148,9 +149,9 @@ bool Driver::pause() {
     between_writes();
     if (!flush()) return false;
     if (host_.now() >= end) break;
-    wait(false, end, keys_in_pauses_);
+    wait(false, end, keys_in_pauses_ == KeysInPauses::kTaken);
   }
-  if (keys_in_pauses_) return true;
+  if (keys_in_pauses_ != KeysInPauses::kAfter) return true;
   // Keys typed meanwhile wait for their read; Ctrl-C among them ends the
   // program now.
   wait(false, host_.now(), true);

@@ -77,6 +77,15 @@ class Driver final : public console::Output, public console::Keys, public consol
  public:
   using Clock = Host::Clock;
 
+  enum class KeysInPauses {
+    // Taken in as they come: the pause's waits wake for them.
+    kTaken,
+    // Looked at once the pause is over (a page, whose every wait for keys
+    // is a message).
+    kAfter,
+    // Left where they are until a read (a console's key events).
+    kLeft,
+  };
   // How the host's terminal is shown, and what its system needs.
   struct Setup {
     Mode mode = Mode::kTranslated;
@@ -87,10 +96,8 @@ class Driver final : public console::Output, public console::Keys, public consol
     // A change of the window's size is painted once no other came for this
     // long, so that a storm of changes (a window dragged larger) paints once.
     Clock::duration resize_settles{};
-    // Whether the pause's waits take keys in; if not (a page, whose every
-    // wait for keys is a message), the keys typed meanwhile are looked at
-    // once the pause is over.
-    bool keys_in_pauses = true;
+    // What becomes of the keys typed while the program pauses.
+    KeysInPauses keys_in_pauses = KeysInPauses::kTaken;
   };
 
   Driver(Host& host, Encoding encoding, const Setup& setup);
@@ -144,7 +151,7 @@ class Driver final : public console::Output, public console::Keys, public consol
   Terminal terminal_;
   Pacing pacing_;
   Clock::duration resize_settles_after_;
-  bool keys_in_pauses_;
+  KeysInPauses keys_in_pauses_;
   bool script_ = false;
   bool input_ended_ = false;
   // Set while the typed bytes end in what may be the start of a longer key.

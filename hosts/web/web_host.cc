@@ -10,7 +10,7 @@ WebHost::WebHost(Page& page, terminal::HostOutput& out)
         terminal::Driver::Setup setup;
         // Every wait for keys is a message to the page: a pause only sleeps,
         // and the keys typed meanwhile are looked at after it.
-        setup.keys_in_pauses = false;
+        setup.keys_in_pauses = terminal::Driver::KeysInPauses::kAfter;
         return setup;
       }()) {}
 
