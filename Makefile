@@ -270,7 +270,7 @@ $(FUZZ_BUILD)/build.ninja: | $(TEST_DEPS_STAMP)
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETTOCHI_FUZZ=ON -DKETTOCHI_TESTS=OFF $(CMAKE_FLAGS)
 
 fuzz-build: $(FUZZ_BUILD)/build.ninja
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_translation fuzz_program
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_translation fuzz_program fuzz_driver
 
 fuzz: fuzz-build
 	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
