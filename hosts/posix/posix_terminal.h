@@ -4,23 +4,20 @@
 // out. Only this file touches termios, signals and the file descriptors.
 //
 // Every wait -- for a key, for the pause, for room to write -- is one poll
-// (select on macOS, whose poll does not serve terminals), that also wakes
-// for a signal (through a pipe the handlers write to) and takes in whatever
-// was typed meanwhile, so
-// that the terminal's own input buffer never fills (a Ctrl-C behind a long
-// paste would wait there) and no signal waits for a terminal that stopped
-// reading. The order of it all is the portable driver's
-// (core/terminal/driver.h); this host moves the bytes, waits and tells the
-// driver what its signals brought. What the screens write is gathered and
-// goes out in one write just before each wait; a write waits for room only
-// when it could not go through whole (it goes to a non-blocking description
-// of the output that the program opens for itself, where it can). The pause
-// keeps to a running deadline (core/terminal/pacing.h); a change of the window's
-// size is painted once the changes have settled. Signal handlers only record and wake, except for the faults the
-// program cannot go on after; a suspend, a resize or an end happens between
-// whole writes. A window too small for the screens holds the program there,
-// with the portable terminal's notice on the screen, until it is large
-// enough or Return is typed.
+// (select on macOS, whose poll does not serve terminals) that also wakes for
+// a signal, through a pipe the handlers write to, and takes in whatever was
+// typed meanwhile, so that the terminal's own input buffer never fills (a
+// Ctrl-C behind a long paste would wait there) and no signal waits for a
+// terminal that stopped reading. The order of it all is the portable
+// driver's (core/terminal/driver.h): the typing wait, the pause to a running
+// deadline, a change of the window's size painted once the changes have
+// settled, the size notice's hold, what was gathered sent just before each
+// wait. This host moves the bytes, waits, and tells the driver what its
+// signals brought. A write waits for room only when it could not go through
+// whole (it goes to a non-blocking description of the output that the
+// program opens for itself, where it can). Signal handlers only record and
+// wake, except for the faults the program cannot go on after; a suspend, a
+// resize or an end happens between whole writes.
 #pragma once
 
 #include <chrono>

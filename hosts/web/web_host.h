@@ -5,7 +5,9 @@
 // once: the same bytes, with no pause. Everything that waits is a wait on the page (`Page`),
 // which holds the program until the page answers: in the browser each is an
 // import the page answers by a promise, the module being unwound and rewound
-// around it (binaryen's asyncify), on the page's one thread.
+// around it (binaryen's asyncify), on the page's one thread. The typing
+// wait, the pause's deadline and the rest of the order of the waits are the
+// portable driver's (core/terminal/driver.h).
 #pragma once
 
 #include <array>

@@ -2,7 +2,9 @@
 // portable terminal's bytes written to standard output, keys from the
 // console's key events (or bytes from a pipe) decoded by the portable
 // terminal, the typewriter's pause as a wait that Ctrl-C wakes, and the
-// console's modes, code page and title put back on every way out.
+// console's modes, code page and title put back on every way out. The order
+// of the reads, pauses and waits is the portable driver's
+// (core/terminal/driver.h); this host moves the bytes and waits.
 //
 // Bytes from a pipe or a file are taken in as they come, before the bytes of
 // every write go out, in every pause and at every read, as the POSIX host
