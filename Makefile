@@ -309,7 +309,7 @@ $(FUZZ_BUILD)/build.ninja: | $(FUZZ_DEPS_STAMP)
 	$(CONFIGURE) fuzz
 
 fuzz-build: $(FUZZ_BUILD)/build.ninja
-	$(BUILD_PRESET) fuzz --target fuzz_translation fuzz_program
+	$(BUILD_PRESET) fuzz --target fuzz_translation fuzz_program fuzz_driver
 
 fuzz: fuzz-build
 	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)

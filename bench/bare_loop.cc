@@ -1,20 +1,18 @@
 // The anchor for the typewriter's pace: a bare loop that writes a pair of
 // bytes and then waits 10 ms with the same call the program waits with
-// (ppoll with a timeout, nothing to watch), N times, to standard output.
+// (poll with a timeout, nothing to watch), N times, to standard output.
 //
 //   kettochi_bare_loop N
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 int main(int argc, char** argv) {
   const long n = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
-  const timespec pause{0, 10'000'000};
   for (long i = 0; i < n; ++i) {
     if (write(STDOUT_FILENO, "ab", 2) != 2) return 1;
-    ppoll(nullptr, 0, &pause, nullptr);
+    poll(nullptr, 0, 10);
   }
   return 0;
 }

@@ -325,11 +325,10 @@ const bool registered = [] {
 }();
 
 // For the real binary's figures: what one typewriter pause costs on this
-// machine, made the way the real terminal makes it (a 10 ms ppoll timeout).
+// machine, made the way the real terminal makes it (a 10 ms poll timeout).
 void BM_Sleep10ms(benchmark::State& state) {
   for (auto _ : state) {
-    const timespec ten_ms{0, 10'000'000};
-    ppoll(nullptr, 0, &ten_ms, nullptr);
+    poll(nullptr, 0, 10);
   }
 }
 BENCHMARK(BM_Sleep10ms)->Unit(benchmark::kMicrosecond)->UseRealTime();

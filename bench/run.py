@@ -576,7 +576,7 @@ def main():
           f" {rs['wall_s_median']:.3f} s for {rs['nominal_pause_s']:.2f} s")
     print(f"  CPU (user+sys) / wall = {rs['cpu_share_median'] * 100:.3f} % median"
           f" (max {rs['cpu_share_max'] * 100:.3f} %)")
-    print(f"  one 10 ms wait (ppoll, as the terminal waits) on this machine, in-process: {ip['sleep_10ms_us']:.0f} us median"
+    print(f"  one 10 ms wait (poll, as the terminal waits) on this machine, in-process: {ip['sleep_10ms_us']:.0f} us median"
           f" ({ip['sleep_10ms_us'] - 10000:.0f} us over); the binary's wall time over its pauses:"
           f" {rs['excess_per_pause_us_median']:.0f} us a pause")
     print(f"  peak resident memory: {rs['maxrss_kib_median']:g} KiB median"

@@ -14,11 +14,12 @@ src=$(dirname "$0")
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
-for target in translation program; do
+for target in translation program driver; do
   fuzzer="$build/fuzz/fuzz_$target"
   case $target in
     translation) max_len=4096; options="-dict=$src/translation.dict" ;;  # no screen writes 3 kB
     program) max_len=128; options="" ;;  # the quiz taken twice takes 86 keys
+    driver) max_len=512; options="" ;;  # keys, times, sizes and suspends: a session and more
   esac
   work="$build/fuzz/corpus/$target"
   log="$build/fuzz/$target.log"

@@ -3,12 +3,14 @@
 // counted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "console/console.h"
 #include "screen/screen.h"
 #include "course/program.h"
+#include "terminal/driver.h"
 #include "terminal/terminal.h"
 #include "terminal/translation.h"
 #include "testing/allocation_counter.h"
@@ -121,6 +123,79 @@ TEST(Allocations, NoneForAWholeSessionThroughTheTerminal) {
   for (const Made& made : kEveryTerminal) {
     SCOPED_TRACE(made.name);
     EXPECT_EQ(session_allocations(made, keys), 0u);
+  }
+}
+
+// The host of a driver: every key typed at the start, a clock that moves
+// only to the end of each wait, and a window that changes size now and then
+// (too small for the screens once in a while, the notice then held until
+// the next change).
+struct TimedHost final : Host {
+  explicit TimedHost(std::string_view k) : keys(k) {}
+  bool write(std::string_view bytes) override {
+    received += bytes.size();
+    return true;
+  }
+  Woke wait(bool for_input, bool, std::optional<Clock::time_point> until) override {
+    if (++waits % 97 == 0 || (!until && size.columns < 80)) {
+      size = size.columns < 80 ? WindowSize{80, 25} : WindowSize{60, 20};
+      resized = true;
+    }
+    if (until) now_ = std::max(now_, *until);
+    return {.input = for_input};
+  }
+  Typed read(std::span<char> bytes) override {
+    const std::size_t n = std::min(bytes.size(), keys.size() - next);
+    std::copy_n(keys.data() + next, n, bytes.data());
+    next += n;
+    return {.size = n, .ended = n == 0};
+  }
+  Clock::time_point now() override { return now_; }
+  Changes changes() override {
+    const bool r = resized;
+    resized = false;
+    return {.resized = r};
+  }
+  WindowSize window_size() override { return size; }
+  [[nodiscard]] bool ending() const override { return false; }
+
+  std::string_view keys;
+  std::size_t next = 0;
+  std::size_t received = 0;
+  int waits = 0;
+  bool resized = false;
+  WindowSize size{80, 25};
+  Clock::time_point now_{};
+};
+
+// A whole session through the driver, as every host runs it, with its
+// pauses, waits, changes of size and the notice: nothing allocated once the
+// driver is made, in any encoding, translated or passed through, whether the
+// keys are a script or typed.
+TEST(Allocations, NoneForAWholeSessionThroughTheDriver) {
+  const std::string keys = whole_session();
+  session_allocations(kEveryTerminal[0], keys);
+  for (const Made& made : kEveryTerminal) {
+    for (const bool script : {false, true}) {
+      SCOPED_TRACE(std::string(made.name) + (script ? ", a script" : ", typed"));
+      TimedHost host(keys);
+      Driver::Setup setup;
+      setup.mode = made.mode;
+      setup.kind = HostKind::kTerminal;
+      setup.resize_settles = std::chrono::milliseconds(100);
+      Driver driver(host, made.encoding, setup);
+      if (script) driver.keys_from_a_script();
+      console::Console con(driver, driver, driver);
+      Session session(con);
+      const std::uint64_t before = allocations();
+      driver.start({80, 25});
+      course::run(session);
+      driver.finish();
+      EXPECT_EQ(allocations() - before, 0u);
+      EXPECT_GT(host.received, 10000u);
+      EXPECT_GT(host.waits, 1000);
+      EXPECT_EQ(host.next, keys.size()) << "every key read";
+    }
   }
 }
 

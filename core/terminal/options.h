@@ -1,12 +1,9 @@
 // The command line, read alike by every host: what the program is asked to
 // do, how the console is shown, and the terminal's encoding when the user
-// names it; and the words the program says outside its screens, in the
-// user's language.
+// names it. What the program says outside its screens is in words.h.
 #pragma once
 
-#include <chrono>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "terminal/encoding.h"
@@ -33,48 +30,5 @@ struct Options {
 // options also together (-hV), and "--" ends the options (the program takes
 // no other argument).
 Options read_options(int argc, const char* const* argv);
-
-enum class Language { kEnglish, kJapanese };
-
-// The language of the program's words: Japanese when the first non-empty
-// of LC_ALL, LC_MESSAGES and LANG names a Japanese locale (ja, ja_JP.UTF-8,
-// Japanese_Japan.932), English otherwise.
-Language language_from_locale(const char* lc_all, const char* lc_messages, const char* lang);
-
-// What a host adds to the usage, in each language: its own keys, how it
-// chooses the terminal's encoding. UTF-8 literals.
-struct HostWords {
-  std::u8string_view english;
-  std::u8string_view japanese;
-};
-
-// What --help prints, in `language` and in the terminal's encoding: the
-// options, the course and its keys, then what the host adds.
-std::string usage(const HostWords& host, Language language, Encoding encoding);
-
-// The one line said on a terminal that cannot place the cursor (TERM=dumb,
-// or no TERM), in `language` and `encoding`, with its newline; shorter than
-// 80 columns.
-std::string needs_a_terminal(Language language, Encoding encoding);
-
-// Prints `text` on standard output; returns the exit status: 0, or 1 with
-// the reason on standard error when it did not all arrive (a full device, a
-// closed output). A reader that went away (EPIPE, with SIGPIPE ignored) is
-// a quiet end with 0.
-int print(std::string_view text);
-
-// Says on standard error that the output failed, and why (`error`, an errno
-// value, or 0 when none is known).
-void report_output_failure(int error);
-
-// What the options answer without running the program, on standard output
-// or standard error: the usage (with `host`'s part, in `language` and
-// `encoding`), the version, or an unknown argument (status 2). Returns that
-// exit status, or nothing when the program is to run.
-std::optional<int> answer(const Options& options, const HostWords& host, std::string_view version,
-                          Language language, Encoding encoding);
-
-// The typewriter's wait after each pair of bytes, on every host.
-inline constexpr std::chrono::milliseconds kTypewriterPause{10};
 
 }  // namespace kettochi::terminal

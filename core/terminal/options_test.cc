@@ -1,4 +1,5 @@
 #include "terminal/options.h"
+#include "terminal/words.h"
 
 #include <gtest/gtest.h>
 

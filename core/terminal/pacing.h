@@ -15,6 +15,9 @@
 
 namespace kettochi::terminal {
 
+// The typewriter's wait after each pair of bytes, on every host.
+inline constexpr std::chrono::milliseconds kTypewriterPause{10};
+
 class Pacing {
  public:
   using Clock = std::chrono::steady_clock;

@@ -204,7 +204,6 @@ class Terminal final : public console::Output {
 
   [[nodiscard]] Encoding encoding() const { return encoding_; }
   [[nodiscard]] bool translates() const { return mode_ == Mode::kTranslated; }
-  [[nodiscard]] HostKind kind() const { return kind_; }
   [[nodiscard]] bool output_gone() const { return gone_; }
   [[nodiscard]] console::Cursor cursor() const { return translation_.cursor(); }
 

@@ -57,8 +57,6 @@ class TypedKeys {
   // paste ends. Bytes held as the rest of a start marker are keys after all
   // (from more()).
   void paused();
-  // Between the markers of a bracketed paste.
-  [[nodiscard]] bool in_paste() const { return in_paste_; }
 
  private:
   enum class State {

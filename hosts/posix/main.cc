@@ -15,6 +15,7 @@
 #include "course/program.h"
 #include "terminal/encoding.h"
 #include "terminal/options.h"
+#include "terminal/words.h"
 
 #ifndef KETTOCHI_VERSION
 #define KETTOCHI_VERSION "0.0.0"

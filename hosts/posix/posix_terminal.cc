@@ -9,8 +9,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <sys/select.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 
@@ -77,6 +81,42 @@ constexpr int kFaultSignals[] = {
 // The fault handler's own stack: a stack overflow leaves none.
 alignas(16) char g_fault_stack[64 * 1024];
 
+// poll(): which of `fds` are ready, waiting up to `milliseconds` (-1: no
+// limit). macOS's poll does not serve terminals, so there the same is
+// asked of select. Async-signal-safe either way.
+int ready(pollfd* fds, int count, int milliseconds) {
+#ifdef __APPLE__
+  fd_set in, out;
+  FD_ZERO(&in);
+  FD_ZERO(&out);
+  int top = -1;
+  for (int i = 0; i < count; ++i) {
+    fds[i].revents = 0;
+    if (fds[i].fd < 0) continue;
+    if (fds[i].fd >= FD_SETSIZE) {
+      fds[i].revents = POLLNVAL;
+      continue;
+    }
+    if (fds[i].events & POLLIN) FD_SET(fds[i].fd, &in);
+    if (fds[i].events & POLLOUT) FD_SET(fds[i].fd, &out);
+    top = std::max(top, fds[i].fd);
+  }
+  timeval timeout{milliseconds / 1000, (milliseconds % 1000) * 1000};
+  const int n = select(top + 1, &in, &out, nullptr, milliseconds < 0 ? nullptr : &timeout);
+  if (n <= 0) return n;
+  int found = 0;
+  for (int i = 0; i < count; ++i) {
+    if (fds[i].fd < 0 || fds[i].fd >= FD_SETSIZE) continue;
+    if (FD_ISSET(fds[i].fd, &in)) fds[i].revents |= POLLIN;
+    if (FD_ISSET(fds[i].fd, &out)) fds[i].revents |= POLLOUT;
+    if (fds[i].revents) ++found;
+  }
+  return found;
+#else
+  return poll(fds, static_cast<nfds_t>(count), milliseconds);
+#endif
+}
+
 int set_attributes(int fd, const termios& t) {
   int r;
   do {
@@ -86,7 +126,10 @@ int set_attributes(int fd, const termios& t) {
 }
 
 void restore_settings() {
-  for (int i = g_configured_count - 1; i >= 0; --i) set_attributes(g_configured[i].fd, g_configured[i].saved);
+  const int count = g_configured_count;
+  // What was published before the count (see configure()).
+  std::atomic_signal_fence(std::memory_order_acquire);
+  for (int i = count - 1; i >= 0; --i) set_attributes(g_configured[i].fd, g_configured[i].saved);
 }
 
 void wake() {
@@ -104,10 +147,10 @@ void wake() {
 void send_without_waiting(int fd, const char* bytes, std::size_t size, bool discard_behind = false) {
   pollfd p{fd, POLLOUT, 0};
   if (size == 0) return;
-  if (poll(&p, 1, 0) != 1 || !(p.revents & POLLOUT)) {
+  if (ready(&p, 1, 0) != 1 || !(p.revents & POLLOUT)) {
     if (!discard_behind || fd != g_out_fd || !g_out_tty || tcflush(fd, TCOFLUSH) != 0) return;
     p.revents = 0;
-    if (poll(&p, 1, 0) != 1 || !(p.revents & POLLOUT)) return;
+    if (ready(&p, 1, 0) != 1 || !(p.revents & POLLOUT)) return;
   }
   const int flags = fd == g_out_fd && g_out_flags >= 0 ? g_out_flags : fcntl(fd, F_GETFL);
   const bool blocking = flags >= 0 && !(flags & O_NONBLOCK);
@@ -155,6 +198,7 @@ extern "C" void on_resize(int) {
 // Installed with SA_RESETHAND: the default action is back already, and the
 // signal raised again ends the program as soon as the handler returns.
 extern "C" void on_fault(int sig) {
+  std::atomic_signal_fence(std::memory_order_acquire);
   if (g_sent && !g_half_done && g_way_out) send_without_waiting(g_out_fd, g_way_out, g_way_out_size, true);
   restore_settings();
   raise(sig);
@@ -290,6 +334,9 @@ void configure(int fd, bool input, bool output) {
   c.input = input;
   c.output = output;
   c.raw = make_raw(c.saved, input, output);
+  // The settings whole before the count that hands them to the fault
+  // handler: no write of them may move after it.
+  std::atomic_signal_fence(std::memory_order_release);
   g_configured_count = g_configured_count + 1;
   set_attributes(fd, c.raw);
 }
@@ -336,10 +383,23 @@ void retake_settings() {
   }
 }
 
-timespec time_left(std::chrono::steady_clock::time_point end) {
+// The milliseconds from now until `end`, rounded up, so that a wait never
+// ends before it: 0 once it has passed.
+int milliseconds_until(std::chrono::steady_clock::time_point end) {
   using namespace std::chrono;
-  const auto left = std::max<nanoseconds::rep>(0, duration_cast<nanoseconds>(end - steady_clock::now()).count());
-  return {static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+  const auto left = ceil<milliseconds>(end - steady_clock::now()).count();
+  return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
+}
+
+terminal::Driver::Setup driver_setup(int out_fd, terminal::Mode mode, terminal::Display display,
+                                     std::chrono::nanoseconds pause, std::chrono::milliseconds settles) {
+  terminal::Driver::Setup setup;
+  setup.mode = mode;
+  setup.display = display;
+  setup.kind = isatty(out_fd) == 1 ? terminal::HostKind::kTerminal : terminal::HostKind::kStream;
+  setup.pause = std::chrono::duration_cast<terminal::Host::Clock::duration>(pause);
+  setup.resize_settles = settles;
+  return setup;
 }
 
 }  // namespace
@@ -348,11 +408,8 @@ PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, terminal:
                              terminal::Display display, std::chrono::nanoseconds pause)
     : in_fd_(in_fd),
       out_fd_(out_fd),
-      out_(*this, out_fd),
-      terminal_(encoding, out_, mode, display,
-                isatty(out_fd) == 1 ? terminal::HostKind::kTerminal : terminal::HostKind::kStream,
-                terminal::Sending::kGathered),
-      pacing_(pause) {
+      out_(out_fd),
+      driver_(system_, encoding, driver_setup(out_fd, mode, display, pause, kResizeSettles)) {
   g_ending = 0;
   g_suspend = 0;
   g_continued = 0;
@@ -363,16 +420,19 @@ PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, terminal:
   g_out_flags = fcntl(g_out_fd, F_GETFL);
   g_out_tty = isatty(out_fd) == 1;
   g_configured_count = 0;
-  const std::string_view way_out = terminal_.way_out();
+  const std::string_view way_out = driver_.terminal().way_out();
   g_way_out = way_out.data();
+  // The way out whole before its size hands it to the fault handler.
+  std::atomic_signal_fence(std::memory_order_release);
   g_way_out_size = static_cast<sig_atomic_t>(way_out.size());
   make_wake_pipe();
 
   // A closed standard input is the end of input, at once.
-  input_open_ = fcntl(in_fd, F_GETFL) != -1;
-  in_tty_ = input_open_ && isatty(in_fd) == 1;
+  const bool input_open = fcntl(in_fd, F_GETFL) != -1;
+  if (!input_open) driver_.input_closed();
+  in_tty_ = input_open && isatty(in_fd) == 1;
   // Keys from a pipe or a file are a script, taken in order.
-  if (!in_tty_) terminal_.keys_from_a_script();
+  if (!in_tty_) driver_.keys_from_a_script();
 
   for (const int sig : kEndingSignals) handle(sig, on_ending_signal);
 #ifdef SIGRTMIN
@@ -398,11 +458,10 @@ PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, terminal:
     handle(SIGCONT, on_continue);
   }
   if (out_tty) handle(SIGWINCH, on_resize);
-  terminal_.start(window_size());
-  flush();
+  driver_.start(window_size());
 }
 
-PosixTerminal::Descriptor::Descriptor(PosixTerminal& owner, int fd) : owner_(owner), fd_(fd) {
+PosixTerminal::Descriptor::Descriptor(int fd) : fd_(fd) {
   const int flags = fcntl(fd, F_GETFL);
   struct stat st {};
   if (flags >= 0 && (flags & O_NONBLOCK)) {
@@ -432,9 +491,8 @@ void PosixTerminal::finish() {
   finished_ = true;
   finishing_ = true;
   // Ending by a signal or Ctrl-C: what was gathered and not yet begun is
-  // left out, as a write not begun is.
-  if (ending()) terminal_.discard();
-  terminal_.finish();
+  // left out, as a write not begun is (the driver's finish()).
+  driver_.finish();
   g_way_out_size = 0;  // sent, or never to be
   if (suspend_handled_) set_default(SIGTSTP);
   set_default(SIGWINCH);
@@ -455,38 +513,24 @@ void PosixTerminal::raise_pending_signal() {
   raise(sig);
 }
 
-bool PosixTerminal::ending() const { return g_ending != 0 || terminal_.interrupted() || wait_error_ != 0; }
+bool PosixTerminal::system_ending() const { return g_ending != 0 || wait_error_ != 0; }
 
-// Also where the size notice holds the program: it waits here, taking keys,
-// signals and changes of size in, until the notice is gone.
-void PosixTerminal::between_writes() {
-  while (true) {
-    if (g_suspend) suspend(true);
-    if (g_continued) continued();
-    if (ending()) return;
-    if (g_resized) {
-      g_resized = 0;
-      resize_settles_ = Clock::now() + kResizeSettles;
-    }
-    if (resume_pending_) {
-      // The window may have changed while the program was stopped.
-      resume_pending_ = false;
-      resize_settles_.reset();
-      terminal_.resumed(window_size());
-    } else if (resize_settles_ && Clock::now() >= *resize_settles_) {
-      resize_settles_.reset();
-      terminal_.resized(window_size());
-    }
-    terminal_.refresh();
-    // No key can come from an input that has ended: the end is at hand.
-    if (!terminal_.held() || ending() || !input_open_ || !flush()) return;
-    wait(false, std::nullopt);
+terminal::Host::Changes PosixTerminal::changes() {
+  if (g_suspend) suspend(true);
+  if (g_continued) continued();
+  terminal::Host::Changes changes;
+  if (g_resized) {
+    g_resized = 0;
+    changes.resized = true;
   }
+  changes.resumed = resume_pending_;
+  resume_pending_ = false;
+  return changes;
 }
 
 void PosixTerminal::suspend(bool at_boundary) {
   g_suspend = 0;
-  const std::string_view bytes = terminal_.suspend_bytes();
+  const std::string_view bytes = driver_.terminal().suspend_bytes();
   if (at_boundary && g_sent) send_without_waiting(out_fd_, bytes.data(), bytes.size());
   restore_settings();
   // Stop as the suspend key would have stopped the program, so that the
@@ -505,49 +549,36 @@ void PosixTerminal::continued() {
   resume_pending_ = true;
 }
 
-bool PosixTerminal::wait(bool for_output, std::optional<Clock::time_point> until) {
+terminal::Host::Woke PosixTerminal::wait(bool for_input, bool for_output, std::optional<Clock::time_point> until) {
   pollfd p[3] = {{g_wake[0], POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLOUT, 0}};
-  // A terminal's keys are taken however many come (beyond the queue's room
-  // they are dropped): its own buffer must never fill. A pipe's or a file's
-  // only as far as the queue has room, so that a script of keys loses none.
-  if (input_open_ && (in_tty_ || terminal_.key_room() > 0)) p[1].fd = reader_ >= 0 ? reader_ : in_fd_;
+  if (for_input) p[1].fd = reader_ >= 0 ? reader_ : in_fd_;
   if (for_output) p[2].fd = out_fd_;
-  if (typing_until_ && (!until || *typing_until_ < *until)) until = typing_until_;
   // Without the wake pipe (no descriptor was left for it), a signal that
   // came just before the wait began is seen a moment later.
   if (g_wake[0] < 0) {
     const auto soon = Clock::now() + std::chrono::milliseconds(100);
     if (!until || soon < *until) until = soon;
   }
-  if (resize_settles_ && !for_output && (!until || *resize_settles_ < *until)) until = resize_settles_;
-  timespec timeout{};
-  if (until) timeout = time_left(*until);
-  const int ready = ppoll(p, 3, until ? &timeout : nullptr, nullptr);
-  if (ready < 0) {
+  typed_events_ = 0;
+  if (ready(p, 3, until ? milliseconds_until(*until) : -1) < 0) {
     // Other than a signal, the wait cannot be made (too few descriptors
     // allowed, no memory), and trying again would only spin: the end.
     if (errno != EINTR) wait_error_ = errno;
-    return false;  // a signal: the caller looks at it
+    return {};  // a signal: the driver looks at it
   }
   if (p[0].revents) {
     char drained[64];
     while (::read(g_wake[0], drained, sizeof drained) > 0) {
     }
   }
-  if (p[1].revents) take_typed(p[1].revents);
-  if (typing_until_ && Clock::now() >= *typing_until_) {
-    typing_until_.reset();
-    terminal_.typing_paused();
-    // What is left waits on (the rest of a paste's start marker).
-    if (terminal_.awaiting_more())
-      typing_until_ = Clock::now() + std::chrono::milliseconds(terminal_.typing_wait_milliseconds());
-  }
-  return p[2].revents != 0;
+  typed_events_ = p[1].revents;
+  return {.input = p[1].revents != 0, .output = p[2].revents != 0};
 }
 
-void PosixTerminal::take_typed(short revents) {
-  char bytes[4096];
-  std::size_t room = in_tty_ ? sizeof bytes : std::min(sizeof bytes, terminal_.key_room());
+terminal::Host::Typed PosixTerminal::take_typed(std::span<char> bytes) {
+  const short revents = typed_events_;
+  typed_events_ = 0;
+  std::size_t room = bytes.size();
   int fd = in_fd_;
   if (reader_ >= 0) {
     fd = reader_;
@@ -555,68 +586,16 @@ void PosixTerminal::take_typed(short revents) {
     // Only what is there, so that the read does not wait (VMIN 1).
     int there = 0;
     if (ioctl(in_fd_, FIONREAD, &there) == 0 && !(revents & (POLLHUP | POLLERR | POLLNVAL))) {
-      if (there <= 0) return;
+      if (there <= 0) return {};
       room = std::min(room, static_cast<std::size_t>(there));
     }
   }
-  const ssize_t n = ::read(fd, bytes, room);
-  if (n > 0) {
-    terminal_.typed({bytes, static_cast<std::size_t>(n)});
-    if (terminal_.awaiting_more()) {
-      typing_until_ = Clock::now() + std::chrono::milliseconds(terminal_.typing_wait_milliseconds());
-    } else {
-      typing_until_.reset();
-    }
-    return;
-  }
-  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  const ssize_t n = ::read(fd, bytes.data(), room);
+  if (n > 0) return {.size = static_cast<std::size_t>(n)};
+  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return {};
   // Nothing on a terminal still there: Ctrl-C flushed what poll had seen.
-  if (n == 0 && in_tty_ && !(revents & (POLLHUP | POLLERR | POLLNVAL))) return;
-  input_open_ = false;  // the end of input, or a read error
-}
-
-std::optional<std::uint8_t> PosixTerminal::read() {
-  bool looked = false;  // at the keys already typed, before the screen goes out
-  while (true) {
-    if (ending()) return std::nullopt;
-    between_writes();
-    if (const auto key = terminal_.take_key()) return key;
-    if (ending()) return std::nullopt;  // a script's Ctrl-C, come to
-    if (!input_open_) {
-      terminal_.typing_paused();  // nothing more will come
-      return std::nullopt;
-    }
-    if (terminal_.pending() && !looked) {
-      // Keys already typed (or the end of input) come before the screen
-      // goes out: a Ctrl-C among them ends the program with nothing more
-      // drawn.
-      looked = true;
-      wait(false, Clock::now());
-      continue;
-    }
-    if (!flush() || ending()) return std::nullopt;
-    wait(false, std::nullopt);
-  }
-}
-
-// The pair just written goes out, then the pause runs to its deadline.
-bool PosixTerminal::pause() {
-  if (!flush()) return false;
-  const auto end = pacing_.next(Clock::now());
-  while (true) {
-    if (ending()) return false;
-    between_writes();
-    if (!flush()) return false;
-    if (Clock::now() >= end) return true;
-    wait(false, end);
-  }
-}
-
-bool PosixTerminal::write(std::string_view bytes) {
-  if (ending()) return false;
-  between_writes();
-  if (ending()) return false;
-  return terminal_.write(bytes);
+  if (n == 0 && in_tty_ && !(revents & (POLLHUP | POLLERR | POLLNVAL))) return {};
+  return {.ended = true};  // the end of input, or a read error
 }
 
 // A write that cannot go through whole waits for room with the rest of the
@@ -625,32 +604,32 @@ bool PosixTerminal::write(std::string_view bytes) {
 // may wait in the kernel (one that could not be opened again), every write
 // waits for room first. A write the kernel takes only in part goes on from
 // where it stopped.
-bool PosixTerminal::Descriptor::write(std::string_view bytes) {
+bool PosixTerminal::send(std::string_view bytes) {
   std::size_t done = 0;
-  bool room = never_waits_;
+  bool room = out_.never_waits();
   while (done < bytes.size()) {
-    if (owner_.ending()) {
-      if (owner_.finishing_) {
+    if (ending()) {
+      if (finishing_) {
         // The way out after a signal: what the terminal takes at once (a
         // terminal that is behind, once it has discarded what it has not
         // yet taken).
-        send_without_waiting(fd_, bytes.data() + done, bytes.size() - done, done == 0);
+        send_without_waiting(out_.fd(), bytes.data() + done, bytes.size() - done, done == 0);
         return true;
       }
       // Not begun: left out whole, and the end comes at the next step. Half
       // done: the output ends here, with nothing after it.
       return done == 0;
     }
-    if (!owner_.finishing_) {
-      if (g_suspend) owner_.suspend(done == 0);
-      if (g_continued) owner_.continued();
+    if (!finishing_) {
+      if (g_suspend) suspend(done == 0);
+      if (g_continued) continued();
     }
     // What the wait let in (a signal, typed keys, Ctrl-Z) comes first.
-    if (!room && (!owner_.wait(true, std::nullopt) || owner_.ending() || g_suspend || g_continued)) continue;
+    if (!room && (!driver_.wait_for_output() || ending() || g_suspend || g_continued)) continue;
     // Half done, for the fault handler, from before the write begins: it
     // may stop part way.
     g_half_done = 1;
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(out_.fd(), bytes.data() + done, bytes.size() - done);
     room = false;
     if (n > 0) {
       done += static_cast<std::size_t>(n);
@@ -660,8 +639,8 @@ bool PosixTerminal::Descriptor::write(std::string_view bytes) {
     if (n > 0) continue;
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (!(n < 0 && errno == EPIPE)) {
-      failed = true;
-      error = n < 0 ? errno : 0;
+      out_.failed = true;
+      out_.error = n < 0 ? errno : 0;
     }
     return false;
   }

@@ -1,29 +1,43 @@
 #include "web/web_host.h"
 
 #include <algorithm>
-#include <array>
+#include <cstring>
 
 namespace kettochi::web {
 
-bool WebHost::take_typed(int milliseconds) {
-  // The page shows it all while it waits; an output gone ends the program.
-  if (milliseconds != 0 && !terminal_.flush()) {
-    page_gone_ = true;
-    return false;
+WebHost::WebHost(Page& page, terminal::HostOutput& out)
+    : page_(page), out_(out), driver_(*this, terminal::Encoding::kUtf8, [] {
+        terminal::Driver::Setup setup;
+        // Every wait for keys is a message to the page: a pause only sleeps,
+        // and the keys typed meanwhile are looked at after it.
+        setup.keys_in_pauses = terminal::Driver::KeysInPauses::kAfter;
+        return setup;
+      }()) {}
+
+terminal::Host::Woke WebHost::wait(bool for_input, bool, std::optional<Clock::time_point> until) {
+  int milliseconds = -1;
+  if (until) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - page_.now()).count();
+    milliseconds = static_cast<int>(std::max<decltype(left)>(left, 0));
   }
-  std::array<char, 256> bytes;
-  const int n = page_.wait_typed(bytes.data(), static_cast<int>(bytes.size()), milliseconds);
-  if (n < 0) {
-    page_gone_ = true;
-    return false;
+  if (!for_input) {
+    if (milliseconds >= 0) page_.sleep(milliseconds);
+    return {};
   }
-  if (n == 0) {
-    // Nothing more came within the typing wait: what was typed stands alone.
-    if (milliseconds > 0) terminal_.typing_paused();
-    return true;
-  }
-  terminal_.typed({bytes.data(), static_cast<std::size_t>(n)});
-  return true;
+  if (typed_size_ > 0) return {.input = true};
+  const int n = page_.wait_typed(typed_.data(), static_cast<int>(typed_.size()), milliseconds);
+  if (n < 0) page_gone_ = true;
+  if (n > 0) typed_size_ = static_cast<std::size_t>(n);
+  return {.input = n != 0};
+}
+
+terminal::Host::Typed WebHost::read(std::span<char> bytes) {
+  if (typed_size_ == 0) return {.ended = page_gone_};
+  const std::size_t n = std::min(bytes.size(), typed_size_);
+  std::memcpy(bytes.data(), typed_.data(), n);
+  std::memmove(typed_.data(), typed_.data() + n, typed_size_ - n);
+  typed_size_ -= n;
+  return {.size = n};
 }
 
 std::optional<std::uint8_t> WebHost::read() {
@@ -35,20 +49,13 @@ std::optional<std::uint8_t> WebHost::read() {
     }
     replaying_ = false;
   }
-  while (true) {
-    if (page_gone_) return std::nullopt;
-    if (terminal_.interrupted()) {
-      page_.took(-1);
-      return std::nullopt;
-    }
-    if (const auto key = terminal_.take_key()) {
-      page_.took(*key);
-      return key;
-    }
-    // The start of a key sent as several bytes waits a little for the rest
-    // (a paste, longer); otherwise the page waits for the person.
-    take_typed(terminal_.awaiting_more() ? terminal_.typing_wait_milliseconds() : -1);
+  const auto key = driver_.read();
+  if (key) {
+    page_.took(*key);
+  } else if (driver_.interrupted()) {
+    page_.took(-1);
   }
+  return key;
 }
 
 void WebHost::offer(std::span<const console::Offer> keys) {
@@ -75,16 +82,8 @@ void WebHost::say(std::span<const console::Passage> passages, bool more) {
 bool WebHost::pause() {
   // Going through kept keys: no wait, but the output goes where it would
   // have, so that the bytes are those of an unbroken run.
-  if (replaying_) return !page_gone_ && terminal_.flush();
-  if (page_gone_ || terminal_.interrupted()) return false;
-  if (!terminal_.flush()) return false;
-  const auto now = page_.now();
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(pacing_.next(now) - now).count();
-  page_.sleep(static_cast<int>(std::max<decltype(left)>(left, 0)));
-  // Keys typed meanwhile wait for their read; Ctrl-C among them ends the
-  // program now.
-  take_typed(0);
-  return !page_gone_ && !terminal_.interrupted();
+  if (replaying_) return !page_gone_ && driver_.flush();
+  return driver_.pause();
 }
 
 }  // namespace kettochi::web

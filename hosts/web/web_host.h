@@ -5,10 +5,14 @@
 // once: the same bytes, with no pause. Everything that waits is a wait on the page (`Page`),
 // which holds the program until the page answers: in the browser each is an
 // import the page answers by a promise, the module being unwound and rewound
-// around it (binaryen's asyncify), on the page's one thread.
+// around it (binaryen's asyncify), on the page's one thread. The typing
+// wait, the pause's deadline and the rest of the order of the waits are the
+// portable driver's (core/terminal/driver.h).
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -16,7 +20,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "terminal/pacing.h"
+#include "terminal/driver.h"
 #include "terminal/terminal.h"
 
 namespace kettochi::web {
@@ -51,21 +55,13 @@ class Page {
   virtual int recorded() = 0;
 };
 
-// The typewriter's wait after each pair of bytes, as in a terminal, kept to
-// a running deadline.
-inline constexpr int kPauseMilliseconds = 10;
-
-class WebHost final : public console::Keys, public console::Pause {
+class WebHost final : public console::Keys, public console::Pause, private terminal::Host {
  public:
-  WebHost(Page& page, terminal::HostOutput& out)
-      : page_(page),
-        terminal_(terminal::Encoding::kUtf8, out, terminal::Mode::kTranslated, {}, terminal::HostKind::kStream,
-                  terminal::Sending::kGathered),
-        pacing_(std::chrono::milliseconds(kPauseMilliseconds)) {}
+  WebHost(Page& page, terminal::HostOutput& out);
 
-  // The console's output: the portable terminal, translating for UTF-8; what
+  // The console's output: the driver's terminal, translating for UTF-8; what
   // it gathers goes to the page before every wait, and at its finish().
-  terminal::Terminal& output() { return terminal_; }
+  terminal::Driver& output() { return driver_; }
 
   std::optional<std::uint8_t> read() override;
   void offer(std::span<const console::Offer> keys) override;
@@ -73,13 +69,22 @@ class WebHost final : public console::Keys, public console::Pause {
   void say(std::span<const console::Passage> passages, bool more) override;
 
  private:
-  // Hands what was typed to the terminal; false once the page sends no more.
-  bool take_typed(int milliseconds);
+  // What the driver asks of the page.
+  bool write(std::string_view bytes) override { return out_.write(bytes); }
+  Woke wait(bool for_input, bool for_output, std::optional<Clock::time_point> until) override;
+  Typed read(std::span<char> bytes) override;
+  Clock::time_point now() override { return page_.now(); }
+  Changes changes() override { return {}; }
+  terminal::WindowSize window_size() override { return {}; }
+  [[nodiscard]] bool ending() const override { return page_gone_; }
 
   Page& page_;
-  terminal::Terminal terminal_;
-  terminal::Pacing pacing_;
+  terminal::HostOutput& out_;
+  terminal::Driver driver_;
   bool page_gone_ = false;
+  // What the page's last wait brought, until the driver reads it.
+  std::array<char, 256> typed_{};
+  std::size_t typed_size_ = 0;
   // Until a read finds no recorded key, the program goes on at once: its
   // keys are the recorded ones, its pauses none.
   bool replaying_ = true;

@@ -30,13 +30,17 @@ class ScriptedPage final : public Page {
 
   int wait_typed(char* bytes, int room, int milliseconds) override {
     ++calls;
-    // What was drawn by the first wait after the recorded keys ran out.
-    if (ran_out_ && !live_from) live_from = written ? written() : 0;
+    // What was drawn by the first wait for the person (not a look at what
+    // was typed) after the recorded keys ran out.
+    if (ran_out_ && !live_from && milliseconds != 0) live_from = written ? written() : 0;
     arrive();
     if (available_.empty()) {
       if (milliseconds != 0) waits.push_back(milliseconds);
       if (milliseconds < 0) events.push_back("wait");
-      if (milliseconds > 0) return 0;
+      if (milliseconds > 0) {
+        clock_ += std::chrono::milliseconds(milliseconds);  // the wait ran its time out
+        return 0;
+      }
       if (milliseconds == 0) return 0;
       if (script_.empty()) return -1;
       available_ = script_.front().bytes;
@@ -53,7 +57,7 @@ class ScriptedPage final : public Page {
     slept.push_back(milliseconds);
     clock_ += std::chrono::milliseconds(milliseconds);
   }
-  // Only the pauses take the page's time.
+  // Only the pauses and the timed waits that ran out take the page's time.
   std::chrono::steady_clock::time_point now() override { return clock_; }
   // Each offer as "key:label key:label", decoded here on its own terms.
   void offer(std::string_view keys) override {
@@ -160,8 +164,36 @@ TEST(WebHost, KeysArriveAsThePageSendsThem) {
     EXPECT_EQ(r.screens, c.screens);
     EXPECT_EQ(r.stopped, c.stopped);
     // Every pause is the typewriter's 10 ms; a wait that found nothing had no time limit.
-    EXPECT_TRUE(std::all_of(page.slept.begin(), page.slept.end(), [](int ms) { return ms == kPauseMilliseconds; }));
+    EXPECT_TRUE(std::all_of(page.slept.begin(), page.slept.end(), [](int ms) { return ms == terminal::kTypewriterPause.count(); }));
     EXPECT_TRUE(std::all_of(page.waits.begin(), page.waits.end(), [](int ms) { return ms == -1; }));
+  }
+}
+
+// A key that may begin a longer one (Esc) waits the terminal's typing wait
+// for the rest: what came within it is read with it (a cursor key, no key
+// of the screens), and once it has passed the Esc stands alone (no key
+// either) and the next key is its own, not swallowed as Alt with it.
+TEST(WebHost, TheTypingWaitTellsALoneEscFromTheStartOfAKey) {
+  constexpr int kNever = 1 << 30;  // at the first wait without a time limit
+  const int typing_wait = terminal::Terminal::kTypingWaitMilliseconds;
+  struct Case {
+    const char* name;
+    std::vector<ScriptedPage::Typed> script;
+    std::vector<int> taken;
+    std::vector<int> waits;
+  } cases[] = {
+      {"a lone Esc, then a key after the wait", {{0, "\x1b"}, {kNever, "4"}}, {'4'}, {typing_wait, -1}},
+      {"the rest of a cursor key within the wait", {{0, "\x1b"}, {2, "[A"}, {kNever, "4"}}, {'4'}, {-1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedPage page(c.script);
+    testing::HostRecorder out;
+    const Outcome r = run_program(page, out);
+    EXPECT_EQ(page.taken, c.taken);
+    EXPECT_EQ(page.waits, c.waits);
+    EXPECT_EQ(r.screens.back(), S::kClosing);
+    EXPECT_FALSE(r.stopped);
   }
 }
 
@@ -270,7 +302,9 @@ TEST(WebHost, RecordedKeysLeadToTheSameScreenAtOnce) {
   EXPECT_EQ(unbroken.taken, std::vector<int>(keys.begin(), keys.end()));
   EXPECT_GT(unbroken.slept.size(), 400u);
 
-  ScriptedPage replayed({{0, "0"}, {2, "\x03"}}, keys);
+  // The live answer comes at the first wait for the person, after a look at
+  // what was typed; Ctrl-C during the pause after its echo.
+  ScriptedPage replayed({{2, "0"}, {3, "\x03"}}, keys);
   testing::HostRecorder out;
   replayed.written = [&] { return out.stream.size(); };
   const Outcome r = run_program(replayed, out);

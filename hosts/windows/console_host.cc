@@ -4,6 +4,7 @@
 #include <array>
 
 #include "console/charset.h"
+#include "console/draw.h"
 
 namespace kettochi::windows {
 namespace {
@@ -40,11 +41,8 @@ std::uint32_t code_page_of(terminal::Encoding encoding, bool translated) {
 }
 
 // Under the closing note's frame, while a window of the program's own waits.
-const std::string& closing_prompt() {
-  static const std::string bytes =
-      "\x1b[0m\x1b[18;5H" + console::charset::to_sjis(u8"何かキーを押すと、ウィンドウが閉じます。");
-  return bytes;
-}
+constexpr console::Pos kClosingPromptAt{18, 5};
+constexpr std::u8string_view kClosingPrompt = u8"何かキーを押すと、ウィンドウが閉じます。";
 
 // A TrueType face of fixed pitch (FF_MODERN | TMPF_TRUETYPE | TMPF_VECTOR),
 // as the console's font family says it.
@@ -78,15 +76,23 @@ constexpr std::u16string_view kCannotWrite = u"kettochi: cannot write to standar
 
 ConsoleHost::ConsoleHost(System& system, terminal::Encoding encoding, std::chrono::milliseconds pause,
                          terminal::Mode mode, terminal::Display display)
-    : system_(system),
-      out_(*this),
-      terminal_(encoding, out_, mode, display,
-                system.output_mode() ? terminal::HostKind::kConsoleWindow : terminal::HostKind::kStream,
-                terminal::Sending::kGathered),
-      pacing_(pause) {
+    : system_(system), driver_(link_, encoding, [&] {
+        terminal::Driver::Setup setup;
+        setup.mode = mode;
+        setup.display = display;
+        setup.kind = system.output_mode() ? terminal::HostKind::kConsoleWindow : terminal::HostKind::kStream;
+        setup.pause = pause;
+        // A console's keys wait in the console while the program pauses; a
+        // pipe's are taken in as they come.
+        setup.keys_in_pauses = system.input_mode() ? terminal::Driver::KeysInPauses::kLeft
+                                                   : terminal::Driver::KeysInPauses::kTaken;
+        return setup;
+      }()) {
   typed_.reserve(16);
 }
 
+// However it ended, no control event reaches the host once it is gone:
+// finish() takes the handler away.
 ConsoleHost::~ConsoleHost() { finish(); }
 
 bool ConsoleHost::start() {
@@ -111,14 +117,14 @@ bool ConsoleHost::start() {
   }
 
   // Keys from a pipe or a file are a script, taken in order.
-  if (!console_input_) terminal_.keys_from_a_script();
+  if (!console_input_) driver_.keys_from_a_script();
 
   const auto mode = system_.output_mode();
   if (!mode) {
-    terminal_.start();
+    driver_.start();
     return true;  // a pipe or a file: the bytes as they are
   }
-  const std::uint32_t code_page = code_page_of(terminal_.encoding(), terminal_.translates());
+  const std::uint32_t code_page = code_page_of(driver_.terminal().encoding(), driver_.terminal().translates());
   const std::uint32_t found = system_.output_code_page();
   if (found != code_page && system_.set_output_code_page(code_page)) saved_code_page_ = found;
   // Escape sequences acted on; a line feed only feeds the line, and a
@@ -144,8 +150,7 @@ bool ConsoleHost::start() {
     fit_window();
   }
   size_ = window_size();
-  terminal_.start(size_);
-  wait_for_room();
+  driver_.start(size_);
   return true;
 }
 
@@ -155,30 +160,15 @@ terminal::WindowSize ConsoleHost::window_size() {
   return {screen->window.columns, screen->window.rows};
 }
 
-void ConsoleHost::wait_for_room() {
-  while (terminal_.held() && !ending()) {
-    take_bytes();  // keys from a pipe; a console's come as events below
-    terminal_.refresh();
-    // No key can come from an input that has ended: the end is at hand.
-    if (!terminal_.held() || input_ended_ || !terminal_.flush()) return;
-    if (system_.wait(true, kSizeLookMilliseconds) == Woken::kInput && console_input_) take_keys();
-    look_at_size();
-    terminal_.refresh();
-  }
-}
-
-void ConsoleHost::look_at_size() {
+terminal::Host::Changes ConsoleHost::changes() {
+  // No console window, or on the way out; or nothing looked at since the
+  // window was last (a wait comes between every few writes: the pause).
+  if (!saved_output_mode_ || finishing_ || !look_due_) return {};
+  look_due_ = false;
   const terminal::WindowSize size = window_size();
-  if (size == size_) return;
+  if (size == size_) return {};
   size_ = size;
-  terminal_.resized(size);
-}
-
-void ConsoleHost::follow_size() {
-  if (!saved_output_mode_ || finishing_) return;  // no console window, or on the way out
-  look_at_size();
-  terminal_.refresh();
-  wait_for_room();
+  return {.resized = true};
 }
 
 bool ConsoleHost::owns_console() { return system_.processes_on_console() == 1; }
@@ -236,117 +226,78 @@ void ConsoleHost::on_control(Control) {
   system_.wake();
 }
 
-bool ConsoleHost::Out::write(std::string_view bytes) {
+bool ConsoleHost::send(std::string_view bytes) {
   // What came from a pipe is taken in before each write, as the POSIX host
   // does while it waits for room: a Ctrl-C byte among it leaves these bytes
   // out whole, and the program ends at its next step.
-  if (!host_.finishing_) {
-    host_.take_bytes();
-    if (host_.ending()) return true;
+  if (!finishing_ && !console_input_) {
+    driver_.take_what_came();
+    if (ending()) return true;
   }
-  switch (host_.system_.write(bytes)) {
+  switch (system_.write(bytes)) {
     case Written::kDone:
       return true;
     case Written::kGone:
       return false;
     case Written::kFailed:
-      if (!host_.failed_) host_.system_.report(kCannotWrite);
-      host_.failed_ = true;
+      if (!failed_) system_.report(kCannotWrite);
+      failed_ = true;
       return false;
   }
   return false;
 }
 
-bool ConsoleHost::write(std::string_view bytes) {
-  if (ending()) return false;
-  return terminal_.write(bytes);
+terminal::Host::Woke ConsoleHost::wait(bool for_input, std::optional<Clock::time_point> until) {
+  int milliseconds = -1;
+  if (until) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - system_.now()).count();
+    milliseconds = static_cast<int>(std::max<decltype(left)>(left, 0));
+  }
+  // In a console window, the window's size is looked at again now and then
+  // while the program waits for a key: a change of its height alone (the
+  // buffer taller than the window) comes as no event.
+  if (for_input && saved_output_mode_)
+    milliseconds = milliseconds < 0 ? kSizeLookMilliseconds : std::min(milliseconds, kSizeLookMilliseconds);
+  look_due_ = true;
+  const bool input = system_.wait(for_input, milliseconds) == Woken::kInput && for_input;
+  if (input && console_input_) events_due_ = true;
+  return {.input = input};
 }
 
-int ConsoleHost::typing_wait_left() {
-  if (!typing_until_) return -1;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*typing_until_ - system_.now()).count();
-  return static_cast<int>(std::max<decltype(left)>(left, 0));
-}
-
-void ConsoleHost::take_bytes() {
-  if (console_input_ || input_ended_) return;
-  if (typing_until_ && typing_wait_left() == 0) {
-    typing_until_.reset();
-    terminal_.typing_paused();
-    if (terminal_.awaiting_more())
-      typing_until_ = system_.now() + std::chrono::milliseconds(terminal_.typing_wait_milliseconds());
+terminal::Host::Typed ConsoleHost::take_typed(std::span<char> bytes) {
+  if (!console_input_) {
+    // No more than the keys' queue takes (the driver's room): a pipe's keys
+    // are never dropped.
+    const std::size_t n = system_.read_bytes(bytes);
+    if (n == 0) return {.ended = system_.input_ended()};
+    return {.size = n};
   }
-  // No more than the keys' queue takes: a pipe's keys are never dropped.
-  const std::size_t room = std::min(bytes_.size(), terminal_.key_room());
-  if (room == 0) return;
-  const std::size_t n = system_.read_bytes(std::span(bytes_).first(room));
-  if (n == 0) {
-    if (system_.input_ended()) input_ended_ = true;
-    return;
-  }
-  terminal_.typed({bytes_.data(), n});
-  if (terminal_.awaiting_more()) {
-    typing_until_ = system_.now() + std::chrono::milliseconds(terminal_.typing_wait_milliseconds());
-  } else {
-    typing_until_.reset();
-  }
-}
-
-void ConsoleHost::take_keys() {
-  std::array<KeyEvent, 32> events;
-  const std::size_t n = system_.read_input(events).keys;
-  for (const KeyEvent& e : std::span(events).first(n)) {
+  while (true) {
+    if (next_event_ == events_size_) {
+      // The key events the console holds, once a wait saw them.
+      if (!events_due_) return {};
+      events_due_ = false;
+      events_size_ = system_.read_input(events_).keys;
+      next_event_ = 0;
+      repeats_done_ = 0;
+      continue;
+    }
+    const KeyEvent& e = events_[next_event_];
     // Alt with a key is no key, as on a terminal.
-    if (!e.down || e.unit == 0 || alt_with_key(e.control_state)) continue;
-    for (int i = 0; i < std::max<int>(e.repeat, 1); ++i) {
-      typed_.clear();
-      utf16_.feed(e.unit, typed_);
-      terminal_.typed(typed_);
-      // A key event is a whole key: an Esc is Esc alone, with no wait to
-      // tell it from the start of a sequence, which a console never sends.
-      if (terminal_.awaiting_more()) terminal_.typing_paused();
+    if (!e.down || e.unit == 0 || alt_with_key(e.control_state) || repeats_done_ >= std::max<int>(e.repeat, 1)) {
+      ++next_event_;
+      repeats_done_ = 0;
+      continue;
     }
-  }
-}
-
-std::optional<std::uint8_t> ConsoleHost::read() {
-  while (true) {
-    if (ending()) return std::nullopt;
-    take_bytes();
-    follow_size();
-    if (ending()) return std::nullopt;
-    if (const auto key = terminal_.take_key()) return key;
-    if (ending()) return std::nullopt;  // a script's Ctrl-C, come to
-    if (input_ended_) {
-      terminal_.typing_paused();  // nothing more will come
-      return std::nullopt;
-    }
-    if (!terminal_.flush() || ending()) return std::nullopt;
-    // In a console window, the window's size is looked at again now and
-    // then: a change of its height alone (the buffer taller than the
-    // window) comes as no event.
-    int wait = typing_wait_left();
-    if (saved_output_mode_) wait = wait < 0 ? kSizeLookMilliseconds : std::min(wait, kSizeLookMilliseconds);
-    if (system_.wait(true, wait) == Woken::kInput && console_input_) take_keys();
-  }
-}
-
-// The pair just written goes out, then the pause runs to its deadline.
-bool ConsoleHost::pause() {
-  if (!terminal_.flush()) return false;
-  const auto end = pacing_.next(system_.now());
-  while (true) {
-    if (ending()) return false;
-    take_bytes();
-    follow_size();
-    if (ending()) return false;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - system_.now()).count();
-    if (left <= 0) return true;
-    // Bytes from a pipe end the wait, to be taken in at once (while the
-    // keys' queue has room); a console's keys wait in the console.
-    int wait = static_cast<int>(left);
-    if (const int typing = typing_wait_left(); typing >= 0) wait = std::min(wait, typing);
-    system_.wait(!console_input_ && !input_ended_ && terminal_.key_room() > 0, wait);
+    ++repeats_done_;
+    typed_.clear();
+    utf16_.feed(e.unit, typed_);
+    if (typed_.empty()) continue;  // the first half of a pair of surrogates
+    // A key event is a whole key: an Esc is Esc alone, with no wait to tell
+    // it from the start of a sequence, which a console never sends.
+    const std::size_t n = std::min(bytes.size(), typed_.size());
+    std::copy_n(typed_.data(), n, bytes.data());
+    return {.size = n, .whole = true};
   }
 }
 
@@ -361,10 +312,12 @@ void ConsoleHost::wait_for_key() {
   }
 }
 
-void ConsoleHost::hold_closing_note() {
-  if (ending() || failed_ || terminal_.output_gone()) return;
+void ConsoleHost::hold_closing_note(console::Console& con) {
+  if (ending() || failed_ || driver_.terminal().output_gone()) return;
   if (!saved_output_mode_ || !saved_input_mode_ || !owns_console()) return;
-  if (!terminal_.write(closing_prompt()) || !terminal_.flush()) return;
+  static const std::string prompt = console::charset::to_sjis(kClosingPrompt);
+  console::display_at(con, console::Attrs(0), kClosingPromptAt, prompt);
+  if (con.stopped() || !driver_.flush()) return;
   wait_for_key();
 }
 
@@ -373,9 +326,8 @@ void ConsoleHost::finish() {
   finished_ = true;
   finishing_ = true;
   // Told to end: what was gathered and not yet begun is left out, as a
-  // write not begun is.
-  if (ending()) terminal_.discard();
-  terminal_.finish();
+  // write not begun is (the driver's finish()).
+  driver_.finish();
   // In the reverse order of start(); the control handler last, so that a
   // Ctrl-C meanwhile still ends the program by this way out.
   if (saved_title_) system_.set_title(*saved_title_);
@@ -384,6 +336,7 @@ void ConsoleHost::finish() {
   if (saved_code_page_) system_.set_output_code_page(*saved_code_page_);
   if (saved_input_mode_) system_.set_input_mode(*saved_input_mode_);  // with QuickEdit as it was
   if (handling_controls_) system_.set_control_handler(nullptr);
+  handling_controls_ = false;
 }
 
 }  // namespace kettochi::windows

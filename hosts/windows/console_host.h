@@ -2,7 +2,9 @@
 // portable terminal's bytes written to standard output, keys from the
 // console's key events (or bytes from a pipe) decoded by the portable
 // terminal, the typewriter's pause as a wait that Ctrl-C wakes, and the
-// console's modes, code page and title put back on every way out.
+// console's modes, code page and title put back on every way out. The order
+// of the reads, pauses and waits is the portable driver's
+// (core/terminal/driver.h); this host moves the bytes and waits.
 //
 // Bytes from a pipe or a file are taken in as they come, before the bytes of
 // every write go out, in every pause and at every read, as the POSIX host
@@ -23,14 +25,16 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
 #include "terminal/encoding.h"
-#include "terminal/pacing.h"
+#include "terminal/driver.h"
 #include "terminal/terminal.h"
 #include "windows/system.h"
 #include "windows/utf16.h"
@@ -55,14 +59,14 @@ class ConsoleHost final : public console::Output,
   // made large enough or Return is pressed.
   bool start();
 
-  bool write(std::string_view bytes) override;
-  std::optional<std::uint8_t> read() override;
-  bool pause() override;
+  bool write(std::string_view bytes) override { return driver_.write(bytes); }
+  std::optional<std::uint8_t> read() override { return driver_.read(); }
+  bool pause() override { return driver_.pause(); }
 
   // After the closing screen, in a console of the program's own: a line
-  // under the note, then a wait for a key (Ctrl-C and closing the window
-  // end it too). Anywhere else, nothing.
-  void hold_closing_note();
+  // under the note, drawn on `con` (this host's console), then a wait for a
+  // key (Ctrl-C and closing the window end it too). Anywhere else, nothing.
+  void hold_closing_note(console::Console& con);
   // The host's default rendition, then the console's modes, code page and
   // title as they were found; safe to call more than once.
   void finish();
@@ -85,10 +89,22 @@ class ConsoleHost final : public console::Output,
   static constexpr int kTallestCell = 48;
 
  private:
-  class Out final : public terminal::HostOutput {
+  using Clock = terminal::Host::Clock;
+
+  // What the driver asks of the system, answered by the host's methods
+  // below.
+  class Link final : public terminal::Host {
    public:
-    explicit Out(ConsoleHost& host) : host_(host) {}
-    bool write(std::string_view bytes) override;
+    explicit Link(ConsoleHost& host) : host_(host) {}
+    bool write(std::string_view bytes) override { return host_.send(bytes); }
+    Woke wait(bool for_input, bool for_output, std::optional<Clock::time_point> until) override {
+      return host_.wait(for_input, until);
+    }
+    Typed read(std::span<char> bytes) override { return host_.take_typed(bytes); }
+    Clock::time_point now() override { return host_.system_.now(); }
+    Changes changes() override { return host_.changes(); }
+    terminal::WindowSize window_size() override { return host_.size_; }
+    [[nodiscard]] bool ending() const override { return host_.stop_.load(); }
 
    private:
     ConsoleHost& host_;
@@ -96,40 +112,34 @@ class ConsoleHost final : public console::Output,
 
   void on_control(Control event) override;
   // Told to end: a control event, or Ctrl-C among the bytes typed.
-  [[nodiscard]] bool ending() const { return stop_.load() || terminal_.interrupted(); }
-  // What a pipe or a file has brought, without waiting.
-  void take_bytes();
-  // The key events the console holds, after a wait saw them.
-  void take_keys();
-  // Milliseconds until the typing wait runs out, or -1 when none runs.
-  [[nodiscard]] int typing_wait_left();
+  [[nodiscard]] bool ending() const { return driver_.ending(); }
+  bool send(std::string_view bytes);
+  terminal::Host::Woke wait(bool for_input, std::optional<Clock::time_point> until);
+  // A pipe's bytes, or one key event's character, without waiting.
+  terminal::Host::Typed take_typed(std::span<char> bytes);
+  // In a console window, after a wait: its size looked at again.
+  terminal::Host::Changes changes();
   // In a console of the program's own: the largest type at which its 80 by
   // 25 still fits the screen's work area, in a Japanese monospace face the
   // system has.
   void choose_font();
   void fit_window();
   [[nodiscard]] terminal::WindowSize window_size();
-  // While the size notice is up: keys and the window's size, until it goes.
-  void wait_for_room();
-  // The window's size told to the terminal where it changed: the screen
-  // painted again, or the size notice.
-  void look_at_size();
-  // Between whole writes in a console window: the size looked at, and the
-  // program held at the size notice while it is up.
-  void follow_size();
   void wait_for_key();
   [[nodiscard]] bool owns_console();
 
   System& system_;
-  Out out_;
-  terminal::Terminal terminal_;
+  Link link_{*this};
+  terminal::Driver driver_;
   Utf16Decoder utf16_;
   std::string typed_;
-  std::array<char, 4096> bytes_{};
-  // Bytes that may begin a longer key came last: when this passes without
-  // more, they were what they were (a lone Esc).
-  std::optional<std::chrono::steady_clock::time_point> typing_until_;
-  terminal::Pacing pacing_;
+  // The key events the last wait found, taken one key at a time.
+  std::array<KeyEvent, 32> events_{};
+  std::size_t events_size_ = 0;
+  std::size_t next_event_ = 0;
+  int repeats_done_ = 0;  // of the next event's repeat count
+  bool events_due_ = false;
+  bool look_due_ = false;  // a wait was made since the window's size was looked at
   std::atomic<bool> stop_{false};
   bool console_input_ = false;
   terminal::WindowSize size_;  // the window's size the terminal was last told

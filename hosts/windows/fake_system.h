@@ -211,7 +211,10 @@ class FakeSystem final : public System {
       ++waits_after_wake;
       return Woken::kWake;
     }
-    if (!script.empty() && script.front().kind == Step::kControl && (for_input || !script.front().at_key)) {
+    // A look at what was typed (no time to wait) is no wait for a key: the
+    // screen it comes before has not gone out yet.
+    const bool waits_for_a_key = for_input && milliseconds != 0;
+    if (!script.empty() && script.front().kind == Step::kControl && (waits_for_a_key || !script.front().at_key)) {
       const Control c = script.front().control;
       script.pop_front();
       if (c == Control::kCtrlC && ctrl_c_ignored) return Woken::kTimeout;  // the console swallows it
@@ -232,8 +235,9 @@ class FakeSystem final : public System {
       script.pop_front();
       return Woken::kInput;
     }
-    if (for_input && !next) {
-      // A wait for a key that never comes, with a limit or without.
+    if (for_input && !next && milliseconds != 0) {
+      // A wait for a key that never comes, with a limit or without (a look
+      // at what was typed, waiting for nothing, finds nothing).
       ADD_FAILURE() << "the program waits for input the script does not have";
       if (console.handler) console.handler->on_control(Control::kClose);
       return Woken::kWake;

@@ -3,6 +3,7 @@
 
 #include "terminal/encoding.h"
 #include "terminal/options.h"
+#include "terminal/words.h"
 #include "windows/program.h"
 #include "windows/win32_system.h"
 

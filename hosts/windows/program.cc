@@ -3,7 +3,7 @@
 #include "console/console.h"
 #include "screen/screen.h"
 #include "course/program.h"
-#include "terminal/options.h"
+#include "terminal/pacing.h"
 #include "windows/console_host.h"
 
 namespace kettochi::windows {
@@ -14,7 +14,7 @@ int run_program(System& system, terminal::Encoding encoding, terminal::Mode mode
     console::Console con(host, host, host);
     Session session(con);
     course::run(session);
-    if (!con.stopped()) host.hold_closing_note();
+    if (!con.stopped()) host.hold_closing_note(con);
   }
   host.finish();
   return host.exit_code();

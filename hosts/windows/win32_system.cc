@@ -48,6 +48,10 @@ namespace {
 constexpr DWORD kFirstReadMilliseconds = 50;
 
 std::atomic<ControlHandler*> g_handler{nullptr};
+// Control events being told to the handler: a handler taken away
+// (set_control_handler(nullptr), before its host goes) is not called any
+// more once this is 0 again.
+std::atomic<int> g_telling{0};
 
 // On a thread the system starts for the event.
 BOOL WINAPI on_control_event(DWORD type) {
@@ -60,9 +64,11 @@ BOOL WINAPI on_control_event(DWORD type) {
     case CTRL_SHUTDOWN_EVENT: event = Control::kShutdown; break;
     default: return FALSE;
   }
+  g_telling.fetch_add(1);
   ControlHandler* handler = g_handler.load();
+  if (handler) handler->on_control(event);
+  g_telling.fetch_sub(1);
   if (!handler) return FALSE;
-  handler->on_control(event);
   // For these the system ends the process as soon as the handler returns:
   // the handler waits instead, while the program puts the console back and
   // ends by itself, with 0 (or the system ends it after its grace time).
@@ -290,6 +296,9 @@ class Win32System final : public System {
       SetConsoleCtrlHandler(on_control_event, FALSE);
       handling_ = false;
       g_handler.store(nullptr);
+      // An event told meanwhile, on the system's thread, is told whole
+      // before the handler's owner may go.
+      while (g_telling.load() != 0) Sleep(0);
     }
   }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "terminal/encoding.h"
-#include "terminal/options.h"
+#include "terminal/words.h"
 #include "windows/system.h"
 
 namespace kettochi::windows {
