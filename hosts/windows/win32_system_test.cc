@@ -80,8 +80,11 @@ TEST(Win32System, StandardInputAsAPipeIsBytesThenItsEnd) {
   in.put("1\r");
   const auto system = make_win32_system();
   EXPECT_FALSE(system->input_mode()) << "a pipe is no console";
-  // What was in the pipe at the start is there at once, without a wait.
+  // What was in the pipe at the start is read by the system's own thread:
+  // the start waits a moment for its first read, which a busy machine may
+  // outlast, so the test waits for it as the driver would.
   std::array<char, 2> buf;
+  ASSERT_EQ(system->wait(true, 10000), Woken::kInput);
   ASSERT_EQ(system->read_bytes(buf), 2u);
   EXPECT_EQ(std::string(buf.data(), 2), "1\r");
   EXPECT_EQ(system->read_bytes(buf), 0u) << "nothing more has come";

@@ -1,5 +1,0 @@
-if(EXISTS "/work/wt/dedupe/b/kettochi_allocation_tests[1]_tests.cmake")
-  include("/work/wt/dedupe/b/kettochi_allocation_tests[1]_tests.cmake")
-else()
-  add_test(kettochi_allocation_tests_NOT_BUILT kettochi_allocation_tests_NOT_BUILT)
-endif()

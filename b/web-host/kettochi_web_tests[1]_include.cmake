@@ -1,5 +1,0 @@
-if(EXISTS "/work/wt/dedupe/b/web-host/kettochi_web_tests[1]_tests.cmake")
-  include("/work/wt/dedupe/b/web-host/kettochi_web_tests[1]_tests.cmake")
-else()
-  add_test(kettochi_web_tests_NOT_BUILT kettochi_web_tests_NOT_BUILT)
-endif()
