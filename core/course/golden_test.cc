@@ -248,7 +248,9 @@ TEST(Golden, EveryKeyOfferedIsShownWithItsWords) {
         if (squeezed(row).find(squeezed(std::string(words))) != std::string::npos) return true;
       return false;
     };
-    for (const auto& [key, label] : shown.offered) {
+    for (const auto& offer : shown.offered) {
+      const auto key = offer.first;
+      const auto& label = offer.second;  // a name of its own: lambdas below take it
       SCOPED_TRACE(label);
       ++keys;
       if (key == console::kReturn) {

@@ -97,7 +97,9 @@ class ConsoleHost final : public console::Output,
    public:
     explicit Link(ConsoleHost& host) : host_(host) {}
     bool write(std::string_view bytes) override { return host_.send(bytes); }
-    Woke wait(bool for_input, bool for_output, std::optional<Clock::time_point> until) override {
+    // Never asked to wait for room: a write to a console or a pipe waits in
+    // the system.
+    Woke wait(bool for_input, bool /*for_output*/, std::optional<Clock::time_point> until) override {
       return host_.wait(for_input, until);
     }
     Typed read(std::span<char> bytes) override { return host_.take_typed(bytes); }
