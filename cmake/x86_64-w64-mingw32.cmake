@@ -3,7 +3,7 @@
 #
 #   cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake
 #
-# (what `make windows` does). With -DKETTOCHI_TESTS=ON the tests are built
+# (what `make windows` does). With -DBUILD_TESTING=ON the tests are built
 # too, GoogleTest from its sources; -DCMAKE_CROSSCOMPILING_EMULATOR=
 # "sh;hosts/windows/wine.sh" (a full path) lets ctest run them under wine.
 #
