@@ -529,7 +529,9 @@ async function start(module, term, recorded) {
     return start(module, term);
   }
   // The closing screen without a cursor: unfocused, it would be a hollow box.
-  term.write('\x1b[?25l');
+  // Written as the program's output is, so that the page is idle only once
+  // the terminal has taken it.
+  s.host.write(new TextEncoder().encode('\x1b[?25l'));
   $('keys').hidden = true;
   $('ended').hidden = false;
   s.done();
