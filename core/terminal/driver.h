@@ -94,11 +94,16 @@ class Driver final : public console::Output, public console::Keys, public consol
     // The typewriter's pause.
     Clock::duration pause = kTypewriterPause;
     // A change of the window's size is painted once no other came for this
-    // long, so that a storm of changes (a window dragged larger) paints once.
+    // long, so that a storm of changes (a window dragged larger) paints once;
+    // at once where the host's system gathers the changes itself.
     Clock::duration resize_settles{};
     // What becomes of the keys typed while the program pauses.
     KeysInPauses keys_in_pauses = KeysInPauses::kTaken;
   };
+
+  // How long a terminal's changes of size settle before the window is
+  // painted again.
+  static constexpr std::chrono::milliseconds kResizeSettles{100};
 
   Driver(Host& host, Encoding encoding, const Setup& setup);
   Driver(const Driver&) = delete;

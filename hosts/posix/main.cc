@@ -79,8 +79,7 @@ int main(int argc, char** argv) {
 
   int code;
   {
-    kettochi::posix::PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO, encoding, options.mode, options.display,
-                                            kTypewriterPause);
+    kettochi::posix::PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO, encoding, options.mode, options.display);
     kettochi::console::Console con(terminal, terminal, terminal);
     kettochi::Session session(con);
     kettochi::course::run(session);

@@ -39,8 +39,7 @@ class PosixTerminal final : public console::Output, public console::Keys, public
  public:
   // Installs the signal handlers, configures the terminal (when there is
   // one) and starts the driver. Only one may exist at a time.
-  PosixTerminal(int in_fd, int out_fd, Encoding encoding, terminal::Mode mode, terminal::Display display,
-                std::chrono::nanoseconds pause);
+  PosixTerminal(int in_fd, int out_fd, Encoding encoding, terminal::Mode mode, terminal::Display display);
   ~PosixTerminal() override;  // same as finish()
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
@@ -145,10 +144,6 @@ class PosixTerminal final : public console::Output, public console::Keys, public
   bool resume_pending_ = false;
   bool finishing_ = false;
   bool finished_ = false;
-  // The window changed size: it is painted again once no change came for
-  // this long, so that a storm of changes (a window dragged larger) paints
-  // it once.
-  static constexpr std::chrono::milliseconds kResizeSettles{100};
 };
 
 }  // namespace kettochi::posix

@@ -74,14 +74,13 @@ constexpr std::u16string_view kCannotWrite = u"kettochi: cannot write to standar
 
 }  // namespace
 
-ConsoleHost::ConsoleHost(System& system, terminal::Encoding encoding, std::chrono::milliseconds pause,
-                         terminal::Mode mode, terminal::Display display)
+ConsoleHost::ConsoleHost(System& system, terminal::Encoding encoding, terminal::Mode mode,
+                         terminal::Display display)
     : system_(system), driver_(link_, encoding, [&] {
         terminal::Driver::Setup setup;
         setup.mode = mode;
         setup.display = display;
         setup.kind = system.output_mode() ? terminal::HostKind::kConsoleWindow : terminal::HostKind::kStream;
-        setup.pause = pause;
         // A console's keys wait in the console while the program pauses; a
         // pipe's are taken in as they come.
         setup.keys_in_pauses = system.input_mode() ? terminal::Driver::KeysInPauses::kLeft

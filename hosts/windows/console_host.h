@@ -46,8 +46,8 @@ class ConsoleHost final : public console::Output,
                           public console::Pause,
                           private ControlHandler {
  public:
-  ConsoleHost(System& system, terminal::Encoding encoding, std::chrono::milliseconds pause,
-              terminal::Mode mode = terminal::Mode::kTranslated, terminal::Display display = {});
+  ConsoleHost(System& system, terminal::Encoding encoding, terminal::Mode mode = terminal::Mode::kTranslated,
+              terminal::Display display = {});
   ~ConsoleHost() override;  // same as finish()
   ConsoleHost(const ConsoleHost&) = delete;
   ConsoleHost& operator=(const ConsoleHost&) = delete;

@@ -206,7 +206,7 @@ TEST(ConsoleHost, SetsTheConsoleUpForTheProgramAndPutsItBack) {
   FakeSystem sys;
   const FakeSystem::Console found = sys.console;
   {
-    ConsoleHost host(sys, Encoding::kUtf8, std::chrono::milliseconds(10));
+    ConsoleHost host(sys, Encoding::kUtf8);
     ASSERT_TRUE(host.start());
     ASSERT_TRUE(sys.console.input_mode && sys.console.output_mode);
     const std::uint32_t in = *sys.console.input_mode;
@@ -254,7 +254,7 @@ TEST(ConsoleHost, QuickEditIsOffWhileTheProgramRunsAndBackAfter) {
     sys.console.input_mode = c.found;
     const FakeSystem::Console found = sys.console;
     sys.type(u"2z4").control(Control::kCtrlC);
-    ConsoleHost host(sys, Encoding::kUtf8, std::chrono::milliseconds(10));
+    ConsoleHost host(sys, Encoding::kUtf8);
     ASSERT_TRUE(host.start());
     EXPECT_EQ(*sys.console.input_mode & (mode::kQuickEditMode | mode::kInsertMode), c.quick_edit_and_insert);
     while (host.read()) {
@@ -269,7 +269,7 @@ TEST(ConsoleHost, WithoutTheNewlineModeEscapesAreEnough) {
   FakeSystem sys;
   sys.knows_newline_mode = false;
   const FakeSystem::Console found = sys.console;
-  ConsoleHost host(sys, Encoding::kUtf8, std::chrono::milliseconds(10));
+  ConsoleHost host(sys, Encoding::kUtf8);
   ASSERT_TRUE(host.start());
   EXPECT_EQ(*sys.console.output_mode & mode::kVirtualTerminalProcessing, mode::kVirtualTerminalProcessing);
   host.finish();
@@ -444,7 +444,7 @@ TEST(ConsoleHost, AWindowOfItsOwnIsMade80By25WhenTheScreenHasRoom) {
     sys.work_area = c.work_area;
     const bool notice = !(c.want.window == k80x25);
     if (notice) sys.type(u"\r");
-    ConsoleHost host(sys, Encoding::kUtf8, std::chrono::milliseconds(10));
+    ConsoleHost host(sys, Encoding::kUtf8);
     ASSERT_TRUE(host.start());
     EXPECT_TRUE(sys.console.screen.buffer == c.want.buffer);
     EXPECT_TRUE(sys.console.screen.window == c.want.window);
@@ -505,7 +505,7 @@ TEST(ConsoleHost, AWindowOfItsOwnGetsTheLargestTypeThatFits) {
     again.faces = c.faces;
     again.takes_fonts = c.takes_fonts;
     again.console.font = c.found;
-    ConsoleHost host(again, Encoding::kUtf8, std::chrono::milliseconds(10));
+    ConsoleHost host(again, Encoding::kUtf8);
     ASSERT_TRUE(host.start());
     const Font& now = again.console.font;
     if (c.face.empty()) {
@@ -643,7 +643,7 @@ TEST(ConsoleHost, KeysAreTheCharactersOfKeyDownEvents) {
     SCOPED_TRACE(c.name);
     FakeSystem sys;
     sys.events(c.events).control(Control::kCtrlC);
-    ConsoleHost host(sys, Encoding::kUtf8, std::chrono::milliseconds(10));
+    ConsoleHost host(sys, Encoding::kUtf8);
     ASSERT_TRUE(host.start());
     std::vector<int> got;
     while (const auto key = host.read()) got.push_back(*key);

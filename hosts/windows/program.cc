@@ -3,13 +3,12 @@
 #include "console/console.h"
 #include "screen/screen.h"
 #include "course/program.h"
-#include "terminal/pacing.h"
 #include "windows/console_host.h"
 
 namespace kettochi::windows {
 
 int run_program(System& system, terminal::Encoding encoding, terminal::Mode mode, terminal::Display display) {
-  ConsoleHost host(system, encoding, terminal::kTypewriterPause, mode, display);
+  ConsoleHost host(system, encoding, mode, display);
   if (host.start()) {
     console::Console con(host, host, host);
     Session session(con);
