@@ -117,5 +117,33 @@ TEST(Options, TheUsageInEachLanguageAndEncoding) {
   }
 }
 
+// What the options answer before the program runs, and where it goes: the
+// host writes it, so the words and the status are all the core decides.
+TEST(Options, WhatTheOptionsAnswerAndWhere) {
+  const HostWords host{u8"Host.\n", u8"ホスト。\n"};
+  const auto run = [&](std::vector<const char*> args) {
+    args.insert(args.begin(), "kettochi");
+    return answer(read_options(static_cast<int>(args.size()), args.data()), host, "kettochi 9\n",
+                  Language::kEnglish, Encoding::kUtf8);
+  };
+  EXPECT_FALSE(run({"--quiet"}).has_value());
+  const auto unknown = run({"--what"});
+  ASSERT_TRUE(unknown.has_value());
+  EXPECT_EQ(unknown->text, "kettochi: unknown argument '--what' (try --help)\n");
+  EXPECT_TRUE(unknown->on_standard_error);
+  EXPECT_EQ(unknown->status, 2);
+  const auto help = run({"-V", "--help"});  // the usage wins
+  ASSERT_TRUE(help.has_value());
+  EXPECT_EQ(help->text, usage(host, Language::kEnglish, Encoding::kUtf8));
+  EXPECT_FALSE(help->on_standard_error);
+  EXPECT_EQ(help->status, 0);
+  const auto version = run({"-V"});
+  ASSERT_TRUE(version.has_value());
+  EXPECT_EQ(version->text, "kettochi 9\n");
+  EXPECT_EQ(output_failure(""), "kettochi: cannot write to standard output: write error\n");
+  EXPECT_EQ(output_failure("No space left on device"),
+            "kettochi: cannot write to standard output: No space left on device\n");
+}
+
 }  // namespace
 }  // namespace kettochi::terminal

@@ -1,9 +1,5 @@
 #include "terminal/words.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 namespace kettochi::terminal {
 
 namespace {
@@ -99,28 +95,20 @@ std::string needs_a_terminal(Language language, Encoding encoding) {
   return text;
 }
 
-void report_output_failure(int error) {
-  std::fprintf(stderr, "kettochi: cannot write to standard output: %s\n",
-               error ? std::strerror(error) : "write error");
+std::string output_failure(std::string_view reason) {
+  std::string line = "kettochi: cannot write to standard output: ";
+  line += reason.empty() ? std::string_view("write error") : reason;
+  line += '\n';
+  return line;
 }
 
-int print(std::string_view text) {
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
-  // A reader that went away (| head -c 1) wanted no more: a quiet end.
-  if (errno == EPIPE) return 0;
-  report_output_failure(errno);
-  return 1;
-}
-
-std::optional<int> answer(const Options& options, const HostWords& host, std::string_view version,
-                          Language language, Encoding encoding) {
+std::optional<Answer> answer(const Options& options, const HostWords& host, std::string_view version,
+                             Language language, Encoding encoding) {
   if (options.unknown) {
-    std::fprintf(stderr, "kettochi: unknown argument '%s' (try --help)\n", options.unknown);
-    return 2;
+    return Answer{std::string("kettochi: unknown argument '") + options.unknown + "' (try --help)\n", true, 2};
   }
-  if (options.help) return print(usage(host, language, encoding));
-  if (options.version) return print(version);
+  if (options.help) return Answer{usage(host, language, encoding)};
+  if (options.version) return Answer{std::string(version)};
   return std::nullopt;
 }
 

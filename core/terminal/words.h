@@ -1,7 +1,8 @@
 // The words the program says outside its screens, in the user's language
 // and the terminal's encoding: the usage, the one line for a terminal that
 // cannot place the cursor, what the options answer without running the
-// program, and the note that the output failed.
+// program, and the note that the output failed. Only words: each host's
+// `main` writes them where they go.
 #pragma once
 
 #include <optional>
@@ -36,21 +37,21 @@ std::string usage(const HostWords& host, Language language, Encoding encoding);
 // 80 columns.
 std::string needs_a_terminal(Language language, Encoding encoding);
 
-// Prints `text` on standard output; returns the exit status: 0, or 1 with
-// the reason on standard error when it did not all arrive (a full device, a
-// closed output). A reader that went away (EPIPE, with SIGPIPE ignored) is
-// a quiet end with 0.
-int print(std::string_view text);
+// The line that says the output failed, and why (`reason`, the system's
+// words, or empty when none is known), with its newline.
+std::string output_failure(std::string_view reason);
 
-// Says on standard error that the output failed, and why (`error`, an errno
-// value, or 0 when none is known).
-void report_output_failure(int error);
-
-// What the options answer without running the program, on standard output
-// or standard error: the usage (with `host`'s part, in `language` and
-// `encoding`), the version, or an unknown argument (status 2). Returns that
-// exit status, or nothing when the program is to run.
-std::optional<int> answer(const Options& options, const HostWords& host, std::string_view version,
-                          Language language, Encoding encoding);
+// What the options answer without running the program: the usage (with
+// `host`'s part, in `language` and `encoding`) or the version on standard
+// output with status 0, or an unknown argument on standard error with status
+// 2. The host writes it (and turns a failed write into status 1).
+struct Answer {
+  std::string text;
+  bool on_standard_error = false;
+  int status = 0;
+};
+// Nothing when the program is to run.
+std::optional<Answer> answer(const Options& options, const HostWords& host, std::string_view version,
+                             Language language, Encoding encoding);
 
 }  // namespace kettochi::terminal

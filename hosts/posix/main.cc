@@ -2,6 +2,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -59,6 +60,19 @@ kettochi::terminal::Encoding locale_encoding() {
   return encoding;
 }
 
+// Writes `text` on `stream`; returns 0, or 1 with the reason on standard
+// error when it did not all arrive (a full device, a closed output). A
+// reader that went away (EPIPE, with SIGPIPE ignored) is a quiet end with 0.
+int print(std::string_view text, std::FILE* stream) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0) return 0;
+  // | head -c 1 wanted no more.
+  if (errno == EPIPE) return 0;
+  const std::string line = kettochi::terminal::output_failure(errno ? std::strerror(errno) : "");
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,7 +83,10 @@ int main(int argc, char** argv) {
   const Encoding encoding = options.encoding.value_or(locale_encoding());
   const Language language =
       language_from_locale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
-  if (const auto code = answer(options, kHost, kVersion, language, encoding)) return *code;
+  if (const auto said = answer(options, kHost, kVersion, language, encoding)) {
+    const int status = print(said->text, said->on_standard_error ? stderr : stdout);
+    return status == 0 ? said->status : status;
+  }
 
   if (isatty(STDOUT_FILENO) == 1 && cannot_place_the_cursor()) {
     const std::string line = needs_a_terminal(language, encoding);
@@ -89,7 +106,9 @@ int main(int argc, char** argv) {
     if (terminal.wait_error()) {
       std::fprintf(stderr, "kettochi: cannot wait for the terminal: %s\n", std::strerror(terminal.wait_error()));
     } else if (code != 0) {
-      report_output_failure(terminal.output_error());
+      const int error = terminal.output_error();
+      const std::string line = output_failure(error ? std::strerror(error) : "");
+      std::fwrite(line.data(), 1, line.size(), stderr);
     }
   }
   return code;

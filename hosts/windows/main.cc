@@ -43,7 +43,10 @@ int main(int argc, char** argv) {
   bool knows_japanese = true;
   const terminal::Encoding printed = windows::printed_encoding(encoding, knows_japanese);
   const terminal::Language language = knows_japanese ? windows::user_language() : terminal::Language::kEnglish;
-  if (options.unknown) return *terminal::answer(options, kHost, kVersion, language, printed);
+  if (options.unknown) {
+    windows::print_error(terminal::answer(options, kHost, kVersion, language, printed)->text);
+    return 2;
+  }
   // The usage and the version: on a console by its wide call, so in UTF-8
   // whatever its code page.
   if (options.help) {

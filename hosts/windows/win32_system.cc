@@ -436,4 +436,14 @@ int print_answer(std::string_view text) {
   return 1;
 }
 
+void print_error(std::string_view text) {
+  std::string lines;
+  for (const char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  const std::wstring w = wide(lines);
+  write_error(std::u16string(w.begin(), w.end()));
+}
+
 }  // namespace kettochi::windows

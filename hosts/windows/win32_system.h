@@ -31,5 +31,8 @@ bool output_is_console();
 // Returns 0, or 1 after saying on standard error why the output failed, in
 // the system's own words.
 int print_answer(std::string_view text);
+// Says `text` (UTF-8, lines ended by LF) on standard error, as the system's
+// own messages are said there.
+void print_error(std::string_view text);
 
 }  // namespace kettochi::windows
