@@ -26,11 +26,13 @@
 #include "console/charset.h"
 #include "console/console.h"
 #include "testing/run.h"
+#include "testing/scripts.h"
 
 namespace kettochi {
 namespace {
 
 using testing::ConsoleScreen;
+using testing::with_waits;
 
 const std::filesystem::path kGoldenDir = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "testing" / "golden";
 
@@ -147,12 +149,6 @@ Shown shown_after(const std::string& keys) {
 }
 
 // Between two answers, the wait's Return.
-std::string with_waits(const std::string& answers) {
-  std::string out;
-  for (std::size_t i = 0; i < answers.size(); ++i) out += (i ? "\r" : "") + std::string(1, answers[i]);
-  return out;
-}
-
 struct Screen {
   std::string name;
   std::string keys;
@@ -167,7 +163,7 @@ std::vector<Screen> screens() {
       {"closing", "4"},
   };
   std::string answers;
-  for (int n = 1; n <= 20; ++n) {
+  for (int n = 1; n <= kQuestions; ++n) {
     char number[3] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10), 0};
     if (n > 1) out.push_back({std::string("next-question-") + number, "2a" + with_waits(answers)});
     out.push_back({std::string("question-") + number, "2a" + with_waits(answers) + (n > 1 ? "\r" : "")});
@@ -175,10 +171,9 @@ std::vector<Screen> screens() {
   }
   // The report at its prompt, one for each band of the verdicts: 100 %,
   // 60 %, 40 % and 0 % understood.
-  const int known[] = {20, 12, 8, 0};
+  const int known[] = {kQuestions, kQuestions * 60 / 100, kQuestions * 40 / 100, 0};
   for (int band = 1; band <= 4; ++band) {
-    const std::string a = std::string(known[band - 1], '1') + std::string(20 - known[band - 1], '0');
-    out.push_back({"report-band-" + std::to_string(band), "2a" + with_waits(a)});
+    out.push_back({"report-band-" + std::to_string(band), "2a" + testing::answers(known[band - 1])});
   }
   return out;
 }

@@ -135,7 +135,7 @@ TEST(FixedTexts, QuestionBankFollowsItsLayout) {
                              {20, 2, u8"mg/dl"}, {20, 3, u8"mg/dlmg/dl"}, {20, 4, u8"mg/dlmg/dl"}};
   std::size_t next = 0;
   int asking_to_know = 0;
-  for (int n = 1; n <= quiz::kQuestions; ++n) {
+  for (int n = 1; n <= kQuestions; ++n) {
     SCOPED_TRACE("screen " + std::to_string(n));
     const auto lines = quiz::question_screen(n);
     for (std::size_t i = 0; i < lines.size(); ++i, ++next) {
@@ -249,7 +249,7 @@ TEST(FixedTexts, NoLineOfRunningTextBeginsWithAMarkKeptOffTheLineStart) {
       lines.emplace_back("verdict " + std::to_string(v + 1) + " line " + std::to_string(i + 1),
                          assessment::prose::kVerdicts[v][i]);
   for (int i = 0; i < 16; ++i) lines.emplace_back("essay " + std::to_string(i + 1), reading::prose::kEssay[i]);
-  for (int n = 1; n <= quiz::kQuestions; ++n) {
+  for (int n = 1; n <= kQuestions; ++n) {
     const auto screen = quiz::question_screen(n);
     for (std::size_t i = 0; i < screen.size(); ++i)
       lines.emplace_back("screen " + std::to_string(n) + " line " + std::to_string(i + 1), screen[i].text);
@@ -269,7 +269,7 @@ TEST(FixedTexts, QuestionBankLinesEndTheirSentenceUnlessItRunsOn) {
   // is cut after its first part; row 10 holds its closing words.
   const std::pair<int, int> running_on[] = {{6, 2},  {7, 1},  {8, 1},  {9, 1},  {10, 1}, {15, 1},
                                             {18, 1}, {19, 1}, {19, 2}, {20, 2}, {20, 4}};
-  for (int n = 1; n <= quiz::kQuestions; ++n) {
+  for (int n = 1; n <= kQuestions; ++n) {
     const auto lines = quiz::question_screen(n);
     for (std::size_t i = n == 20 ? 1 : 0; i < lines.size(); ++i) {  // past the final-question marker
       SCOPED_TRACE("screen " + std::to_string(n) + " line " + std::to_string(i + 1));

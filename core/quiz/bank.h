@@ -5,12 +5,11 @@
 #include <span>
 
 #include "console/types.h"
+#include "screen/screen.h"
 
 namespace kettochi::quiz {
 
-inline constexpr int kQuestions = 20;
-
-// Lines of question screen n (1 to 20), in the order they are typed.
+// Lines of question screen n (1 to kQuestions), in the order they are typed.
 std::span<const console::Line> question_screen(int n);
 
 }  // namespace kettochi::quiz

@@ -8,6 +8,10 @@
 
 namespace kettochi {
 
+// The number of questions of the quiz: the bank has a screen for each, and
+// the report counts them.
+inline constexpr int kQuestions = 20;
+
 enum class ScreenId {
   kMainMenu,
   kPreface,

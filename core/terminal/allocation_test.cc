@@ -13,21 +13,16 @@
 #include "terminal/driver.h"
 #include "terminal/terminal.h"
 #include "terminal/translation.h"
+#include "testing/scripts.h"
 #include "testing/allocation_counter.h"
 #include "testing/recording.h"
 
 namespace kettochi::terminal {
 namespace {
 
-using testing::allocations;
+using testing::whole_session;
 
-// The preface and back, the whole quiz answered "know", the essay from the
-// report's prompt, back to the menu and the closing screen.
-std::string whole_session() {
-  std::string keys = "1\r2a1";
-  for (int n = 2; n <= 20; ++n) keys += "\r1";
-  return keys + "tz4";
-}
+using testing::allocations;
 
 struct NullHost final : HostOutput {
   bool write(std::string_view bytes) override {

@@ -15,20 +15,15 @@
 #include "terminal/translation.h"
 #include "windows/fake_system.h"
 #include "windows/program.h"
+#include "testing/scripts.h"
 
 namespace kettochi::windows {
 namespace {
 
+using kettochi::testing::whole_session;
+
 using terminal::Encoding;
 using testing::FakeSystem;
-
-// The preface and back, the whole quiz answered "know", the essay from the
-// report's prompt, back to the menu and the closing screen.
-std::string whole_session() {
-  std::string keys = "1\r2a1";
-  for (int n = 2; n <= 20; ++n) keys += "\r1";
-  return keys + "tz4";
-}
 
 // What the portable terminal writes for `keys` typed on a terminal that
 // speaks `encoding`, translated, with no host at all: the keys all there from the start,
