@@ -152,7 +152,7 @@ class LayerPass {
   explicit LayerPass(terminal::Encoding encoding) : encoding_(encoding) {}
   std::uint64_t operator()(const std::vector<std::string>& writes) {
     CountingHost host;
-    terminal::Terminal term(encoding_, host, terminal::Mode::kTranslated, {}, terminal::HostKind::kStream,
+    terminal::Terminal term(encoding_, host, {}, terminal::HostKind::kStream,
                             terminal::Sending::kGathered);
     const std::vector<bool>& pauses = recorded().pause_after;
     const bool marked = &writes == &recorded_writes();

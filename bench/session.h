@@ -56,7 +56,7 @@ class CountingHost final : public terminal::HostOutput {
 class TranslatedOutput final : public console::Output, public console::Pause {
  public:
   explicit TranslatedOutput(terminal::Encoding encoding)
-      : terminal_(encoding, host_, terminal::Mode::kTranslated, {}, terminal::HostKind::kStream,
+      : terminal_(encoding, host_, {}, terminal::HostKind::kStream,
                   terminal::Sending::kGathered) {}
   bool write(std::string_view bytes) override { return terminal_.write(bytes); }
   bool pause() override { return terminal_.flush(); }

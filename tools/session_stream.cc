@@ -81,9 +81,9 @@ int main(int argc, char** argv) {
 #endif
   Stdout out;
   using terminal::Encoding;
-  using terminal::Mode;
-  terminal::Terminal term(utf8 ? Encoding::kUtf8 : Encoding::kShiftJis, out,
-                          utf8 || shift_jis ? Mode::kTranslated : Mode::kPassThrough);
+  using terminal::Shown;
+  terminal::Terminal term(utf8 ? Shown(Encoding::kUtf8) : shift_jis ? Shown(Encoding::kShiftJis) : Shown::passed_through(),
+                          out);
   StdinKeys keys(term);
   NoPause pause;
   console::Console con(term, keys, pause);

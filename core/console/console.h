@@ -53,18 +53,20 @@ class Keys {
  public:
   virtual ~Keys() = default;
   virtual std::optional<std::uint8_t> read() = 0;
-  // Before a read: the keys it takes, for a host that shows keys to press (a
-  // page on a touch screen). Other keys are read as well; the console's
-  // stream does not change. Hosts without such keys ignore it.
-  virtual void offer(std::span<const Offer> keys) { static_cast<void>(keys); }
-  // What the screen shows, for a host that gives it to readers: the whole
-  // screen, or (`more`) what is added to the screen the last whole one was
-  // said for, in place of what was added before. Hosts without readers
-  // ignore it.
-  virtual void say(std::span<const Passage> passages, bool more) {
-    static_cast<void>(passages);
-    static_cast<void>(more);
-  }
+};
+
+// What a host gives its readers besides the screen's bytes; the console's
+// stream does not change. A host without touch keys or readers has none.
+class Readers {
+ public:
+  virtual ~Readers() = default;
+  // Before a read: the keys it takes, for keys to press on a touch screen.
+  // Other keys are read as well.
+  virtual void offer(std::span<const Offer> keys) = 0;
+  // What the screen shows, for a screen reader, a voice, large type or a
+  // print: the whole screen, or (`more`) what is added to the screen the last
+  // whole one was said for, in place of what was added before.
+  virtual void say(std::span<const Passage> passages, bool more) = 0;
 };
 
 // The typewriter's wait after each byte pair. Returns false when the program
@@ -88,7 +90,10 @@ inline constexpr std::string_view kRestoreText = "[>1l";
 
 class Console {
  public:
-  Console(Output& out, Keys& keys, Pause& pause) : out_(out), keys_(keys), pause_(pause) {}
+  Console(Output& out, Keys& keys, Pause& pause, Readers& readers)
+      : out_(out), keys_(keys), pause_(pause), readers_(readers) {}
+  // No readers.
+  Console(Output& out, Keys& keys, Pause& pause);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -106,10 +111,10 @@ class Console {
   void hide_function_keys();          // ESC, then the set-up text
   void show_function_keys();          // ESC, then the restore text
 
-  // The keys the next read takes, handed to the keys' host; writes nothing.
+  // The keys the next read takes, for the readers; writes nothing.
   void offer_keys(std::span<const Offer> keys);
-  // What the screen shows, for readers, handed to the keys' host; writes
-  // nothing. say_more: what a screen adds to a screen another one drew.
+  // What the screen shows, for the readers; writes nothing. say_more: what a
+  // screen adds to a screen another one drew.
   void say(std::span<const Passage> passages);
   void say_more(std::span<const Passage> passages);
   // Key codes 0 to 255, or -1 once the program must end.
@@ -128,6 +133,7 @@ class Console {
   Output& out_;
   Keys& keys_;
   Pause& pause_;
+  Readers& readers_;
   bool stopped_ = false;
 };
 

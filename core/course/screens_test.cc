@@ -229,7 +229,7 @@ TEST(Program, ANulKeyIsEchoedAsNothingAndTakenAsAWrongKey) {
     // The screen as it was before the key, cursor and all.
     const ConsoleScreen before = screen_of(s.substr(0, read));
     const ConsoleScreen after = screen_of(s);
-    EXPECT_EQ(after.grid().dump(), before.grid().dump());
+    EXPECT_EQ(after.dump(), before.dump());
     EXPECT_EQ(after.cursor(), before.cursor());
     EXPECT_EQ(after.rendition(), before.rendition());
     for (const terminal::Encoding e : {terminal::Encoding::kUtf8, terminal::Encoding::kShiftJis, terminal::Encoding::kEucJp}) {

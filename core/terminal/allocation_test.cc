@@ -93,7 +93,7 @@ struct Repainting final : console::Output {
 std::uint64_t session_allocations(const Made& made, const std::string& keys, int repaint_every = 0,
                                   bool notice = false) {
   NullHost host;
-  Terminal term(made.encoding, host, made.mode, {}, notice ? HostKind::kTerminal : HostKind::kStream, made.sending);
+  Terminal term(Shown(made.mode, made.encoding), host, {}, notice ? HostKind::kTerminal : HostKind::kStream, made.sending);
   Repainting out(term, repaint_every, notice);
   Script script(keys);
   Flushing flushing(term);
@@ -175,10 +175,9 @@ TEST(Allocations, NoneForAWholeSessionThroughTheDriver) {
       SCOPED_TRACE(std::string(made.name) + (script ? ", a script" : ", typed"));
       TimedHost host(keys);
       Driver::Setup setup;
-      setup.mode = made.mode;
       setup.kind = HostKind::kTerminal;
       setup.resize_settles = std::chrono::milliseconds(100);
-      Driver driver(host, made.encoding, setup);
+      Driver driver(host, Shown(made.mode, made.encoding), setup);
       if (script) driver.keys_from_a_script();
       console::Console con(driver, driver, driver);
       Session session(con);

@@ -88,11 +88,8 @@ class Driver final : public console::Output, public console::Keys, public consol
   };
   // How the host's terminal is shown, and what its system needs.
   struct Setup {
-    Mode mode = Mode::kTranslated;
     Display display{};
     HostKind kind = HostKind::kStream;
-    // The typewriter's pause.
-    Clock::duration pause = kTypewriterPause;
     // A change of the window's size is painted once no other came for this
     // long, so that a storm of changes (a window dragged larger) paints once;
     // at once where the host's system gathers the changes itself.
@@ -105,7 +102,7 @@ class Driver final : public console::Output, public console::Keys, public consol
   // painted again.
   static constexpr std::chrono::milliseconds kResizeSettles{100};
 
-  Driver(Host& host, Encoding encoding, const Setup& setup);
+  Driver(Host& host, Shown shown, const Setup& setup);
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
 

@@ -35,8 +35,6 @@ class Pacing {
     return due;
   }
 
-  [[nodiscard]] Clock::duration step() const { return step_; }
-
  private:
   Clock::duration step_;
   std::optional<Clock::time_point> deadline_;

@@ -115,7 +115,7 @@ struct Outcome {
 
 Outcome run_program(ScriptedPage& page, testing::HostRecorder& out) {
   WebHost host(page, out);
-  console::Console con(host.output(), host, host);
+  console::Console con(host.output(), host, host, host);
   Session session(con);
   Outcome r;
   course::run(session, Next{ScreenId::kMainMenu}, [&](const Next& ran, const Next&) {

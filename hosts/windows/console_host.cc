@@ -76,9 +76,8 @@ constexpr std::u16string_view kCannotWrite = u"kettochi: cannot write to standar
 
 ConsoleHost::ConsoleHost(System& system, terminal::Encoding encoding, terminal::Mode mode,
                          terminal::Display display)
-    : system_(system), driver_(link_, encoding, [&] {
+    : system_(system), driver_(link_, terminal::Shown(mode, encoding), [&] {
         terminal::Driver::Setup setup;
-        setup.mode = mode;
         setup.display = display;
         setup.kind = system.output_mode() ? terminal::HostKind::kConsoleWindow : terminal::HostKind::kStream;
         // A console's keys wait in the console while the program pauses; a

@@ -41,7 +41,7 @@ Portable portable_stream(std::string_view keys, Encoding encoding = Encoding::kU
                          terminal::Mode mode = terminal::Mode::kTranslated) {
   struct Run final : terminal::HostOutput, console::Keys, console::Pause {
     Run(std::string_view k, Encoding e, terminal::HostKind kind, terminal::Mode mode)
-        : keys(k), term(e, *this, mode, {}, kind, terminal::Sending::kGathered) {
+        : keys(k), term(terminal::Shown(mode, e), *this, {}, kind, terminal::Sending::kGathered) {
       if (kind == terminal::HostKind::kStream) term.keys_from_a_script();
     }
     // As much as a read of 4096 bytes the keys' queue has room for.
