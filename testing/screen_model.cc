@@ -66,16 +66,27 @@ void Grid::scroll(const console::Rendition& r) {
 
 // The console.
 
-Cell ConsoleScreen::at(int r, int c) const {
-  const console::Screen::Cell& cell = screen_.at(r, c);
-  if (cell.width == 0) return {"", cell.rendition()};
-  char32_t u = cell.width == 2 ? charset::decode_pair(static_cast<unsigned char>(cell.code >> 8),
-                                                      static_cast<unsigned char>(cell.code))
-                               : charset::decode_single(static_cast<unsigned char>(cell.code));
-  if (u == 0) u = cell.width == 2 ? U'〓' : U'?';
-  Cell out{"", cell.rendition(), cell.code};
-  charset::append_utf8(out.text, u);
-  return out;
+const Cell& ConsoleScreen::at(int r, int c) const {
+  if (!read_) {
+    for (int row = 1; row <= kRows; ++row) {
+      for (int col = 1; col <= kColumns; ++col) {
+        const console::Screen::Cell& cell = screen_.at(row, col);
+        console::Screen::Cell& last = read_cells_[row - 1][col - 1];
+        if (cell.code == last.code && cell.width == last.width && cell.look == last.look) continue;
+        last = cell;
+        Cell& out = text_.at(row, col);
+        out = {"", cell.rendition(), cell.width == 0 ? ' ' : cell.code};
+        if (cell.width == 0) continue;
+        char32_t u = cell.width == 2 ? charset::decode_pair(static_cast<unsigned char>(cell.code >> 8),
+                                                            static_cast<unsigned char>(cell.code))
+                                     : charset::decode_single(static_cast<unsigned char>(cell.code));
+        if (u == 0) u = cell.width == 2 ? U'〓' : U'?';
+        charset::append_utf8(out.text, u);
+      }
+    }
+    read_ = true;
+  }
+  return text_.at(r, c);
 }
 
 std::string ConsoleScreen::text(int r, int from, int to) const {

@@ -56,12 +56,16 @@ class ConsoleScreen final : private console::StreamHandler {
   explicit ConsoleScreen(std::string_view bytes) : ConsoleScreen() { feed(bytes); }
   ConsoleScreen(const ConsoleScreen& other)
       : bells(other.bells), clears(other.clears), screen_(other.screen_), parser_(*this, other.parser_) {}
+  // (Its text is read again from the cells.)
   ConsoleScreen& operator=(const ConsoleScreen&) = delete;
 
-  void feed(std::string_view bytes) { parser_.feed(bytes); }
+  void feed(std::string_view bytes) {
+    parser_.feed(bytes);
+    read_ = false;
+  }
   // The cell as text: what the console shows for its code ("〓" for a pair,
   // "?" for a byte, that stands for nothing).
-  [[nodiscard]] Cell at(int r, int c) const;
+  [[nodiscard]] const Cell& at(int r, int c) const;
   // Row as text, the right halves of wide characters left out.
   [[nodiscard]] std::string row(int r) const { return text(r, 1, console::kColumns); }
   [[nodiscard]] std::string text(int r, int from, int to) const;
@@ -80,6 +84,11 @@ class ConsoleScreen final : private console::StreamHandler {
 
   console::Screen screen_;
   console::StreamParser parser_;
+  // The cells as text, read again after a feed when first asked for (those
+  // that changed since they were last read).
+  mutable Grid text_;
+  mutable std::array<std::array<console::Screen::Cell, console::kColumns>, console::kRows> read_cells_{};
+  mutable bool read_ = false;
 };
 
 class HostScreen {

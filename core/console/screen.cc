@@ -4,11 +4,6 @@
 
 namespace kettochi::console {
 
-Rendition Screen::Cell::rendition() const {
-  return Rendition{look & 7,          look >> 3 & 7,          (look & 1 << 6) != 0,
-                   (look & 1 << 7) != 0, (look & 1 << 8) != 0, (look & 1 << 9) != 0};
-}
-
 std::uint16_t Screen::pack(const Rendition& r) {
   return static_cast<std::uint16_t>((r.fg & 7) | (r.bg & 7) << 3 | r.bold << 6 | r.underline << 7 | r.blink << 8 |
                                     r.reverse << 9);

@@ -26,7 +26,10 @@ class Screen final : public StreamHandler {
     // 1, or 2 for a wide character, whose right half follows with width 0.
     std::uint8_t width = 1;
 
-    [[nodiscard]] Rendition rendition() const;
+    [[nodiscard]] constexpr Rendition rendition() const {
+      return {look & 7, look >> 3 & 7, (look & 1 << 6) != 0, (look & 1 << 7) != 0, (look & 1 << 8) != 0,
+              (look & 1 << 9) != 0};
+    }
     // A space in the normal rendition, as an erase leaves it.
     [[nodiscard]] bool blank() const { return code == ' ' && look == kNormal; }
   };
