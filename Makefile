@@ -143,7 +143,7 @@ windows: $(MINGW_BUILD)/build.ninja
 windows-test: $(TEST_DEPS_STAMP) $(WINDOWS_DEPS_STAMP)
 	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) release
 	$(call with_tests,$(MINGW_BUILD),windows)
-	$(BUILD_PRESET) release --target kettochi
+	$(BUILD_PRESET) release --target kettochi session_stream
 	$(BUILD_PRESET) windows
 	@sh hosts/windows/wine.sh $(MINGW_BUILD)/kettochi.exe --version >/dev/null 2>&1
 	$(TEST_PRESET) windows
@@ -202,7 +202,7 @@ serve: web
 # The tests' native tool needs the build with its tests.
 web-test: $(TEST_DEPS_STAMP) web
 	$(call with_tests,$(BUILD),release)
-	$(BUILD_PRESET) release --target session_screens
+	$(BUILD_PRESET) release --target session_screens session_stream
 	KETTOCHI_BUILD=$(BUILD) node --test --test-concurrency=$(WEB_TEST_JOBS) $(WEB_TESTS)
 
 # The page's figures in BENCHMARKS.md (in Chromium, and the first drawn menu
@@ -269,6 +269,7 @@ bench:
 bench-windows: windows program
 	$(CONFIGURE) static
 	$(BUILD_PRESET) static --target kettochi
+	$(BUILD_PRESET) release --target session_stream
 	python3 hosts/windows/bench.py $(BUILD)/kettochi $(MINGW_BUILD)/kettochi.exe $(MINGW_BUILD)/kettochi-$(VERSION)-windows-x64.zip \
 	  $(STATIC_BUILD)/kettochi
 
@@ -284,6 +285,7 @@ cp932-table: $(DEPS_STAMP)
 .PHONY: screenshots
 screenshots: program
 	@$(MAKE) --no-print-directory deps DEPS=--screenshots
+	$(BUILD_PRESET) release --target session_stream
 	sh tools/screenshots.sh $(BUILD)/kettochi
 
 # The build folders; web/node_modules stays (npm ci puts it back only when

@@ -14,10 +14,7 @@
 
 namespace kettochi::bench {
 
-// A whole session typed ahead: the preface and back with Return, the quiz
-// menu, the twenty questions each answered "know" with Return between them,
-// the essay from the prompt under the score report, back to the menu with
-// "z", and the closing screen with "4".
+// A whole session typed ahead: the tests' (testing::whole_session()).
 std::string full_session_keys();
 
 // Discards everything.

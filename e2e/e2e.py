@@ -25,6 +25,9 @@ from typing import NamedTuple, Optional
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+# The scenarios take the course's facts from the binary under test.
+if len(sys.argv) > 1:
+    os.environ.setdefault("KETTOCHI_E2E_BINARY", os.path.abspath(sys.argv[1]))
 from pane import Pane, Timeout  # noqa: E402
 from scenarios import SCENARIOS  # noqa: E402
 from screen import differences, differences_from_console  # noqa: E402

@@ -435,9 +435,9 @@ TEST(Terminal, TheScreensNeedEightyColumnsAndTwentyFourRows) {
   // keys at a question and at the wait between two, the prompt under the
   // report, the essay by every way, the quiz again, the closing screen.
   std::string keys = "x1q\r2xa51";
-  for (int i = 2; i <= 20; ++i) keys += std::string(i == 2 ? "\rx\r" : "\r") + (i % 2 ? "1" : "0");
+  for (int i = 2; i <= kQuestions; ++i) keys += std::string(i == 2 ? "\rx\r" : "\r") + (i % 2 ? "1" : "0");
   keys += "Ttkz3z2bz2a0";
-  for (int i = 2; i <= 20; ++i) keys += "\r0";
+  for (int i = 2; i <= kQuestions; ++i) keys += "\r0";
   keys += "w4";
   testing::Rig rig(keys);
   course::run(rig.session);

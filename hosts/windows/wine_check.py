@@ -4,7 +4,7 @@
     hosts/windows/wine_check.py LINUX_KETTOCHI KETTOCHI_EXE ZIP
 
 For every whole-session key script of the tests (the fuzzers' program seeds,
-and the whole session of the benchmarks), the exe with the keys piped in must
+and the tests' whole session, as the program states it), the exe with the keys piped in must
 write byte for byte what the Linux program writes for the same keys in a
 UTF-8 locale, and end with the same status, 0; and so with the options
 --shift-jis, --pass-through and --quiet --no-blink, for the scripts that end
@@ -22,6 +22,7 @@ pseudo-terminal, which wine makes a console. The zip holds that exe,
 README.txt in Japanese and English and LICENSE.txt, as Notepad reads them.
 """
 import concurrent.futures
+import json
 import os
 import pty
 import re
@@ -46,8 +47,16 @@ SHORT_RUNS = 10            # of each, with and without --pass-through
 SHORT_LIMIT_SECONDS = 60   # each takes about 2 s under wine
 
 
+FACTS = None  # the course's facts as the Linux program states them (main() reads them)
+
+
+def program_facts(linux):
+    tool = os.path.join(os.path.dirname(os.path.abspath(linux)), "session_stream")
+    return json.loads(subprocess.run([tool, "--facts"], capture_output=True, check=True, timeout=60).stdout)
+
+
 def whole_session():
-    return b"1\r2a1" + b"\r1" * 19 + b"tz4"
+    return FACTS["whole_session"].encode()
 
 
 def scripts():
@@ -317,6 +326,8 @@ def main():
     if len(sys.argv) != 4:
         raise SystemExit(__doc__)
     linux, exe, zip_path = sys.argv[1:4]
+    global FACTS
+    FACTS = program_facts(linux)
     failures = 0
 
     def report(what, faults):

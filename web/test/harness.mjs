@@ -10,6 +10,7 @@ import assert from 'node:assert/strict';
 import test from 'node:test';
 import { chromium } from 'playwright-core';
 import { serve } from '../tools/serve.mjs';
+import { programFacts } from '../tools/program-facts.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const root = resolve(here, '..', '..');
@@ -20,6 +21,9 @@ export const build = resolve(root, process.env.KETTOCHI_BUILD || 'build');
 export const readersDir = join(build, 'web');
 export const pageDir = join(build, 'web-test');
 const sessionScreens = join(build, 'web-host', 'session_screens');
+// The course's facts as the program states them: the number of questions,
+// the pause, the preface's pairs (web/tools/program-facts.mjs).
+export const facts = programFacts(build);
 
 // ---- The native program.
 

@@ -15,6 +15,7 @@ import { dirname, join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { pathToFileURL } from 'node:url';
 import { launch } from '../test/harness.mjs';
+import { programFacts, withWaits } from './program-facts.mjs';
 import { serve } from './serve.mjs';
 
 const dir = resolve(process.argv[2] || 'build/web');
@@ -32,6 +33,8 @@ const served = `http://127.0.0.1:${server.address().port}/`;
 const file = pathToFileURL(join(driven, 'kettochi.html')).href;
 const browser = await launch();
 const figures = { runs };
+// The pause and the number of questions, as the program has them.
+const { pause_ms: PAUSE, questions } = programFacts(dirname(dir));
 
 async function fresh(url) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
@@ -159,7 +162,7 @@ figures.firstCell = { served: await firstCell(served), file: await firstCell(fil
 }
 
 // ---- The typed preface: its wall time over its nominal pauses; beside it,
-// the same number of plain 10 ms timers one after the other in the same page.
+// the same number of plain timers of the pause one after the other in the same page.
 {
   const preface = [];
   const plain = [];
@@ -173,13 +176,13 @@ figures.firstCell = { served: await firstCell(served), file: await firstCell(fil
     const p = await page.evaluate(() => window.kettochiPage.pauses);
     // From the key typed to the last of the preface drawn, over its pauses.
     const k = await page.evaluate(() => window.kettochiPage.drawnAt - window.kettochiPage.keyAt);
-    preface.push({ count: p.count, wall: k, ratio: k / (p.count * 10) });
-    plain.push(await page.evaluate((n) => new Promise((done) => {
+    preface.push({ count: p.count, wall: k, ratio: k / (p.count * PAUSE) });
+    plain.push(await page.evaluate(([n, pause]) => new Promise((done) => {
       const start = performance.now();
       let left = n;
-      const next = () => (--left ? setTimeout(next, 10) : done((performance.now() - start) / (n * 10)));
-      setTimeout(next, 10);
-    }), p.count));
+      const next = () => (--left ? setTimeout(next, pause) : done((performance.now() - start) / (n * pause)));
+      setTimeout(next, pause);
+    }), [p.count, PAUSE]));
     await context.close();
   }
   figures.preface = {
@@ -221,7 +224,7 @@ async function idleCost(keys, url = served, blurred = false) {
 }
 figures.idle = {
   menu: await idleCost(''),
-  report: await idleCost('2a' + '1\r'.repeat(19) + '1'),
+  report: await idleCost('2a' + withWaits('1'.repeat(questions))),
   'menu, the screen not focused': await idleCost('', served, true),
   'for comparison, a page of one paragraph': await idleCost('', 'data:text/html,<p>kettochi</p>'),
   'for comparison, a page with a focused text field': await idleCost('', 'data:text/html,<textarea autofocus></textarea>'),
@@ -243,7 +246,7 @@ console.log(`menu painted, served: median ${range(f.served.menu)}, one file: ${r
 const m = figures.menuPainted;
 console.log(`the whole menu painted, served: median ${m.median.toFixed(0)} ms; a page of one paragraph's first contentful paint: ${m.paragraph.toFixed(0)} ms; ratio ${m.ratio.toFixed(2)}, ${runs} runs each in turns`);
 const p = figures.preface;
-console.log(`preface, from the key typed to the last pair drawn: ${p.pauses} pauses, wall/nominal ${p.ratio.toFixed(4)} median (worst ${p.worst.toFixed(4)}), ${p.wall.toFixed(0)} ms; plain chained 10 ms timers: ${p.plainTimers.toFixed(4)}`);
+console.log(`preface, from the key typed to the last pair drawn: ${p.pauses} pauses, wall/nominal ${p.ratio.toFixed(4)} median (worst ${p.worst.toFixed(4)}), ${p.wall.toFixed(0)} ms; plain chained ${PAUSE} ms timers: ${p.plainTimers.toFixed(4)}`);
 for (const [where, c] of Object.entries(figures.idle)) {
   console.log(`idle, ${where}: main thread CPU ${c.cpuMsPerSecond.toFixed(3)} ms/s, tasks ${c.taskMsPerSecond.toFixed(3)} ms/s, script ${c.scriptMsPerSecond.toFixed(3)} ms/s, ${c.layouts} layouts, ${c.styleRecalcs} style recalculations in 5 s`);
 }
