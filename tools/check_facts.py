@@ -76,7 +76,8 @@ QUESTION_COUNT = [
     # name, "3-question.png"), "the twentieth answer"
     re.compile(r"(?<![\w/-])(\d+|[a-z]+(?:-[a-z]+)?)[- ]questions?\b(?!\.)", re.I),
     re.compile(r"\b([a-z]+(?:-[a-z]+)?ieth|\d+th) (?:answer|question)", re.I),
-    re.compile(r"([一二三四五六七八九十]+|[0-9０-９]+)問"),
+    # "二十問", not "十三問目" nor "第三問" (the thirteenth, the third)
+    re.compile(r"(?<!第)([一二三四五六七八九十]+|[0-9０-９]+)問(?!目)"),
 ]
 # The typewriter's pause: any "N ms" in a sentence about the typewriter's
 # pairs.
