@@ -169,6 +169,8 @@ cross: $(TEST_DEPS_STAMP) $(WASM_BUILD)/build.ninja $(MINGW_BUILD)/build.ninja
 # browser is ever downloaded.
 WEB_OUT       ?= $(BUILD)/web
 WEB_TEST_JOBS ?= 4
+# Each test of the page's is failed after five minutes, in ms.
+WEB_TEST_TIMEOUT ?= 300000
 # The longest walks through the program first, so that they run side by side.
 WEB_LONG_TESTS = $(wildcard web/test/engine-*.test.mjs) web/test/phone.test.mjs $(wildcard web/test/quiz-*.test.mjs)
 WEB_TESTS      = $(WEB_LONG_TESTS) $(filter-out $(WEB_LONG_TESTS),$(wildcard web/test/*.test.mjs))
@@ -203,7 +205,7 @@ serve: web
 web-test: $(TEST_DEPS_STAMP) web
 	$(call with_tests,$(BUILD),release)
 	$(BUILD_PRESET) release --target session_screens session_stream
-	KETTOCHI_BUILD=$(BUILD) node --test --test-concurrency=$(WEB_TEST_JOBS) $(WEB_TESTS)
+	KETTOCHI_BUILD=$(BUILD) node --test --test-concurrency=$(WEB_TEST_JOBS) --test-timeout=$(WEB_TEST_TIMEOUT) $(WEB_TESTS)
 
 # The page's figures in BENCHMARKS.md (in Chromium, and the first drawn menu
 # in each engine), and its pictures in docs/screenshots/;

@@ -38,12 +38,13 @@ for mode in sjis utf8; do
   flag=; [ $mode = utf8 ] && flag=--utf8
   # Each must reach the closing screen: exit 0, not 3 (the keys ran out).
   code=0
-  "$native" $flag < "$work/keys" > "$work/native.$mode" || code=$?
+  # Each run bounded: a session that hangs fails.
+  timeout -k 10 300 "$native" $flag < "$work/keys" > "$work/native.$mode" || code=$?
   if [ $code -ne 0 ]; then
     echo "cross-check ($mode): the native session_stream exited with $code" >&2
     exit 1
   fi
-  node --experimental-wasi-unstable-preview1 --no-warnings "$here/run-wasi.mjs" "$wasm" $flag \
+  timeout -k 10 300 node --experimental-wasi-unstable-preview1 --no-warnings "$here/run-wasi.mjs" "$wasm" $flag \
     < "$work/keys" > "$work/wasm.$mode" || code=$?
   if [ $code -ne 0 ]; then
     echo "cross-check ($mode): the wasm32-wasi session_stream exited with $code" >&2

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "course/closing.h"
 #include "testing/pty.h"
 
 namespace {
@@ -74,13 +75,19 @@ TEST(Terminal, RawWhileRunningExactlyAsTheTableSaysAndRestoredAfterTheClosingScr
           << "bracketed paste on, before the first screen";
       c.send("4");
     } else {
-      ASSERT_TRUE(c.send("4")) << "the program reads no key from the terminal";
-      c.read_until("", 100);
+      // Typed on the terminal while the program waits for its script: no
+      // closing screen follows, only the end of the script.
+      ASSERT_TRUE(c.send("4"));
+      ASSERT_TRUE(c.asleep_in_a_wait());
       EXPECT_TRUE(c.unchanged());
       c.close_input();
     }
     const int status = c.wait(10000);
     EXPECT_TRUE(exited_with(status, 0)) << status;
+    if (k.setup.pipe_input) {
+      EXPECT_EQ(c.output().find(kettochi::course::kFace), std::string::npos)
+          << "the program reads no key from the terminal";
+    }
     EXPECT_EQ(settings_difference(c.settings(), c.before()), "") << "after the end";
     EXPECT_TRUE(c.output().ends_with(way_out(k.setup.way)));
   }

@@ -26,6 +26,8 @@ import json
 import os
 import pty
 import re
+import select
+import signal
 import struct
 import subprocess
 import sys
@@ -45,6 +47,7 @@ SESSIONS_AT_ONCE = 8  # each the Linux program and the exe side by side, mostly 
 SHORT_SCRIPTS = ("end_at_once", "keys_run_out", "menus", "ctrl_c_in_the_preface")
 SHORT_RUNS = 10            # of each, with and without --pass-through
 SHORT_LIMIT_SECONDS = 60   # each takes about 2 s under wine
+WHOLE_LIMIT_SECONDS = 1800  # the whole check; each run has its own limit too
 
 
 FACTS = None  # the course's facts as the Linux program states them (main() reads them)
@@ -125,7 +128,10 @@ def console_tests(tests_exe):
                          stdin=terminal, stdout=terminal, stderr=terminal, cwd=folder, env=env)
     os.close(terminal)
     seen = b""
-    while True:  # what the tests write, read so that the terminal never fills
+    deadline = time.time() + 120
+    while time.time() < deadline:  # what the tests write, read so that the terminal never fills
+        if not select.select([controller], [], [], max(0.0, deadline - time.time()))[0]:
+            break
         try:
             chunk = os.read(controller, 4096)
         except OSError:
@@ -133,6 +139,8 @@ def console_tests(tests_exe):
         if not chunk:
             break
         seen += chunk
+    if p.poll() is None and time.time() >= deadline:
+        p.kill()
     code = p.wait(timeout=120)
     os.close(controller)
     if not os.path.exists(results):
@@ -326,6 +334,12 @@ def main():
     if len(sys.argv) != 4:
         raise SystemExit(__doc__)
     linux, exe, zip_path = sys.argv[1:4]
+
+    def out_of_time(*_):
+        print(f"FAIL the wine check did not end within {WHOLE_LIMIT_SECONDS} s", flush=True)
+        os._exit(1)
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.alarm(WHOLE_LIMIT_SECONDS)
     global FACTS
     FACTS = program_facts(linux)
     failures = 0
