@@ -103,6 +103,7 @@ std::uint64_t session_allocations(const Made& made, const std::string& keys, int
   course::run(session);
   term.finish();
   const std::uint64_t made_now = allocations() - before;
+  EXPECT_FALSE(con.stopped()) << "the keys led to the closing screen";
   EXPECT_GT(host.received, 10000u);
   if (repaint_every) {
     EXPECT_GT(out.repaints, 50);
@@ -176,7 +177,7 @@ TEST(Allocations, NoneForAWholeSessionThroughTheDriver) {
       TimedHost host(keys);
       Driver::Setup setup;
       setup.kind = HostKind::kTerminal;
-      setup.resize_settles = std::chrono::milliseconds(100);
+      setup.resize_settles = Driver::kResizeSettles;
       Driver driver(host, Shown(made.mode, made.encoding), setup);
       if (script) driver.keys_from_a_script();
       console::Console con(driver, driver, driver);
@@ -184,8 +185,10 @@ TEST(Allocations, NoneForAWholeSessionThroughTheDriver) {
       const std::uint64_t before = allocations();
       driver.start({80, 25});
       course::run(session);
+      const bool ended_by_itself = !con.stopped();
       driver.finish();
       EXPECT_EQ(allocations() - before, 0u);
+      EXPECT_TRUE(ended_by_itself) << "the keys led to the closing screen";
       EXPECT_GT(host.received, 10000u);
       EXPECT_GT(host.waits, 1000);
       EXPECT_EQ(host.next, keys.size()) << "every key read";
@@ -218,6 +221,7 @@ TEST(Allocations, NoneForTheSizeNoticeInEveryEncoding) {
 TEST(Allocations, NonePerWriteInTheTranslationOnceItsBufferHasGrown) {
   testing::Rig rig(whole_session());
   course::run(rig.session);
+  ASSERT_FALSE(rig.con.stopped()) << "the keys led to the closing screen";
   ASSERT_GT(rig.rec.writes.size(), 1000u);
   for (const Encoding e : {Encoding::kUtf8, Encoding::kShiftJis, Encoding::kEucJp}) {
     Translation layer(e);

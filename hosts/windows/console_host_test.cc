@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "screen/screen.h"
 #include "course/program.h"
+#include "terminal/pacing.h"
 #include "terminal/terminal.h"
 #include "terminal/translation.h"
 #include "windows/fake_system.h"
@@ -159,7 +160,7 @@ TEST(WindowsProgram, AConsoleGetsTheSameBytesWithEscapesOnAndItsCodePage) {
     for (const FakeSystem::Wait& w : sys.waits) {
       if (w.for_input) continue;
       ++pauses;
-      EXPECT_EQ(w.milliseconds, 10) << "the typewriter's pause";
+      EXPECT_EQ(w.milliseconds, terminal::kTypewriterPause.count()) << "the typewriter's pause";
     }
     EXPECT_EQ(pauses, want.pauses);
     const std::uint32_t code_page = e == Encoding::kUtf8 ? kUtf8CodePage : kShiftJisCodePage;
