@@ -1,13 +1,9 @@
-// Screens as a person would see them, 80 by 25 cells, for tests.
-//
-// ConsoleScreen is fed console bytes and reads the console's own screen
-// (console/screen.h) as text.
-// HostScreen is fed what the translation sends and behaves like an
-// xterm-class terminal: additive SGR, erase without homing, a pending wrap at
-// the last column, and East Asian Ambiguous characters one or two columns
-// wide as configured. A Shift-JIS or EUC-JP host reads its bytes as a
-// converter such as luit does (testing/host_charsets.h), then places the
-// characters as an xterm does.
+// Screens as a person would see them, 80 by 25 cells of text, for tests.
+// ConsoleScreen reads the console's own screen (console/screen.h). HostScreen
+// is an xterm of its own making, never the program's code: additive SGR,
+// erase without homing, a pending wrap at the last column, ambiguous
+// characters one or two columns wide, Shift-JIS and EUC-JP read as luit
+// reads them (testing/host_charsets.h).
 #pragma once
 
 #include <array>

@@ -1,5 +1,6 @@
 // The console: the operations every screen uses, each sending its exact bytes
-// through one writer before it returns, and the keys and pause behind them.
+// before it returns, over three small interfaces a host gives it (output,
+// keys, pause) and one it may (readers). It knows no host.
 #pragma once
 
 #include <cstdint>

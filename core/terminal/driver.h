@@ -1,14 +1,8 @@
-// What every host does with the portable terminal, in one place: the
-// console's output, keys and pause over a host's system that only moves
-// bytes, waits and tells the time (`Host`). The driver keeps the order of
-// the terminal's calls: the typing wait after what may begin a longer key
-// (a paste's, longer), the keys taken in as far as the queue has room for a
-// script of keys, the size notice's hold, the typewriter's pause to a
-// running deadline, the window's changes of size painted once they settle,
-// the keys already typed looked at before a gathered screen goes out, and
-// what was gathered handed to the host before every wait.
-//
-// Portable: it only reckons with what the host tells it.
+// The console's output, keys and pause for every host, over a `Host` that
+// only moves bytes, waits and tells the time. One order of waits for all:
+// the typing wait, a script's keys never dropped, the size notice's hold,
+// the pause to a running deadline, resizes painted once settled, and what
+// was gathered sent before every wait.
 #pragma once
 
 #include <array>

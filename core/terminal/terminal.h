@@ -1,9 +1,7 @@
-// The console on a host, whatever the host is: a POSIX terminal, a web page,
-// a Windows console. The console's bytes go out through the translation for
-// the host's encoding (UTF-8, Shift-JIS or EUC-JP), or, passed through,
-// unchanged to a host that is the console's own; the bytes the host's
-// keyboard sends come back as the console's key codes. A host adds only what is its own: moving bytes, waiting for
-// them, the pause, and giving its terminal back.
+// The console on any host: its bytes out, translated for the host's
+// encoding or passed through; the host's typed bytes in, as the console's
+// keys; the size notice; every way out. It only reckons: the driver
+// (driver.h) waits and paces it, the host moves the bytes.
 #pragma once
 
 #include <array>
