@@ -340,7 +340,7 @@ TEST(ReadingText, TheReportReadsInItsOwnOrderWithTheVerdictOfItsBand) {
     ASSERT_EQ(report, walked[report_at + 1].reading) << "the prompt again, not twice";
     std::vector<Kind> kinds;
     for (const auto& p : report) kinds.push_back(p.first);
-    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::kHeading, Kind::kScore, Kind::kPercentage, Kind::kBar, Kind::kScale,
+    ASSERT_EQ(kinds, (std::vector<Kind>{Kind::kHeading, Kind::kScore, Kind::kPercentage, Kind::kBar, Kind::kScale,
                                         Kind::kNumber, Kind::kText, Kind::kText, Kind::kAdvice, Kind::kVerdict,
                                         Kind::kPrompt}));
     // The fixed words: testing/golden/report-band-*.txt.

@@ -194,8 +194,8 @@ TEST(Terminal, FinishSendsTheWayOutOnceAndOnlyAfterOutput) {
   term.write(SGR("5;33") + "x");
   term.finish();
   term.finish();
+  ASSERT_EQ(host.writes.size(), 2u);
   EXPECT_EQ(host.writes.back(), "\x1b[0m");
-  EXPECT_EQ(host.writes.size(), 2u);
 }
 
 // What each mode sends around the console's bytes: at the start, when the
