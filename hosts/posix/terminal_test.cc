@@ -75,9 +75,12 @@ TEST(Terminal, RawWhileRunningExactlyAsTheTableSaysAndRestoredAfterTheClosingScr
           << "bracketed paste on, before the first screen";
       c.send("4");
     } else {
-      // Typed on the terminal while the program waits for its script: no
-      // closing screen follows, only the end of the script.
+      // Typed on the terminal while the program waits for its script: the
+      // terminal echoes it (its input is the user's, cooked), and no closing
+      // screen follows, only the end of the script.
+      const std::size_t at = c.output().size();
       ASSERT_TRUE(c.send("4"));
+      ASSERT_TRUE(c.read_until("4", 5000, at)) << "the terminal's echo";
       ASSERT_TRUE(c.asleep_in_a_wait());
       EXPECT_TRUE(c.unchanged());
       c.close_input();
