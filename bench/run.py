@@ -629,7 +629,7 @@ def main():
               f" {lu['bytes_out']} bytes out; the translation in-process: {1 / (ip['hosts']['utf8']['layer_bytes_per_s'] / 1e6):.3f} s"
               f" per console MB")
     rz = figures["resize_storm"]
-    print(f"pty, a storm of {rz['changes']} changes of size in {rz['seconds']:.0f} s at the menu: {rz['bytes']} bytes"
+    print(f"pty, a storm of {rz['changes']} changes of size in {rz['seconds']:g} s at the menu: {rz['bytes']} bytes"
           f" written, {rz['repaints']} repaint(s)")
     print(f"pty, spawn to the whole menu: {wm['kettochi_ms_median']:.2f} ms median over {wm['runs']} runs;"
           f" /bin/echo's first byte side by side: {wm['echo_ms_median']:.2f} ms;"
