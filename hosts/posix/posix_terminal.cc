@@ -607,16 +607,17 @@ bool PosixTerminal::send(std::string_view bytes) {
   bool room = out_.never_waits();
   while (done < bytes.size()) {
     if (ending()) {
-      if (finishing_) {
-        // The way out after a signal: what the terminal takes at once (a
-        // terminal that is behind, once it has discarded what it has not
-        // yet taken).
+      if (finishing_ || done > 0) {
+        // The way out after a signal, or the rest of a write the terminal
+        // took part of (so that the way out still follows): what the
+        // terminal takes at once (a terminal that is behind, once it has
+        // discarded what it has not yet taken).
         send_without_waiting(out_.fd(), bytes.data() + done, bytes.size() - done, done == 0);
+        g_half_done = 0;
         return true;
       }
-      // Not begun: left out whole, and the end comes at the next step. Half
-      // done: the output ends here, with nothing after it.
-      return done == 0;
+      // Not begun: left out whole, and the end comes at the next step.
+      return false;
     }
     if (!finishing_) {
       if (g_suspend) suspend(done == 0);

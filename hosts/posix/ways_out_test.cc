@@ -277,6 +277,26 @@ TEST(WaysOut, SettingsChangedDuringAnOutsideStopAreKept) {
   EXPECT_TRUE(same(c.settings(), want)) << "the changes kept, and the settings cooked as found";
 }
 
+// Ctrl-C (its SIGINT) while a write waits for room, the terminal having
+// taken part of it: the way out still follows, once what the terminal has
+// not yet taken is discarded.
+TEST(WaysOut, CtrlCWhileAWriteIsHalfDoneStillSendsTheWayOut) {
+  for (const Way& way : {kUtf8Way, kPassedThrough}) {
+    SCOPED_TRACE(way.name());
+    Child c({.way = way});
+    ASSERT_TRUE(c.read_until(menu_drawn(way), 5000));
+    // Wrong keys: each draws the whole menu again, far more than the
+    // terminal holds once the test stops reading.
+    ASSERT_TRUE(c.send(std::string(100, 'x')));
+    ASSERT_TRUE(c.behind()) << "the terminal full, a write waiting";
+    kill(c.pid(), SIGINT);
+    EXPECT_TRUE(exited_with(c.wait(5000, 0, /*reading=*/false), 0));
+    ASSERT_TRUE(c.read_all_written());
+    EXPECT_TRUE(c.output().ends_with(way_out(way))) << printable(c.output().substr(c.output().size() - 40));
+    EXPECT_TRUE(same(c.settings(), c.before()));
+  }
+}
+
 // The terminal has stopped reading and its buffer is full, with no write
 // half done: a signal that ends the program still sends the way out, once
 // what the terminal has not yet taken is discarded.
