@@ -4,10 +4,11 @@
 
 namespace kettochi::terminal {
 
-void KeyQueue::push(std::uint8_t key) {
-  if (count_ == kRoom) return;
+bool KeyQueue::push(std::uint8_t key) {
+  if (count_ == kRoom) return false;
   keys_[(first_ + count_) % kRoom] = key;
   ++count_;
+  return true;
 }
 
 std::optional<std::uint8_t> KeyQueue::pop() {
@@ -211,6 +212,11 @@ bool Terminal::too_small(WindowSize size) const {
 
 void Terminal::show_notice() {
   held_ = true;
+  if (script_interrupted_ && keys_.size() == 1) {
+    // A script's Ctrl-C with no key before it: the end, at once.
+    keys_.pop();
+    interrupted_ = true;
+  }
   noticed_ = true;
   repaint_due_ = false;
   make_room();
@@ -258,8 +264,9 @@ void Terminal::typed(std::string_view bytes) {
     const auto b = static_cast<std::uint8_t>(c);
     if (interrupted_ || script_interrupted_) return;
     if (b == kInterruptKey) {
-      if (script_ && !held_) {
-        keys_.push(kInterruptKey);
+      // A script's waits its turn behind the keys before it.
+      if (script_ && !(held_ && keys_.empty())) {
+        queue(kInterruptKey);
         script_interrupted_ = true;
       } else {
         interrupted_ = true;
@@ -267,7 +274,7 @@ void Terminal::typed(std::string_view bytes) {
       return;
     }
     if (!translates()) {
-      keys_.push(b);
+      queue(b);
       continue;
     }
     for (auto key = decoder_.feed(b); key; key = decoder_.more()) key_typed(*key);
@@ -279,9 +286,15 @@ void Terminal::typing_paused() {
   while (const auto key = decoder_.more()) key_typed(*key);
 }
 
+void Terminal::queue(std::uint8_t key) {
+  if (!keys_.push(key)) ++keys_dropped_;
+}
+
 void Terminal::key_typed(std::uint8_t key) {
-  if (!held_) {
-    keys_.push(key);
+  // A script's keys wait in the queue while the notice holds; a keyboard's
+  // are no answer to it, but for its Return.
+  if (!held_ || script_) {
+    queue(key);
   } else if (key == console::kReturn) {
     // Go on at this size: the screen is painted again, in the window as
     // it is, at the next step.
