@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "terminal/notice.h"
+
 namespace kettochi::terminal {
 
 bool KeyQueue::push(std::uint8_t key) {
@@ -26,103 +28,6 @@ constexpr std::string_view kPasteOff = "\x1b[?2004l";
 // Below the console's 25 rows (or at the bottom of a shorter window): the
 // cursor to row 25, then a new line there.
 constexpr std::string_view kFreshLine = "\x1b[25;1H\r\n";
-
-// One line of the size notice, in the host's encoding, cut at the window's
-// width (never wrapped): its pieces go in while they fit, each character as
-// wide as a terminal shows it (the notice's own are ASCII or full-width).
-class NoticeLine {
- public:
-  NoticeLine(Encoding host, int width, std::string& out) : host_(host), left_(width), out_(out) {}
-  ~NoticeLine() { out_ += "\r\n"; }
-  NoticeLine(const NoticeLine&) = delete;
-  NoticeLine& operator=(const NoticeLine&) = delete;
-
-  NoticeLine& operator<<(std::u8string_view text) {
-    while (!text.empty()) {
-      const auto lead = static_cast<unsigned char>(text[0]);
-      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      const int width = lead < 0x80 ? 1 : 2;
-      if (left_ < width) {
-        left_ = 0;
-        return *this;
-      }
-      append_text(host_, text.substr(0, length), out_);
-      left_ -= width;
-      text.remove_prefix(std::min(length, text.size()));
-    }
-    return *this;
-  }
-  NoticeLine& operator<<(int n) {
-    int count = 1;
-    for (int rest = n / 10; rest > 0; rest /= 10) ++count;
-    // Whole or not at all: a number cut short would say another size.
-    if (left_ < count) {
-      left_ = 0;
-      return *this;
-    }
-    left_ -= count;
-    append_number(out_, n);
-    return *this;
-  }
-
- private:
-  Encoding host_;
-  int left_;
-  std::string& out_;
-};
-
-// The size notice, in the host's encoding and its own rendition, at the top
-// of a cleared screen, in Japanese and in English, each line ended by CR LF
-// and cut at the window's width. Both languages stay on the screen however
-// few its rows: the whole notice where it fits (12 rows, the last for the
-// cursor), else a shorter one of three lines each (8 rows with the blank
-// line between, 7 without), else as many of those lines of each as the
-// rows allow, the most needed first.
-void append_notice(Encoding host, WindowSize has, bool going_on, std::string& out) {
-  const int width = has.columns > 0 ? has.columns : 1 << 20;
-  const int rows = has.rows > 0 ? has.rows : 1 << 20;
-  const auto line = [&] { return NoticeLine(host, width, out); };
-  const int need_columns = kScreensNeed.columns, need_rows = kScreensNeed.rows;
-  out += Translation::kHostReset;
-  out += "\x1b[2J\x1b[1;1H";
-  if (rows >= 12) {
-    line() << u8"端末の画面が小さすぎます。";
-    line() << u8"いまは横 " << has.columns << u8" 桁、縦 " << has.rows << u8" 行です。";
-    line() << u8"表示には横 " << need_columns << u8" 桁、縦 " << need_rows << u8" 行が必要です。";
-    line() << (going_on ? u8"画面を広げると続きます。" : u8"画面を広げると始まります。");
-    line() << (going_on ? u8"リターンキーで、このまま続けます。" : u8"リターンキーで、このまま始めます。");
-    line();
-    line() << u8"The terminal is too small.";
-    line() << u8"It is " << has.columns << u8" columns by " << has.rows << u8" rows;";
-    line() << u8"kettochi needs " << need_columns << u8" columns by " << need_rows << u8" rows.";
-    line() << (going_on ? u8"It goes on as soon as the window is larger," : u8"It starts as soon as the window is larger,");
-    line() << u8"or at Return as it is.";
-    return;
-  }
-  // Of each language's lines, the heading goes in always, then what to do,
-  // then the sizes.
-  const int lines = rows >= 7 ? 6 : std::max(rows - 1, 2);
-  const int japanese = (lines + 1) / 2, english = lines / 2;
-  const auto say = [&](int lines, bool in_japanese) {
-    if (in_japanese) {
-      line() << u8"端末の画面が小さすぎます。";
-      if (lines >= 3)
-        line() << u8"いまは横 " << has.columns << u8" 桁、縦 " << has.rows << u8" 行です。横 " << need_columns
-               << u8" 桁、縦 " << need_rows << u8" 行が必要です。";
-      if (lines >= 2) line() << (going_on ? u8"広げるか、リターンキーで続きます。" : u8"広げるか、リターンキーで始まります。");
-    } else {
-      line() << u8"The terminal is too small.";
-      if (lines >= 3)
-        line() << u8"It is " << has.columns << u8" columns by " << has.rows << u8" rows, not " << need_columns
-               << u8" by " << need_rows << u8".";
-      if (lines >= 2)
-        line() << (going_on ? u8"It goes on when larger, or at Return." : u8"It starts when larger, or at Return.");
-    }
-  };
-  say(japanese, true);
-  if (rows >= 8) line();
-  say(english, false);
-}
 
 }  // namespace
 
