@@ -140,7 +140,7 @@ std::optional<std::uint8_t> Driver::read() {
     // With the output gone, nothing a key would bring could be seen.
     if (ending() || terminal_.output_gone()) return std::nullopt;
     between_writes();
-    if (ending()) return std::nullopt;  // come to at the notice
+    if (ending()) return std::nullopt;  // ended at the notice, by a Ctrl-C or the end of the input
     if (const auto key = terminal_.take_key()) return key;
     if (ending()) return std::nullopt;  // a script's Ctrl-C, come to
     if (input_ended_) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "terminal/paste_bound.h"
+
 namespace kettochi::terminal {
 namespace {
 
@@ -132,6 +134,33 @@ TEST(Driver, TheTypingWaitTellsALoneKeyFromTheStartOfALongerOne) {
     Driver driver(host, Encoding::kUtf8, {});
     driver.start();
     EXPECT_EQ(keys_read(driver), c.keys);
+  }
+}
+
+// The bound of a paste whose end never comes, as every host keeps it: over
+// at the first gap of kGap once kLongest has passed since it began.
+TEST(PasteBound, APasteIsOverAtItsFirstGapOnceItsLongestHasPassed) {
+  const Clock::time_point start{};
+  const Clock::duration longest = PasteBound::kLongest, gap = PasteBound::kGap;
+  struct Case {
+    const char* name;
+    std::vector<Clock::duration> arrivals;  // since it began
+    Clock::duration over;
+  } cases[] = {
+      {"nothing more: at its longest", {}, longest},
+      {"the last of it well before: at its longest", {longest / 2}, longest},
+      {"the last of it just before: a gap after it", {longest - gap / 2}, longest + gap / 2},
+      {"streaming past its longest: a gap after the last", {gap, 2 * gap, longest, longest + gap / 2},
+       longest + gap / 2 + gap},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PasteBound bound;
+    bound.began(start);
+    for (const Clock::duration d : c.arrivals) bound.arrived(start + d);
+    EXPECT_EQ(bound.over_at(), start + c.over);
+    EXPECT_FALSE(bound.over(start + c.over - milliseconds(1)));
+    EXPECT_TRUE(bound.over(start + c.over));
   }
 }
 

@@ -28,6 +28,7 @@ class PasteBound {
   void arrived(Clock::time_point now) { last_ = std::max(last_, now); }
   // When the paste is over if nothing more of it arrives.
   [[nodiscard]] Clock::time_point over_at() const { return std::max(began_ + kLongest, last_ + kGap); }
+  [[nodiscard]] bool over(Clock::time_point now) const { return now >= over_at(); }
 
  private:
   Clock::time_point began_{};
