@@ -138,6 +138,11 @@ std::size_t count(std::string_view haystack, std::string_view needle) {
 void prepare_child(const std::vector<int>& ignored) {
   const rlimit none{0, 0};
   setrlimit(RLIMIT_CORE, &none);
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
+  sigset_t none_blocked;
+  sigemptyset(&none_blocked);
+  sigprocmask(SIG_SETMASK, &none_blocked, nullptr);
   for (const int sig : ignored) signal(sig, SIG_IGN);
 }
 

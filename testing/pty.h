@@ -71,7 +71,9 @@ std::string menu_drawn(const Way& way);
 std::size_t count(std::string_view haystack, std::string_view needle);
 
 // In the child, before the program starts: no core files from the signals
-// the tests send, and the dispositions a parent might hand down.
+// the tests send, every signal at its default and none blocked (a test run
+// from a background job inherits SIGINT and SIGQUIT ignored), then
+// `ignored` ignored, as a parent might hand them down.
 void prepare_child(const std::vector<int>& ignored);
 
 struct Setup {
