@@ -270,14 +270,19 @@ extern "C" void on_fault(int sig) {
 
 // Installs `handler` for `sig`, unless the program was started with `sig`
 // ignored: what a parent ignored (nohup, a background job) stays ignored.
+// One call puts the handler in and says what was there; a second puts
+// SIG_IGN back where it was (under SignalsHeld, a signal that came between
+// the two is then discarded). False where `sig` is not handled.
 bool handle(int sig, void (*handler)(int), int flags = 0) {
-  struct sigaction old {};
-  if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return false;
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = flags;  // no SA_RESTART: a wait returns to look at the signal
-  return sigaction(sig, &sa, nullptr) == 0;
+  struct sigaction old {};
+  if (sigaction(sig, &sa, &old) != 0) return false;
+  if (old.sa_handler != SIG_IGN) return true;
+  sigaction(sig, &old, nullptr);
+  return false;
 }
 
 void set_default(int sig) {
@@ -286,6 +291,24 @@ void set_default(int sig) {
   sigemptyset(&sa.sa_mask);
   sigaction(sig, &sa, nullptr);
 }
+
+// While handlers go in, the signals that may come at any moment wait (the
+// faults, which cannot, are left alone).
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    for (const int sig : kFaultSignals) sigdelset(&all, sig);
+    sigprocmask(SIG_BLOCK, &all, &before_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 // While the settings change, the fault handler must not read them half
 // written.
@@ -538,10 +561,13 @@ PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, terminal:
   // Keys from a pipe or a file are a script, taken in order.
   if (!in_tty_) driver_.keys_from_a_script();
 
-  for (const int sig : kEndingSignals) handle(sig, on_ending_signal);
+  {
+    const SignalsHeld held;
+    for (const int sig : kEndingSignals) handle(sig, on_ending_signal);
 #ifdef SIGRTMIN
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) handle(sig, on_ending_signal);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) handle(sig, on_ending_signal);
 #endif
+  }
   const stack_t stack{g_fault_stack, 0, sizeof g_fault_stack};
   sigaltstack(&stack, nullptr);
   for (const int sig : kFaultSignals) handle(sig, on_fault, SA_RESETHAND | SA_ONSTACK);
@@ -557,11 +583,14 @@ PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, terminal:
     reader_ = reopened_nonblocking(in_fd, O_RDONLY);
   }
   if (out_tty && !shared) configure(out_fd, false, true);
-  if (g_configured_count > 0) {
-    suspend_handled_ = handle(SIGTSTP, on_suspend);
-    handle(SIGCONT, on_continue);
+  if (g_configured_count > 0 || out_tty) {
+    const SignalsHeld held;
+    if (g_configured_count > 0) {
+      suspend_handled_ = handle(SIGTSTP, on_suspend);
+      handle(SIGCONT, on_continue);
+    }
+    if (out_tty) handle(SIGWINCH, on_resize);
   }
-  if (out_tty) handle(SIGWINCH, on_resize);
   driver_.start(window_size());
 }
 
