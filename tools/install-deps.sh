@@ -156,8 +156,10 @@ fi
 
 # MinGW-w64 in its POSIX-threads flavour, for Windows (its binutils read the
 # exe's imports in the tests).
+# zip packs the zip a Windows user downloads.
 if $windows; then
   want g++-mingw-w64-x86-64-posix has x86_64-w64-mingw32-g++-posix
+  want zip has zip
 fi
 
 if $web; then
