@@ -33,15 +33,17 @@ KETTOCHI_MAINTAINER ?=
 SETTINGS = -DKETTOCHI_HOMEPAGE:STRING='$(KETTOCHI_HOMEPAGE)' -DKETTOCHI_MAINTAINER:STRING='$(KETTOCHI_MAINTAINER)'
 # cmake --preset X, with this run's flags.
 CONFIGURE = cmake $(CMAKE_FLAGS) $(SETTINGS) --preset
+# Whether DIR was configured with this run's settings.
+same_settings = grep -qsxF 'KETTOCHI_HOMEPAGE:STRING=$(KETTOCHI_HOMEPAGE)' $(1)/CMakeCache.txt && \
+  grep -qsxF 'KETTOCHI_MAINTAINER:STRING=$(KETTOCHI_MAINTAINER)' $(1)/CMakeCache.txt
 # Configures DIR by PRESET (with FLAGS) unless it is, with this run's
 # settings: `$(call configured,DIR,PRESET[,FLAGS])`.
-configured = @grep -qsxF 'KETTOCHI_HOMEPAGE:STRING=$(KETTOCHI_HOMEPAGE)' $(1)/CMakeCache.txt && \
-  grep -qsxF 'KETTOCHI_MAINTAINER:STRING=$(KETTOCHI_MAINTAINER)' $(1)/CMakeCache.txt && \
-  [ -f $(1)/build.ninja ] || $(CONFIGURE) $(2) $(3)
+configured = @$(call same_settings,$(1)) && [ -f $(1)/build.ninja ] || $(CONFIGURE) $(2) $(3)
+# The same, with the build's tests on: `$(call with_tests,DIR,PRESET)`.
+with_tests = @$(call same_settings,$(1)) && grep -qs '^BUILD_TESTING:BOOL=ON$$' $(1)/CMakeCache.txt || \
+  $(CONFIGURE) $(2) -DBUILD_TESTING=ON
 BUILD_PRESET = cmake --build -j $(JOBS) --preset
 TEST_PRESET  = ctest -j $(JOBS) --preset
-# Turns a build's tests on unless they are: `$(call with_tests,DIR,PRESET)`.
-with_tests = @grep -qs '^BUILD_TESTING:BOOL=ON$$' $(1)/CMakeCache.txt || $(CONFIGURE) $(2) -DBUILD_TESTING=ON
 
 .PHONY: all help build check program run test deps test-deps node-check clean install uninstall package package-check bench windows windows-test release release-check
 
