@@ -74,8 +74,9 @@ else
     --transform="s|^\./|kettochi-$VERSION/|" . | gzip -9n > "dist/$sources"
 fi
 date=$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%d)
+date_ja=$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y年%-m月%-d日)
 cmake -DIN=packaging/RELEASE.txt.in -DOUT=dist/RELEASE.txt -DKETTOCHI_HOMEPAGE="$homepage" \
-  -DVERSION="$VERSION" -DCOMMIT="${commit:-(a source archive: no commit known)}" -DDATE="$date" \
+  -DVERSION="$VERSION" -DCOMMIT="${commit:-(a source archive: no commit known)}" -DDATE="$date" -DDATE_JA="$date_ja" \
   -DZIP="$zip" -DDEB="$deb" -DSOURCES="$sources" -P cmake/fill.cmake
 (cd dist && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort | xargs sha256sum > SHA256SUMS)
 (cd dist && sha256sum --quiet -c SHA256SUMS) || stop "dist/SHA256SUMS does not check"
