@@ -185,13 +185,14 @@ windows: $(MINGW_BUILD)/build.ninja web
 
 # The core's unit tests and the Windows host's, cross-built and run under
 # wine; then the exe under wine against the Linux program on pipes, for every
-# whole-session key script of the tests (hosts/windows/wine_check.py). The first
-# run of wine makes its prefix, $(MINGW_BUILD)/wineprefix.
+# whole-session key script of the tests (hosts/windows/wine_check.py), and
+# the zip's one-file page opened from disk in Chromium with no network. The
+# first run of wine makes its prefix, $(MINGW_BUILD)/wineprefix.
 windows-test: $(TEST_DEPS_STAMP) $(WINDOWS_DEPS_STAMP) web
-	$(call configured,$(BUILD),release)
+	$(call with_tests,$(BUILD),release)
 	$(call configured,$(MINGW_BUILD),windows,$(WINDOWS_FLAGS))
 	$(call with_tests,$(MINGW_BUILD),windows $(WINDOWS_FLAGS))
-	$(BUILD_PRESET) release --target kettochi
+	$(BUILD_PRESET) release --target kettochi session_screens
 	$(BUILD_PRESET) windows
 	@sh hosts/windows/wine.sh $(MINGW_BUILD)/kettochi.exe --version >/dev/null 2>&1
 	$(TEST_PRESET) windows
