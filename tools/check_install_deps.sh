@@ -15,6 +15,8 @@ mkdir "$work/bin"
 printf '#!/bin/sh\necho "$*" >> "%s/apt-calls"\n' "$work" > "$work/bin/apt-get"
 chmod +x "$work/bin/apt-get"
 command -v script >/dev/null || { echo "script(1) is not installed: the set-up's questions are not checked"; exit 77; }
+# The package named is looked for by dpkg: Debian's set-up alone is checked.
+command -v dpkg-query >/dev/null || { echo "no dpkg here: the set-up's questions are not checked"; exit 77; }
 missing=kettochi-no-such-package
 status=0
 
