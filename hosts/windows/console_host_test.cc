@@ -389,13 +389,29 @@ TEST(WindowsProgram, EveryWayOutPutsTheConsoleBack) {
        },
        0, false},
   };
+  // Each way out in both ways of giving keys, and with a Ctrl-C (or the
+  // window closed) at every thing the way out puts back: the program's
+  // handler must still be there to take it, or the system ends the process
+  // with the console half put back.
+  struct During {
+    const char* name;
+    std::optional<Control> control;
+  };
+  const During durings[] = {{"", std::nullopt},
+                            {", Ctrl-C during the way out", Control::kCtrlC},
+                            {", the window closed during the way out", Control::kClose}};
+  for (const InputMode& m : kInputModes)
+  for (const During& d : durings)
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + d.name + ", " + m.name);
     FakeSystem sys;
+    sys.knows_terminal_input = m.terminal_input;
+    sys.control_in_way_out = d.control;
     c.set_up(sys);
     FakeSystem::Console found = sys.console;
     EXPECT_EQ(run_program(sys, Encoding::kUtf8), c.exit_code);
     if (sys.processes == 1) found.screen = {ConsoleHost::kScreenSize, ConsoleHost::kScreenSize};
+    EXPECT_FALSE(sys.ended_by_system) << "a control event found no handler";
     EXPECT_TRUE(sys.console == found);
     EXPECT_TRUE(sys.script.empty()) << "every step was taken";
     EXPECT_EQ(sys.waits_after_wake, 0) << "once told to end, the program waits for nothing";
@@ -407,7 +423,8 @@ TEST(WindowsProgram, EveryWayOutPutsTheConsoleBack) {
     ASSERT_FALSE(sys.writes.empty());
     if (sys.write_result == Written::kFailed) {
       ASSERT_EQ(sys.reports.size(), 1u) << "the failure said once";
-      EXPECT_NE(sys.reports[0].find(u"cannot write to standard output"), std::u16string::npos);
+      EXPECT_NE(sys.reports[0].find(u"cannot write to standard output: " + sys.failure_words), std::u16string::npos)
+          << "in the system's words for why";
     }
     if (sys.write_result != Written::kDone) continue;  // nothing more is written after a failed write
     const FakeSystem::Write& last = sys.writes.back();
