@@ -207,6 +207,19 @@ TEST(WindowsProgram, AConsoleGetsTheSameBytesWithEscapesOnAndItsCodePage) {
   }
 }
 
+// The usage on Windows: this host's way out, and no TERM=dumb, which a
+// console never is; in both languages, in every encoding it is written in.
+TEST(WindowsProgram, TheUsageNamesNoTerminalThatCannotPlaceTheCursor) {
+  for (const auto language : {terminal::Language::kEnglish, terminal::Language::kJapanese}) {
+    for (const Encoding e : {Encoding::kUtf8, Encoding::kShiftJis}) {
+      const std::string words = usage(language, e);
+      EXPECT_EQ(words.find("TERM"), std::string::npos);
+      EXPECT_NE(words.find("Ctrl-C"), std::string::npos);
+      EXPECT_NE(words.find("65001"), std::string::npos) << "the host's own words";
+    }
+  }
+}
+
 // --pass-through: the console's own bytes, unchanged, on code page 932,
 // their way out after them; --quiet and --no-blink change the translation
 // alone.
