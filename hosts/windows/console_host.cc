@@ -287,13 +287,15 @@ terminal::Host::Woke ConsoleHost::wait(bool for_input, std::optional<Clock::time
   if (for_input && saved_output_mode_)
     milliseconds = milliseconds < 0 ? kSizeLookMilliseconds : std::min(milliseconds, kSizeLookMilliseconds);
   look_due_ = true;
-  if (for_input && !console_input_) {
+  if (!console_input_) {
     // Keys a write took in (a pipe's are taken before each write) are
-    // there to be read: a wait without a limit would wait for more instead.
-    if (!until && driver_->terminal().key_room() < terminal::KeyQueue::kRoom) return {};
+    // there to be read, and the end of the input it found is the end: a wait
+    // without a limit would wait for more (or, the queue full or the input
+    // ended, for nothing) instead.
+    if (!until && (driver_->terminal().key_room() < terminal::KeyQueue::kRoom || driver_->input_ended())) return {};
     // A pipe is read no further than the keys' queue has room for: what
     // the program leaves is left in the pipe.
-    system_.want_input(driver_->terminal().key_room());
+    if (for_input) system_.want_input(driver_->terminal().key_room());
   }
   const Clock::time_point began = system_.now();
   const Woken woken = system_.wait(for_input, milliseconds);

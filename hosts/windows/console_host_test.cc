@@ -160,6 +160,22 @@ TEST(WindowsProgram, APipeGetsTheBytesOfThePortableTerminal) {
   }
 }
 
+// A pipe's keys that come after the program looked before its first screen
+// are taken in by that screen's write (before each write, as on Linux): the
+// program reads them, more than its queue holds among them, and waits for
+// no more instead.
+TEST(WindowsProgram, KeysAPipesWriteTookInAreRead) {
+  for (const std::size_t extra : {std::size_t{0}, terminal::KeyQueue::kRoom}) {
+    SCOPED_TRACE(extra);
+    const std::string keys = "4" + std::string(extra, 'x');
+    FakeSystem sys = pipes();
+    sys.bytes_after_a_look(keys).end();
+    EXPECT_EQ(run_program(sys, Encoding::kUtf8), 0);
+    EXPECT_NE(sys.output.find("(^_^)"), std::string::npos) << "the closing screen";
+    EXPECT_LT(sys.bytes_taken, keys.size() + 1) << "read no further than the queue had room";
+  }
+}
+
 // A pipe's keys are a script, taken in order: its byte 3 ends the program
 // at the read it comes to, not in the pause it arrives in.
 TEST(WindowsProgram, ByteThreeFromAPipeEndsTheProgramAtTheReadItComesTo) {
@@ -291,15 +307,18 @@ TEST(ConsoleHost, QuickEditIsOffWhileTheProgramRunsAndBackAfter) {
       {"both off", 0x187, 0},
       {"no extended flags in the mode found", 0x67, 0x60},
   };
+  for (const InputMode& m : kInputModes)
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + ", " + m.name);
     FakeSystem sys;
+    sys.knows_terminal_input = m.terminal_input;
     sys.console.input_mode = c.found;
     const FakeSystem::Console found = sys.console;
     sys.type(u"2z4").control(Control::kCtrlC);
     ConsoleHost host(sys, Encoding::kUtf8);
     ASSERT_TRUE(host.start());
     EXPECT_EQ(*sys.console.input_mode & (mode::kQuickEditMode | mode::kInsertMode), c.quick_edit_and_insert);
+    EXPECT_EQ((*sys.console.input_mode & mode::kVirtualTerminalInput) != 0, m.terminal_input);
     while (host.read()) {
     }
     host.finish();
@@ -448,19 +467,23 @@ TEST(WindowsProgram, EveryWayOutPutsTheConsoleBack) {
 }
 
 TEST(ConsoleHost, TheClosingNoteWaitsForAKeyOnlyInAWindowOfItsOwn) {
-  // Shift, a key let go and the input method's key are no answer; "x" is.
-  FakeSystem sys;
-  sys.processes = 1;
-  sys.press(u"4x");  // "x" typed ahead, with the 4, is no answer either
-  sys.events({{true, 0x10, 0, 1}, {false, 0x58, u'x', 1}, {true, 0xF3, 0, 1}});
-  sys.events({{true, 0x58, u'x', 1}});
-  EXPECT_EQ(run_program(sys, Encoding::kUtf8), 0);
-  EXPECT_TRUE(sys.script.empty());
-  EXPECT_EQ(sys.flushes, 1);
-  const std::string prompt = "\x1b[18;5H";
-  const std::size_t at = sys.output.rfind(prompt);
-  ASSERT_NE(at, std::string::npos);
-  EXPECT_NE(sys.output.find("\xe3\x81\x99\xe3\x81\xa8", at), std::string::npos) << "すと";
+  for (const InputMode& m : kInputModes) {
+    SCOPED_TRACE(m.name);
+    // Shift, a key let go and the input method's key are no answer; "x" is.
+    FakeSystem sys;
+    sys.knows_terminal_input = m.terminal_input;
+    sys.processes = 1;
+    sys.press(u"4x");  // "x" typed ahead, with the 4, is no answer either
+    sys.events({{true, 0x10, 0, 1}, {false, 0x58, u'x', 1}, {true, 0xF3, 0, 1}});
+    sys.events({{true, 0x58, u'x', 1}});
+    EXPECT_EQ(run_program(sys, Encoding::kUtf8), 0);
+    EXPECT_TRUE(sys.script.empty());
+    EXPECT_EQ(sys.flushes, 1);
+    const std::string prompt = "\x1b[18;5H";
+    const std::size_t at = sys.output.rfind(prompt);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(sys.output.find("\xe3\x81\x99\xe3\x81\xa8", at), std::string::npos) << "すと";
+  }
 
   // From a command prompt, or to a file, the program ends as on Linux: a wait
   // there would fail the fake, which has no key left to give.

@@ -77,6 +77,7 @@ class FakeSystem final : public System {
     // kAfter, kTyped: when the step was come to.
     std::optional<std::chrono::steady_clock::time_point> from;
     std::size_t done = 0;  // kTyped: the keys that came
+    bool seen_by_a_look = true;  // kBytes: there for a look that waits no time
   };
 
   // How long a person takes from one key to the next, typing quickly.
@@ -119,6 +120,14 @@ class FakeSystem final : public System {
   }
   FakeSystem& bytes(std::string_view b) {
     add(Step::kBytes).bytes = b;
+    return *this;
+  }
+  // Bytes that come just after the program looked (a look that waits no
+  // time does not see them), there for its next read.
+  FakeSystem& bytes_after_a_look(std::string_view b) {
+    Step& s = add(Step::kBytes);
+    s.bytes = b;
+    s.seen_by_a_look = false;
     return *this;
   }
   FakeSystem& end() {
@@ -286,7 +295,9 @@ class FakeSystem final : public System {
     }
     if (for_input && (!pending_keys_.empty() || buffer_event_)) return ready();
     Step* next = script.empty() ? nullptr : &script.front();
-    if (for_input && next && (next->kind == Step::kBytes || next->kind == Step::kEnd)) return ready();
+    if (for_input && next && (next->kind == Step::kBytes || next->kind == Step::kEnd) &&
+        (milliseconds != 0 || next->seen_by_a_look))
+      return ready();
     if (waits_for_a_key && next && (next->kind == Step::kKeys || next->kind == Step::kPaste)) {
       const std::vector<KeyEvent> keys = next->kind == Step::kKeys ? next->keys : pasted(next->text);
       script.pop_front();
@@ -300,7 +311,8 @@ class FakeSystem final : public System {
                                                                                         : 1));
       if (!for_input) {
         if (milliseconds < 0) {
-          tell(Control::kClose);  // a wait for nothing, for ever
+          ADD_FAILURE() << "the program waits for nothing, without end";
+          tell(Control::kClose);
           return Woken::kWake;
         }
         clock_ += std::chrono::milliseconds(milliseconds);  // what comes meanwhile waits in the input
@@ -328,6 +340,7 @@ class FakeSystem final : public System {
     }
     if (milliseconds < 0) {
       if (!for_input) {
+        ADD_FAILURE() << "the program waits for nothing, without end";
         tell(Control::kClose);
         return Woken::kWake;
       }

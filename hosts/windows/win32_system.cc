@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 
+#include "terminal/terminal.h"
+
 namespace kettochi::windows {
 
 static_assert(mode::kProcessedInput == ENABLE_PROCESSED_INPUT);
@@ -316,6 +318,18 @@ class Win32System final : public System {
     if (!console_in_) {
       reader_ = std::make_shared<PipeReader>(in_);
       reader_thread_ = std::thread([r = reader_] { r->run(); });
+      // The program has room for a whole queue of keys before it asks: its
+      // first read begins now.
+      first_read_ = std::chrono::steady_clock::now();
+      reader_->want(terminal::KeyQueue::kRoom);
+      // Keys already in the pipe or the file when the program starts are
+      // there at its first look, as for the POSIX host, which reads them
+      // without waiting; an empty pipe (where the pipe can say so) is not
+      // waited for.
+      DWORD waiting = 0;
+      const bool empty_pipe = GetFileType(in_) == FILE_TYPE_PIPE &&
+                              PeekNamedPipe(in_, nullptr, 0, nullptr, &waiting, nullptr) && waiting == 0;
+      first_look_due_ = !empty_pipe;
     }
   }
   ~Win32System() override {
@@ -457,6 +471,23 @@ class Win32System final : public System {
   void report(std::u16string_view message) override { write_error(message); }
 
   Woken wait(bool for_input, int milliseconds) override {
+    if (for_input && first_look_due_) {
+      // The first read, which began at the start, has this long at most to
+      // bring what was in the input then (where the pipe cannot say whether
+      // it holds any: wine's pipes from Linux answer no PeekNamedPipe).
+      first_look_due_ = false;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(first_read_ + kFirstRead -
+                                                                      std::chrono::steady_clock::now())
+                            .count();
+      if (left > 0 && milliseconds >= 0 && milliseconds < left) milliseconds = static_cast<int>(left);
+      if (left > 0 && milliseconds == static_cast<int>(left)) {
+        HANDLE first[2] = {wake_, reader_->ready};
+        const DWORD r = WaitForMultipleObjects(2, first, FALSE, DWORD(left));
+        if (r == WAIT_OBJECT_0) return Woken::kWake;
+        if (r == WAIT_OBJECT_0 + 1) return Woken::kInput;
+        return Woken::kTimeout;
+      }
+    }
     HANDLE handles[2] = {wake_, nullptr};
     DWORD count = 1;
     if (for_input) handles[count++] = console_in_ ? in_ : reader_->ready;
@@ -512,6 +543,11 @@ class Win32System final : public System {
   bool console_in_, console_out_;
   bool handling_ = false;
   DWORD last_error_ = 0;
+  // How long the first read of a pipe or a file may take to be there at the
+  // program's first look: far longer than a read of what is there takes.
+  static constexpr std::chrono::milliseconds kFirstRead{10};
+  std::chrono::steady_clock::time_point first_read_{};
+  bool first_look_due_ = false;
   std::shared_ptr<PipeReader> reader_;
   std::thread reader_thread_;
 };
