@@ -14,12 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <span>
 #include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "terminal/terminal.h"
 #include "windows/program.h"
 
 namespace kettochi::windows {
@@ -112,25 +114,34 @@ TEST(Win32System, StandardInputAsAPipeIsBytesThenItsEnd) {
   EXPECT_TRUE(system->input_ended());
 }
 
-// The pipe is read no further than the program has room for, the end of
-// the input after the bytes before it; what the program leaves stays in the
-// pipe, for whoever reads it next, as on Linux.
+// The pipe is read no further than the program has room for (at the start,
+// a whole queue of keys), the end of the input after the bytes before it;
+// what the program leaves stays in the pipe, for whoever reads it next, as
+// on Linux.
 TEST(Win32System, APipeIsReadOnlyAsFarAsTheProgramHasRoom) {
+  constexpr std::size_t kMore = 10;
   StdPipe in(STD_INPUT_HANDLE);
-  in.put("abcdef");
+  in.put(std::string(terminal::KeyQueue::kRoom + kMore, 'k'));
   in.close_write();
   {
     const auto system = make_win32_system();
-    std::array<char, 8> buf;
-    for (const char want : std::string_view("abc")) {
+    std::vector<char> buf(terminal::KeyQueue::kRoom + kMore);
+    std::size_t got = 0;
+    while (got < terminal::KeyQueue::kRoom) {
+      ASSERT_EQ(system->wait(true, -1), Woken::kInput);
+      const std::size_t n = system->read_bytes(std::span(buf).subspan(got));
+      ASSERT_GT(n, 0u);
+      got += n;
+    }
+    EXPECT_EQ(got, terminal::KeyQueue::kRoom) << "a queue's room at the start";
+    for (int more = 0; more < 2; ++more) {
       system->want_input(1);
       ASSERT_EQ(system->wait(true, -1), Woken::kInput);
       ASSERT_EQ(system->read_bytes(buf), 1u);
-      EXPECT_EQ(buf[0], want);
       EXPECT_FALSE(system->input_ended()) << "the end comes after the bytes before it";
     }
   }
-  EXPECT_EQ(in.take(16), "def") << "left in the pipe";
+  EXPECT_EQ(in.take_all(), std::string(kMore - 2, 'k')) << "left in the pipe";
 }
 
 // Standard input an open pipe that nothing comes on: the program's end
