@@ -33,6 +33,9 @@ def env_for(exe):
     env = dict(os.environ)
     env["LC_ALL"] = "C.UTF-8"
     env["WINEPREFIX"] = os.path.join(os.path.dirname(os.path.abspath(exe)), "wineprefix")
+    # The one-line exe, built elsewhere, runs in the same prefix, with the
+    # same server kept running.
+    env["KETTOCHI_WINEPREFIX"] = env["WINEPREFIX"]
     return env
 
 
