@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -415,6 +416,72 @@ int finish(const Ran& r, int ms, std::string* err) {
     if (err) err->append(buf, n);
   close(r.err);
   return status;
+}
+
+Result run_with(const std::vector<const char*>& args, int out_fd, const char* lang) {
+  int out[2];
+  EXPECT_EQ(pipe(out), 0);
+  const Ran r = start(-1, out_fd == -1 ? out[1] : out_fd == -2 ? -1 : out_fd, false, args, lang);
+  close(out[1]);
+  Result result{};
+  result.status = finish(r, 5000, &result.err);
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) result.out.append(buf, n);
+  close(out[0]);
+  return result;
+}
+
+Result piped(std::string_view keys, const std::vector<const char*>& args, const char* lang) {
+  int in[2], out[2];
+  EXPECT_EQ(pipe(in), 0);
+  EXPECT_EQ(pipe(out), 0);
+  EXPECT_EQ(write(in[1], keys.data(), keys.size()), ssize_t(keys.size()));
+  close(in[1]);
+  const Ran r = start(in[0], out[1], false, args, lang);
+  close(in[0]);
+  close(out[1]);
+  Result result{};
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) result.out.append(buf, n);
+  close(out[0]);
+  result.status = finish(r, 10000, &result.err);
+  return result;
+}
+
+std::string printable(std::string_view bytes) {
+  std::string out;
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x20 && b < 0x7F && b != '\\') {
+      out += ch;
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += std::string("\\x") + kHex[b >> 4] + kHex[b & 15];
+    }
+  }
+  return out;
+}
+
+std::string malformed(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b == 0x1B) {
+      std::size_t j = i + 1;
+      if (j >= s.size() || s[j] != '[') return "ESC without [ at " + std::to_string(i);
+      for (++j; j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';' || s[j] == '?'); ++j) {
+      }
+      if (j >= s.size() || !std::isalpha(static_cast<unsigned char>(s[j])))
+        return "a control sequence broken at " + std::to_string(i) + ": " + std::string(s.substr(i, 12));
+      i = j + 1;
+      continue;
+    }
+    const std::size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+    if (len == 0 || i + len > s.size()) return "not UTF-8 at " + std::to_string(i);
+    for (std::size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return "a character broken at " + std::to_string(i);
+    i += len;
+  }
+  return {};
 }
 
 }  // namespace kettochi::testing

@@ -168,4 +168,22 @@ Ran start(int in_fd, int out_fd, bool close_err, const std::vector<const char*>&
 // Waits up to `ms` for the program to end; kills it when it does not.
 int finish(const Ran& r, int ms, std::string* err = nullptr);
 
+// What the program wrote, and how it ended, when run on pipes.
+struct Result {
+  int status;
+  std::string out, err;
+};
+// Runs the binary with `args`, standard input closed, output to `out_fd`
+// (-1: a pipe, collected; -2: closed).
+Result run_with(const std::vector<const char*>& args, int out_fd = -1, const char* lang = kUtf8);
+// Keys from a pipe, all there from the start; the output and the exit status.
+Result piped(std::string_view keys, const std::vector<const char*>& args = {}, const char* lang = kUtf8);
+
+// Bytes as C would write them, for a message.
+std::string printable(std::string_view bytes);
+// A whole stream as the terminal received it: valid UTF-8, in which every
+// ESC begins a whole control sequence (ESC [, parameters, one final
+// letter). Returns what is wrong, or nothing.
+std::string malformed(std::string_view s);
+
 }  // namespace kettochi::testing
