@@ -57,10 +57,12 @@ async function session(browser, dir) {
     }
   });
   child.stderr.on('data', (d) => { err += d; });
-  const ended = new Promise((done) => child.on('exit', done));
-  const bound = sleep(SESSION_SECONDS * 1000).then(() => 'bound');
-  const finished = (await Promise.race([ended.then(() => 'ended'), bound])) === 'ended' ||
-    checks.some((c) => c.check === 'done');
+  let timer;
+  const finished = await new Promise((done) => {
+    child.on('exit', () => done(true));
+    timer = setTimeout(() => done(false), SESSION_SECONDS * 1000);
+  });
+  clearTimeout(timer);
   // The group, ended by its id: gently, then for good.
   for (const signal of ['SIGTERM', 'SIGKILL']) {
     try { process.kill(-group, signal); } catch (e) { /* none left */ }

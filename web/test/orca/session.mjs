@@ -200,17 +200,36 @@ function fail(name, why, speech) {
 }
 
 // Moves the focus by `key` (Tab, Shift+Tab) until Orca says a control whose
-// name is `name`.
+// name is `name`, each press once Orca has said where the last one went (a
+// control's role is in what it says). As a blind reader does: Orca may have
+// read the page through as it opened, and then the focus goes on from the
+// page's end.
+const ROLE = /\b(button|link|entry|tab|tool bar)\b/;
 async function focusOn(name, key) {
-  for (let i = 0; i < 12; ++i) {
+  for (let i = 0; i < 30; ++i) {
     const from = said().length;
     execFileSync('xdotool', ['key', '--clearmodifiers', key], { env });
     const end = Date.now() + STEP_SECONDS * 1000;
-    const controls = () => said().slice(from).split(SEPARATOR).filter((u) => /button/.test(u));
+    const controls = () => said().slice(from).split(SEPARATOR).filter((u) => ROLE.test(u.trim()));
     while (!controls().length && Date.now() < end) await sleep(100);
+    if (!controls().length) break;
     if (controls().some((u) => plain(u).startsWith(plain(name)))) return true;
   }
-  return fail(`the focus on ${name}`, `not reached by ${key}`, said().split(SEPARATOR).slice(-12));
+  return fail(`the focus on ${name}`, `not reached by ${key}`, said().split(SEPARATOR).slice(-40));
+}
+
+// Until nothing more has been said for the quiet window: Orca may read the
+// whole page through as it opens.
+async function quiet() {
+  let last = said().length;
+  let since = Date.now();
+  for (const end = Date.now() + STEP_SECONDS * 1000; Date.now() < end && Date.now() - since < QUIET_SECONDS * 1000;) {
+    await sleep(100);
+    if (said().length !== last) {
+      last = said().length;
+      since = Date.now();
+    }
+  }
 }
 
 // ---- What the program says, from the native program's model.
@@ -242,6 +261,7 @@ async function walk(whole) {
   // The page opens with the focus on the screen's field: its name, then
   // how to have the screen read.
   await step('the field\'s name and description at load', [], [field, WORDS.howToListen], { once: false });
+  await quiet();
   if (!await focusOn('画面の読み上げ', 'shift+Tab')) return;
   const menu = texts(modelScreens(['']).at(-1).said);
   // The switch: said once it is pressed, then the screen; the focus back
