@@ -109,9 +109,9 @@ writeFileSync(at('profile', 'user.js'), Object.entries({
 
 const children = [];
 function start(command, args, { extraEnv = {}, fd3 = false } = {}) {
-  const child = spawn(command, args, { env: { ...env, ...extraEnv }, stdio: ['ignore', 'ignore', 'pipe', ...(fd3 ? ['pipe'] : [])] });
+  const child = spawn(command, args, { env: { ...env, ...extraEnv }, stdio: ['ignore', 'pipe', 'pipe', ...(fd3 ? ['pipe'] : [])] });
   const log = at(`${command.replace(/[^a-z0-9]/gi, '')}.log`);
-  child.stderr.on('data', (d) => writeFileSync(log, d, { flag: 'a' }));
+  for (const stream of [child.stdout, child.stderr]) stream.on('data', (d) => writeFileSync(log, d, { flag: 'a' }));
   child.on('error', (e) => note(`${command}: ${e.message}`));
   children.push(child);
   return child;
@@ -320,8 +320,13 @@ try {
   await until('speech-dispatcher\'s socket', () => existsSync(socket));
   server = await serve(process.env.KETTOCHI_ORCA_PAGE || readersDir, 0);
   const url = `http://127.0.0.1:${server.address().port}/`;
-  start('unshare', ['--pid', '--fork', '--mount-proc', 'orca', '--debug-file', at('orca.debug'), '--user-prefs', at('orca')]);
-  await until('Orca', () => plain(said()).includes('Screenreaderon'));
+  // Orca will not start beside another Orca of the same user (it looks for
+  // one by its name): as root, it runs where it sees only its own
+  // processes, so that sessions side by side do not stop each other.
+  const orca = ['orca', '--debug-file', at('orca.debug'), '--user-prefs', at('orca')];
+  if (process.getuid() === 0) start('unshare', ['--pid', '--fork', '--mount-proc', ...orca]);
+  else start(orca[0], orca.slice(1));
+  await until('Orca saying it is on (its own words: orca.log)', () => plain(said()).includes('Screenreaderon'));
   if (browser === 'chromium') {
     start('chromium', ['--force-renderer-accessibility', '--no-sandbox', '--no-first-run', '--no-default-browser-check',
       '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--password-store=basic',
