@@ -11,11 +11,10 @@
 // the browser's fresh profile, the buses' and speech's sockets, the logs.
 // The page is the build's readers' page, or KETTOCHI_ORCA_PAGE's folder (an
 // older build, to hear what it did). Nothing else is read from the
-// environment but PATH and KETTOCHI_BUILD: no
-// session bus, accessibility bus or display of the person's desktop is
-// reached. Each check is printed as a line of JSON, {check, ok, detail}; the
-// test (orca.test.mjs) starts this in a process group of its own, and ends
-// the group by its id.
+// environment but PATH and KETTOCHI_BUILD: no session bus, accessibility
+// bus or display of the person's desktop is reached. Each check is printed
+// as a line of JSON, {check, ok, detail}; the test (orca.test.mjs) starts
+// this in a process group of its own, and ends the group by its id.
 import { execFileSync, spawn } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -25,8 +24,8 @@ import { modelScreens, readersDir } from '../harness.mjs';
 
 // The longest a step waits for what it expects, and the time with nothing
 // more said that shows a text was said once.
-export const STEP_SECONDS = 20;
-export const QUIET_SECONDS = 2;
+const STEP_SECONDS = 20;
+const QUIET_SECONDS = 2;
 // The quiz's second walk: this many "know" answers, then "don't know".
 const KNOWN = 14;
 
@@ -55,7 +54,6 @@ const env = {
   XDG_STATE_HOME: at('state'),
   XDG_RUNTIME_DIR: at('runtime'),
   TMPDIR: at('tmp'),
-  NO_AT_BRIDGE: '0',
 };
 
 // libao's null driver: speech-dispatcher opens a sound output as it starts,
@@ -108,9 +106,10 @@ writeFileSync(at('profile', 'user.js'), Object.entries({
 // ---- The processes, each a child of this one and so in its group.
 
 const children = [];
-function start(command, args, { extraEnv = {}, fd3 = false } = {}) {
+// What each writes goes to its log, NAME.log.
+function start(command, args, { extraEnv = {}, fd3 = false, name = command } = {}) {
   const child = spawn(command, args, { env: { ...env, ...extraEnv }, stdio: ['ignore', 'pipe', 'pipe', ...(fd3 ? ['pipe'] : [])] });
-  const log = at(`${command.replace(/[^a-z0-9]/gi, '')}.log`);
+  const log = at(`${name.replace(/[^a-z0-9]/gi, '')}.log`);
   for (const stream of [child.stdout, child.stderr]) stream.on('data', (d) => writeFileSync(log, d, { flag: 'a' }));
   child.on('error', (e) => note(`${command}: ${e.message}`));
   children.push(child);
@@ -324,7 +323,7 @@ try {
   // one by its name): as root, it runs where it sees only its own
   // processes, so that sessions side by side do not stop each other.
   const orca = ['orca', '--debug-file', at('orca.debug'), '--user-prefs', at('orca')];
-  if (process.getuid() === 0) start('unshare', ['--pid', '--fork', '--mount-proc', ...orca]);
+  if (process.getuid() === 0) start('unshare', ['--pid', '--fork', '--mount-proc', ...orca], { name: 'orca' });
   else start(orca[0], orca.slice(1));
   await until('Orca saying it is on (its own words: orca.log)', () => plain(said()).includes('Screenreaderon'));
   if (browser === 'chromium') {
