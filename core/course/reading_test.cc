@@ -329,7 +329,8 @@ TEST(ReadingText, PromptsAreSaidInWords) {
   }
   EXPECT_GT(prompts, 40);
   // Each key of the prompts' words apart from the words around it.
-  for (const auto& [words, drawn] : in_words()) {
+  for (const auto& pair : in_words()) {
+    const std::string& words = pair.first;
     SCOPED_TRACE(words);
     for (std::size_t at = 0; at < words.size(); ++at) {
       const unsigned char c = static_cast<unsigned char>(words[at]);
