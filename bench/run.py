@@ -526,7 +526,7 @@ def main():
     global PAUSE_S
     facts = json.loads(subprocess.run([os.path.join(build, "session_stream"), "--facts"], capture_output=True,
                                       check=True).stdout)
-    PAUSE_S = facts["pause_ms"] / 1000
+    PAUSE_S = facts["pause"] / 1000
     figures = {"machine": machine(build), "binary": binary, "facts": facts}
     full_keys = subprocess.run([facts_tool, "--full-session"], capture_output=True, check=True).stdout
     full = session_facts(facts_tool, full_keys)

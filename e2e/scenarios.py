@@ -18,9 +18,10 @@ from pane import PROMPT
 
 def program_facts():
     """The course's facts as the program under test states them
-    (session_stream --facts, beside the binary e2e.py was given)."""
+    (session_stream --facts: beside the binary e2e.py was given, or
+    KETTOCHI_SESSION_STREAM)."""
     binary = os.environ["KETTOCHI_E2E_BINARY"]
-    tool = os.path.join(os.path.dirname(binary), "session_stream")
+    tool = os.environ.get("KETTOCHI_SESSION_STREAM") or os.path.join(os.path.dirname(binary), "session_stream")
     return json.loads(subprocess.run([tool, "--facts"], capture_output=True, check=True, timeout=60).stdout)
 
 

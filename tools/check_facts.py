@@ -123,7 +123,7 @@ def main():
     root, session_stream, kettochi = sys.argv[1:4]
     facts = json.loads(subprocess.run([session_stream, "--facts"], capture_output=True, check=True,
                                       timeout=60).stdout)
-    questions, pause = facts["questions"], facts["pause_ms"]
+    questions, pause = facts["questions"], facts["pause"]
 
     texts = {}
     for rel in ["README.md", "HACKING.md", "man/kettochi.1", "man/ja/kettochi.1", "hosts/windows/README.txt.in"] + \

@@ -14,7 +14,7 @@
 //
 // --facts writes, as JSON, the course's facts that the tests and benchmarks
 // outside C++ take from the program rather than restate: "questions", the
-// typewriter's "pause_ms", the "preface_pairs" the preface is typed in (a
+// typewriter's "pause" (in ms), the "preface_pairs" the preface is typed in (a
 // pause each), "whole_session" (the tests' key script of a whole walk:
 // testing/scripts.h) and its "whole_session_pairs".
 //
@@ -121,7 +121,7 @@ void put_json_string(std::string_view s) {
 int facts() {
   const std::string whole = testing::whole_session();
   const std::chrono::duration<double, std::milli> pause = terminal::kTypewriterPause;
-  std::printf("{\"questions\": %d, \"pause_ms\": %g, \"preface_pairs\": %ld, \"whole_session\": ", kQuestions,
+  std::printf("{\"questions\": %d, \"pause\": %g, \"preface_pairs\": %ld, \"whole_session\": ", kQuestions,
               pause.count(), pairs_typed("1"));
   put_json_string(whole);
   std::printf(", \"whole_session_pairs\": %ld}\n", pairs_typed(whole));

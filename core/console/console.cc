@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
 namespace kettochi::console {
 
@@ -13,6 +14,7 @@ class NoReaders final : public Readers {
  public:
   void offer(std::span<const Offer>) override {}
   void say(std::span<const Passage>, bool) override {}
+  void refused(std::span<const Passage>) override {}
 };
 
 NoReaders no_readers;
@@ -102,6 +104,7 @@ void Console::show_function_keys() {
 }
 
 void Console::offer_keys(std::span<const Offer> keys) {
+  offered_ = keys;
   if (!stopped_) readers_.offer(keys);
 }
 
@@ -116,10 +119,13 @@ void Console::say_more(std::span<const Passage> passages) {
 int Console::read_key() {
   if (stopped_) return -1;
   const auto key = keys_.read();
+  const std::span<const Offer> offered = std::exchange(offered_, {});
   if (!key) {
     stopped_ = true;
     return -1;
   }
+  if (!offered.empty() && std::none_of(offered.begin(), offered.end(), [&](const Offer& o) { return o.key == *key; }))
+    readers_.refused(std::span(&kRefusal, 1));
   return *key;
 }
 

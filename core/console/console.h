@@ -43,10 +43,15 @@ struct Passage {
     kScale = 'c',       // the chart's scale, as words
     kAdvice = 'a',
     kVerdict = 'v',
+    kRefusal = 'x',     // a key the screen did not offer was read
   };
   Kind kind;
   std::string_view text;
 };
+
+// What readers are told when a read takes a key its screen did not offer
+// for it; a host says the screen's prompt after it.
+inline constexpr Passage kRefusal{Passage::Kind::kRefusal, "そのキーは使えません。"};
 
 // Where key codes come from, oldest first, one byte each. Returns nothing once
 // the program must end: input gone, a read error, or the interrupt key.
@@ -68,6 +73,9 @@ class Readers {
   // print: the whole screen, or (`more`) what is added to the screen the last
   // whole one was said for, in place of what was added before.
   virtual void say(std::span<const Passage> passages, bool more) = 0;
+  // After a read that took a key its screen did not offer for it (the
+  // console decides: a read with no offer refuses nothing): what to say of it.
+  virtual void refused(std::span<const Passage> said) = 0;
 };
 
 // The typewriter's wait after each byte pair. Returns false when the program
@@ -112,7 +120,8 @@ class Console {
   void hide_function_keys();          // ESC, then the set-up text
   void show_function_keys();          // ESC, then the restore text
 
-  // The keys the next read takes, for the readers; writes nothing.
+  // The keys the next read takes, for the readers; writes nothing. That read
+  // hands on a key outside them as refused (Readers::refused).
   void offer_keys(std::span<const Offer> keys);
   // What the screen shows, for the readers; writes nothing. say_more: what a
   // screen adds to a screen another one drew.
@@ -136,6 +145,8 @@ class Console {
   Pause& pause_;
   Readers& readers_;
   bool stopped_ = false;
+  // What the screen offered for the next read: each screen's own table.
+  std::span<const Offer> offered_;
 };
 
 }  // namespace kettochi::console

@@ -184,11 +184,16 @@ TEST(Allocations, NoneForAWholeSessionThroughTheDriver) {
       Session session(con);
       const std::uint64_t before = allocations();
       driver.start({80, 25});
-      course::run(session);
-      const bool ended_by_itself = !con.stopped();
+      Next last{ScreenId::kMainMenu};
+      course::run(session, last, [&](const Next& ran, const Next&) {
+        last = ran;
+        return true;
+      });
       driver.finish();
       EXPECT_EQ(allocations() - before, 0u);
-      EXPECT_TRUE(ended_by_itself) << "the keys led to the closing screen";
+      // (There the notice, with the keys' end behind it, may end the
+      // program before the note is whole.)
+      EXPECT_EQ(last, Next{ScreenId::kClosing}) << "the keys led to the closing screen";
       EXPECT_GT(host.received, 10000u);
       EXPECT_GT(host.waits, 1000);
       EXPECT_EQ(host.next, keys.size()) << "every key read";

@@ -1,8 +1,9 @@
 // The console's output, keys and pause for every host, over a `Host` that
 // only moves bytes, waits and tells the time. One order of waits for all:
-// the typing wait, a script's keys never dropped, the size notice's hold,
-// the pause to a running deadline, resizes painted once settled, and what
-// was gathered sent before every wait.
+// the typing wait (a paste's to its bound), a script's keys never dropped,
+// the size notice's hold (a script's keys and its end wait their turn), the
+// pause to a running deadline, resizes painted once settled, and what was
+// gathered sent before every wait.
 #pragma once
 
 #include <array>
@@ -16,6 +17,7 @@
 #include "console/console.h"
 #include "terminal/encoding.h"
 #include "terminal/pacing.h"
+#include "terminal/paste_bound.h"
 #include "terminal/terminal.h"
 #include "terminal/translation.h"
 
@@ -58,6 +60,10 @@ class Host : public HostOutput {
   struct Changes {
     bool resumed = false;  // the program has its terminal back (after a suspend)
     bool resized = false;  // the window may have changed size
+    // The program was continued after a stop it did not make itself, which
+    // changed its terminal: painted again as after a suspend once the
+    // continues have settled, as changes of size do.
+    bool continued = false;
   };
   virtual Changes changes() = 0;
   // The window's size now; 0 where it is not known.
@@ -125,7 +131,7 @@ class Driver final : public console::Output, public console::Keys, public consol
   // ending by its system or Ctrl-C. Safe to call again.
   void finish();
 
-  [[nodiscard]] bool ending() const { return host_.ending() || terminal_.interrupted(); }
+  [[nodiscard]] bool ending() const { return host_.ending() || terminal_.interrupted() || ended_held_; }
   [[nodiscard]] bool interrupted() const { return terminal_.interrupted(); }
   [[nodiscard]] bool input_ended() const { return input_ended_; }
   [[nodiscard]] Terminal& terminal() { return terminal_; }
@@ -140,6 +146,8 @@ class Driver final : public console::Output, public console::Keys, public consol
   // some) and keeps the typing wait. True when the output is ready.
   bool wait(bool for_output, std::optional<Clock::time_point> until, bool keys);
   void take_typed();
+  // The bytes to the terminal, a paste's bound kept.
+  void take_in(std::string_view bytes);
   void typing_wait_over();
   void typing_wait_from(Clock::time_point now);
 
@@ -150,9 +158,14 @@ class Driver final : public console::Output, public console::Keys, public consol
   KeysInPauses keys_in_pauses_;
   bool script_ = false;
   bool input_ended_ = false;
+  bool ended_held_ = false;  // the input ended at the size notice, no key queued
   // Set while the typed bytes end in what may be the start of a longer key.
   std::optional<Clock::time_point> typing_until_;
+  PasteBound paste_;
+  std::size_t pastes_begun_ = 0;
+  std::size_t takes_ = 0;  // reads that brought bytes, so far
   std::optional<Clock::time_point> resize_settles_;
+  bool resume_settles_ = false;  // what settles is a continue's repaint
   std::array<char, 4096> bytes_{};
 };
 

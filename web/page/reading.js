@@ -7,15 +7,10 @@
 //
 // A module: the page (kettochi.js) creates its reading once its terminal is
 // open.
+import { remembered, toggle } from './switches.js';
+import { WORDS } from './words.js';
 
-const STORE = {
-  reader: 'kettochi.reader',
-  speech: 'kettochi.speech',
-  rate: 'kettochi.speech.rate',
-  large: 'kettochi.large',
-  mute: 'kettochi.mute',
-  steady: 'kettochi.steady',
-};
+const RATE = 'kettochi.speech.rate';
 // ゆっくり and ふつう.
 const RATES = { slow: 0.75, normal: 1 };
 // Below this type size, even with the screen as wide as the window, the
@@ -24,18 +19,9 @@ const SMALL_PIXELS = 12;
 
 const $ = (id) => document.getElementById(id);
 
-function load(name) {
-  try { return localStorage.getItem(STORE[name]); } catch (e) { return null; }
-}
-function save(name, value) {
-  try { localStorage.setItem(STORE[name], value); } catch (e) { /* no storage here */ }
-}
-
-// Read before the page has a terminal: the bell asks at once.
-const choices = {
-  mute: load('mute') === 'on',
-  steady: load('steady') === 'on',
-};
+// The switches that the bell and the blinking ask, once they are there.
+let mute = null;
+let steadily = null;
 const reducedMotion = () => window.matchMedia('(prefers-reduced-motion: reduce)').matches;
 
 // The passages as one text, each a line.
@@ -74,22 +60,84 @@ function setPressed(id, on) {
   $(id).setAttribute('aria-pressed', String(on));
 }
 
+function loadRate() {
+  try { return localStorage.getItem(RATE) === 'slow' ? 'slow' : 'normal'; } catch (e) { return 'normal'; }
+}
+
 function create({ term, page }) {
   let passages = [];     // what the current screen says
   let complete = '';     // the text of the last complete screen handled
   const state = {
-    reader: load('reader') === 'on',
-    speech: load('speech') === 'on',
-    rate: load('rate') === 'slow' ? 'slow' : 'normal',
-    large: load('large') === 'on',
+    rate: loadRate(),
     suggestionClosed: false,
   };
+  // The switches (wire() below).
+  let reader = null;
+  let speech = null;
+  let large = null;
+  let largeOn = false;   // the large type shown
 
   // ---- Screen readers: each complete screen once, in a live region.
+  //
+  // Each change is one paragraph added, its passages a line each, in one
+  // mutation: a screen reader says what a change adds to the region (no
+  // aria-atomic: Orca then says the whole region again for every paragraph
+  // added), and Chromium hands on the paragraphs of one change in no fixed
+  // order.
 
-  function toReader() {
-    if (!state.reader) return;
-    $('spoken').replaceChildren(...passages.map((p) => element('p', null, p.text)));
+  let owed = false;      // the switch came on while the screen was drawn: say it once complete
+  let refusal = null;    // the paragraph of the key refused last, while it is in the region
+  let refusedSince = false;  // a key refused since the screen was last complete
+  const lines = (texts) => element('p', null, texts.join('\n'));
+
+  function toReader(before = []) {
+    owed = false;
+    if (!reader || !reader.on) return;
+    const spoken = $('spoken');
+    const screen = lines([...before, ...passages.map((p) => p.text)]);
+    // A key refused on the way here (a wrong answer leads to the wait
+    // before the question): what was said of it stays, and the screen
+    // takes the old one's place, or it would be gone before it is said.
+    const old = refusedSince && refusal && refusal.parentNode === spoken ? spoken.firstElementChild : null;
+    if (old && old !== refusal) {
+      spoken.replaceChild(screen, old);
+    } else {
+      spoken.replaceChildren(screen);
+      refusal = null;
+    }
+  }
+
+  // The switch. Pressed on: said so, with the screen once it is complete;
+  // pressed off: said so, alone in the region. Nothing as the page opens
+  // with the choice remembered, nor when reading aloud turns it off.
+  function readerChanged(on, pressed) {
+    $('screen-help').textContent = on ? WORDS.listening : WORDS.howToListen;
+    if (on && speech.on) speech.set(false);
+    if (!on) {
+      owed = false;
+      $('spoken').replaceChildren();
+      if (pressed) $('spoken').append(lines([WORDS.readerOff]));
+      return;
+    }
+    const said = pressed ? [WORDS.readerOn] : [];
+    if (resting()) {
+      toReader(said);
+    } else {
+      $('spoken').replaceChildren(...(pressed ? [lines(said)] : []));
+      owed = true;
+    }
+  }
+
+  // A key the screen did not offer: said with the screen's prompt, after
+  // the screen's text (there still, to read again), in place of the key
+  // refused before.
+  function refusalToReader(texts) {
+    if (!reader || !reader.on) return;
+    const spoken = $('spoken');
+    if (refusal && refusal.parentNode === spoken) refusal.remove();
+    refusal = lines(texts);
+    spoken.append(refusal);
+    refusedSince = true;
   }
 
   // ---- Aloud, in Japanese.
@@ -108,10 +156,14 @@ function create({ term, page }) {
   // A sentence an utterance: some engines stop a long one part way.
   const sentences = (text) => text.match(/[^。？]+[。？]*/g) || [];
 
-  function speak() {
-    if (!state.speech || !synthesis) return;
-    synthesis.cancel();
-    for (const text of passages.flatMap((p) => sentences(p.text))) {
+  // The screen's passages, or `texts`; after a key refused, once what
+  // was said of it has been spoken.
+  let refusalSpoken = false;
+  function speak(texts = passages.map((p) => p.text)) {
+    if (!speech || !speech.on || !synthesis) return;
+    if (!refusalSpoken) synthesis.cancel();
+    refusalSpoken = false;
+    for (const text of texts.flatMap(sentences)) {
       const u = new window.SpeechSynthesisUtterance(text);
       u.lang = 'ja-JP';
       try {
@@ -123,22 +175,22 @@ function create({ term, page }) {
   }
 
   function hush() {
-    if (synthesis && (state.speech || synthesis.speaking)) synthesis.cancel();
+    if (synthesis && ((speech && speech.on) || synthesis.speaking)) synthesis.cancel();
   }
 
   // ---- Large type: the screen's text as ordinary flowing text.
 
   function toLarge() {
-    if (!state.large) return;
+    if (!largeOn) return;
     $('large-text').replaceChildren(...flowing(passages, 'h2'));
     $('large-text').classList.remove('stale');
   }
 
-  function showLarge() {
-    document.body.classList.toggle('large-type', state.large);
-    $('large').hidden = !state.large;
-    setPressed('large-type', state.large);
-    if (state.large) {
+  function showLarge(on) {
+    largeOn = on;
+    document.body.classList.toggle('large-type', on);
+    $('large').hidden = !on;
+    if (on) {
       toLarge();
       // A keyboard still types to the program, the screen out of sight.
       term.textarea.focus({ preventScroll: true });
@@ -155,7 +207,7 @@ function create({ term, page }) {
     const style = getComputedStyle(room);
     const widest = (room.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight)) / 40;
     const small = widest < SMALL_PIXELS;
-    $('suggest-large').hidden = !(small && !state.large && !state.suggestionClosed);
+    $('suggest-large').hidden = !(small && !largeOn && !state.suggestionClosed);
   }
 
   // ---- On paper: the result, or any screen's text.
@@ -185,32 +237,12 @@ function create({ term, page }) {
 
   // ---- The switches.
 
-  function setReader(on) {
-    state.reader = on;
-    save('reader', on ? 'on' : 'off');
-    setPressed('reader', on);
-    $('spoken').replaceChildren();
-    // Two voices would speak at once.
-    if (on && state.speech) setSpeech(false);
-    if (on && resting()) toReader();
-  }
-
-  function setSpeech(on) {
-    state.speech = on;
-    save('speech', on ? 'on' : 'off');
-    setPressed('speech', on);
-    $('speech-rate').hidden = !on;
-    if (!on) hush();
-    if (on && state.reader) setReader(false);
-    if (on && resting()) speak();
-  }
-
   function setRate(rate) {
     state.rate = rate;
-    save('rate', rate);
+    try { localStorage.setItem(RATE, rate); } catch (e) { /* no storage here */ }
     setPressed('rate-slow', rate === 'slow');
     setPressed('rate-normal', rate === 'normal');
-    if (state.speech && resting()) speak();
+    if (speech.on && resting()) speak();
   }
 
   const resting = () => page.state === 'waiting' || page.state === 'ended';
@@ -222,34 +254,41 @@ function create({ term, page }) {
   }
 
   function wire() {
-    const back = (f) => () => {
-      f();
-      if (state.large) term.textarea.focus({ preventScroll: true });
+    // The screen's field is described: how to have the screen read, or
+    // that it is (readerChanged).
+    term.textarea.setAttribute('aria-describedby', 'screen-help');
+    const back = () => {
+      if (largeOn) term.textarea.focus({ preventScroll: true });
       else term.focus();
     };
-    setPressed('reader', state.reader);
-    $('reader').addEventListener('click', back(() => setReader(!state.reader)));
+    // Speaking and the screen reader exclude each other: two voices would
+    // speak at once. The screen reader's switch, made second, wins a choice
+    // remembered with both on.
+    speech = toggle('speech', (on) => {
+      $('speech-rate').hidden = !on;
+      if (!on) hush();
+      if (on && reader && reader.on) reader.set(false);
+      if (on && resting()) speak();
+    }, { back });
+    reader = toggle('reader', readerChanged, { back });
     if (!synthesis || !window.SpeechSynthesisUtterance) {
       /** @type {HTMLButtonElement} */ ($('speech')).disabled = true;
       $('speech').textContent = '声で読む（このブラウザーでは使えません）';
-      state.speech = false;
+      if (speech.on) speech.set(false);
     } else {
       findVoice();
       if (synthesis.addEventListener) synthesis.addEventListener('voiceschanged', findVoice);
     }
-    setPressed('speech', state.speech);
-    $('speech-rate').hidden = !state.speech;
-    $('speech').addEventListener('click', back(() => setSpeech(!state.speech)));
     setPressed('rate-slow', state.rate === 'slow');
     setPressed('rate-normal', state.rate === 'normal');
-    $('rate-slow').addEventListener('click', back(() => setRate('slow')));
-    $('rate-normal').addEventListener('click', back(() => setRate('normal')));
-    $('large-type').addEventListener('click', () => {
-      state.large = !state.large;
-      save('large', state.large ? 'on' : 'off');
-      openModes(false);
-      showLarge();
-      if (!state.large) term.focus();
+    $('rate-slow').addEventListener('click', () => { setRate('slow'); back(); });
+    $('rate-normal').addEventListener('click', () => { setRate('normal'); back(); });
+    large = toggle('large', showLarge, {
+      button: 'large-type',
+      back: () => {
+        openModes(false);
+        if (!largeOn) term.focus();
+      },
     });
     $('modes-toggle').addEventListener('click', () => openModes($('modes').hidden));
     $('modes').addEventListener('keydown', (event) => {
@@ -257,43 +296,24 @@ function create({ term, page }) {
       openModes(false);
       $('modes-toggle').focus();
     });
-    $('suggest-large-yes').addEventListener('click', () => {
-      state.large = true;
-      save('large', 'on');
-      showLarge();
-    });
+    $('suggest-large-yes').addEventListener('click', () => large.set(true));
     $('suggest-large-no').addEventListener('click', () => {
       state.suggestionClosed = true;
       suggest();
       term.focus();
     });
     $('large-back').addEventListener('click', () => {
-      state.large = false;
-      save('large', 'off');
-      showLarge();
+      large.set(false);
       term.focus();
     });
-    setPressed('mute', choices.mute);
-    $('mute').addEventListener('click', back(() => {
-      choices.mute = !choices.mute;
-      save('mute', choices.mute ? 'on' : 'off');
-      setPressed('mute', choices.mute);
-    }));
-    setPressed('steady', choices.steady);
-    $('steady').addEventListener('click', back(() => {
-      choices.steady = !choices.steady;
-      save('steady', choices.steady ? 'on' : 'off');
-      setPressed('steady', choices.steady);
-      if (api.onSteady) api.onSteady();
-    }));
+    mute = toggle('mute', () => {}, { back });
+    steadily = toggle('steady', () => { if (api.onSteady) api.onSteady(); }, { back });
     $('print-result').addEventListener('click', () => {
       toPrint();
       window.print();
     });
     window.addEventListener('beforeprint', toPrint);
     window.addEventListener('resize', suggest);
-    if (state.reader && state.speech) setSpeech(false);
-    showLarge();
   }
 
   const api = {
@@ -306,24 +326,40 @@ function create({ term, page }) {
     // The same screen again (a key it does not take) is not read again.
     complete() {
       const text = asText(passages);
-      if (text === complete) return;
-      complete = text;
-      toReader();
-      speak();
-      toLarge();
-      toPrint();
-      suggest();
+      if (text !== complete || owed) {
+        complete = text;
+        toReader();
+        speak();
+        toLarge();
+        toPrint();
+        suggest();
+      }
+      refusedSince = false;
+    },
+    // A key the program read and its screen did not offer: what the
+    // program says of it, then the screen's prompt.
+    refused(list) {
+      const texts = [...list, ...passages.filter((p) => p.kind === 'p')].map((p) => p.text);
+      refusalToReader(texts);
+      if (speech.on) {
+        speak(texts);
+        refusalSpoken = true;
+      }
     },
     // A key typed or tapped: the speaking stops; the key counts.
     typed() {
+      refusalSpoken = false;
       hush();
       openModes(false);
-      if (state.large) $('large-text').classList.add('stale');
+      if (largeOn) $('large-text').classList.add('stale');
     },
     // A new run of the program.
     reset() {
       passages = [];
       complete = '';
+      owed = false;
+      refusal = null;
+      refusedSince = false;
       hush();
       $('spoken').replaceChildren();
       $('large-text').replaceChildren();
@@ -338,7 +374,7 @@ function create({ term, page }) {
 export { create };
 
 // The bell's sound is off.
-export const muted = () => choices.mute;
+export const muted = () => (mute ? mute.on : remembered('mute'));
 // Blinking text is shown steady: chosen, or the system asks for less
 // motion.
-export const steady = () => choices.steady || reducedMotion();
+export const steady = () => (steadily ? steadily.on : remembered('steady')) || reducedMotion();

@@ -68,14 +68,14 @@ test('the module imports nothing the page lacks', () => {
 });
 
 test('the module under the page\'s shim writes the native program\'s bytes', async (t) => {
-  const last = facts.questions - 1;
+  const last = facts().questions - 1;
   const quiz = (answers) => ['2', 'a', ...[...answers].flatMap((a, i) => (i < last ? [a, '\r'] : [a]))];
   const cases = [
     { name: 'the menu, then the page gone', steps: [] },
     { name: 'a wrong key, the preface, the closing screen', steps: ['x', '1', '\r', '4'] },
     { name: 'every screen, typed ahead in one step',
       steps: ['x1\r2Zbkz3z2a5' + '1\r'.repeat(last) + '1Ttz2a' + '0\r'.repeat(last) + '0w4'] },
-    { name: 'the quiz step by step, fourteen known, then the essay', steps: [...quiz(fourteenKnown(facts.questions)), 't', 'z', '4'] },
+    { name: 'the quiz step by step, fourteen known, then the essay', steps: [...quiz(fourteenKnown(facts().questions)), 't', 'z', '4'] },
     { name: 'characters from an input method, arrow keys, Ctrl-C', steps: ['あ', '１', '\x1b[A', '\x1bOP', '2', 'a', '\x03'] },
   ];
   for (const c of cases) {

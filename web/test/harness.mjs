@@ -21,11 +21,20 @@ export const build = resolve(root, process.env.KETTOCHI_BUILD || 'build');
 export const readersDir = join(build, 'web');
 export const pageDir = join(build, 'web-test');
 const sessionScreens = join(build, 'web-host', 'session_screens');
-// The course's facts as the program states them: the number of questions,
-// the pause, the preface's pairs (web/tools/program-facts.mjs).
-export const facts = programFacts(build);
-
 // ---- The native program.
+
+// What the program says of itself (hosts/web/page_facts): the number of
+// questions, the typewriter's pause in milliseconds, and the rest; with the
+// preface's pairs and the whole session's keys (session_stream --facts:
+// web/tools/program-facts.mjs).
+let known = null;
+export function facts() {
+  known ||= {
+    ...programFacts(build),
+    ...JSON.parse(execFileSync(join(build, 'web-host', 'page_facts'), { encoding: 'utf8', maxBuffer: 1 << 24 })),
+  };
+  return known;
+}
 
 // The console model's screens after each step of typed bytes (strings of
 // UTF-8), one program run.
@@ -217,6 +226,22 @@ export function differences(actual, expected, limit = 12) {
 // says for readers, a passage a line.
 export function spokenText(screen) {
   return screen.said.map(([, text]) => text).join('\n');
+}
+
+// What the page's live region holds at each of a run's screens (models of
+// its steps, a key each, the first the screen it opens at), its
+// paragraphs' lines one after the other: the screen's text (after
+// `first`, at the first); and from a key refused on, what was said of it
+// with the prompt of the screen that refused it, until the next screen.
+export function spokenTexts(screens, first = []) {
+  const texts = (passages) => passages.map(([, text]) => text);
+  let refusal = [];
+  return screens.map((screen, i) => {
+    const before = screens[i - 1];
+    if (screen.refused.length) refusal = [...texts(screen.refused), ...texts(before.said.filter(([kind]) => kind === 'p'))];
+    else if (!before || spokenText(before) !== spokenText(screen)) refusal = [];
+    return [...(i === 0 ? first : []), ...texts(screen.said), ...refusal].join('\n');
+  });
 }
 
 export function screenText(screen) {

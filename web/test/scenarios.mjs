@@ -4,7 +4,7 @@
 import { facts } from './harness.mjs';
 import { fourteenKnown } from '../tools/program-facts.mjs';
 
-const { questions } = facts;
+const { questions } = facts();
 
 const step = (keys, note) => ({ keys: Array.isArray(keys) ? keys : [keys], note });
 

@@ -35,7 +35,7 @@ test('a lone Esc, then a key a moment later: the key is taken, the Esc is none',
 
 // The preface's typewriter pauses: one for each pair of bytes it types,
 // each the program's pause.
-const NOMINAL = facts.preface_pairs * facts.pause_ms;
+const NOMINAL = facts().preface_pairs * facts().pause;
 
 test('after waits for keys the preface is typed again at its pace, not in a burst', async () => {
   const { page, context, errors } = await openPage(browser, where.served);
