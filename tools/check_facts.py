@@ -5,13 +5,15 @@
 
 The number of questions and the typewriter's pause are the program's own
 (SESSION_STREAM --facts). Wherever the README, the documents, the manual
-pages, the Windows zip's README.txt or --help (in English and in Japanese)
+pages, the Windows zip's README.txt, the release's RELEASE.txt or --help (in
+English and in Japanese)
 name a number of questions ("twenty questions", "二十問") or the
 typewriter's pause ("the typewriter pauses 10 ms after each pair"), they
 must name the program's; and each of them that should name the number does,
 so that a sentence reworded out of reach of this check is a failure, not a
 silence. A fact changed in the program then fails here until its prose
-follows.
+follows. (The changelog and BENCHMARKS.md tell of a release and of a run,
+as they were.)
 """
 import glob
 import json
@@ -126,7 +128,8 @@ def main():
     questions, pause = facts["questions"], facts["pause"]
 
     texts = {}
-    for rel in ["README.md", "HACKING.md", "man/kettochi.1", "man/ja/kettochi.1", "hosts/windows/README.txt.in"] + \
+    for rel in ["README.md", "HACKING.md", "man/kettochi.1", "man/ja/kettochi.1", "hosts/windows/README.txt.in",
+                "packaging/RELEASE.txt.in"] + \
             sorted(os.path.relpath(p, root) for p in glob.glob(os.path.join(root, "docs", "*.md"))):
         texts[rel] = prose(os.path.join(root, rel))
     for lang, name in (("C", "--help"), ("ja_JP.UTF-8", "--help in Japanese")):
