@@ -172,14 +172,15 @@ function erases(bytes) {
   return false;
 }
 
-// A new screen from its top: scrolled to where the screen and its keys (below
-// it or beside it) are all in the window if they fit in it, or else to the
-// screen's first row, never left where the last screen was read.
+// A new screen from its top: where the screen and its keys (below it or
+// beside it) are all in the window with what lies above them, as they are;
+// where they are in it alone, scrolled to the screen's first row (the title
+// out of sight, not a slice of it); else to that row too, never left where
+// the last screen was read.
 function showScreen(frame, keys) {
   const f = frame.getBoundingClientRect();
   const bottom = Math.max(f.bottom, keys.getBoundingClientRect().bottom);
-  let by = f.top < 0 ? f.top : 0;
-  if (bottom - f.top <= window.innerHeight && bottom > window.innerHeight) by = bottom - window.innerHeight;
+  const by = f.top < 0 || bottom > window.innerHeight ? f.top : 0;
   if (by) window.scrollBy({ top: by, behavior: 'instant' });
 }
 

@@ -215,15 +215,15 @@ export function reserve() {
   const room = measure();
   const p = plan(room, choice);
   place(p, choice);
-  // Where the screen and its keys fit in the window only with the title
-  // out of sight, the page opens scrolled to them, as each new screen is
+  // Where the screen and its keys do not fit in the window below the title,
+  // the page opens scrolled to the screen's first row, as each new screen is
   // shown (kettochi-hands.js), so that nothing moves once they are drawn:
   // the page is made as tall as that needs until they are there.
   if (large) return;
   const bottom = room.above + ROWS * rows(p.size, room.ratio) + 2 * room.border + (p.layout === 'below' ? room.below : 0);
-  if (bottom - room.above <= room.height && bottom > room.height) {
+  if (bottom > room.height) {
     if ('scrollRestoration' in history) history.scrollRestoration = 'manual';
-    document.body.style.minHeight = bottom + 'px';
-    window.scrollTo(0, bottom - room.height);
+    document.body.style.minHeight = room.above + room.height + 'px';
+    window.scrollTo(0, room.above);
   }
 }

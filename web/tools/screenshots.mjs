@@ -76,6 +76,8 @@ await shoot('web-8-go-on.png', '2a1\r0\r1\r', {
     await page.reload();
     await page.waitForFunction(() => window.kettochiPage && window.kettochiPage.state === 'waiting');
     await page.mouse.move(0, 0);
+    // The offer and the touch keys ready, no longer dimmed.
+    await page.waitForFunction(() => !document.querySelector('#resume.settling, #keys.settling') && document.querySelector('#keys button'));
   },
 });
 await browser.close();
