@@ -161,8 +161,15 @@ export const table = [
         const speaks = await page.evaluate(() => !document.getElementById('speech').disabled);
         for (const id of ['mute', 'steady', 'speech', 'large-type', 'large-type', 'speech', 'mute', 'steady']) {
           if (id === 'speech' && !speaks) continue;
-          if (await page.evaluate(() => document.getElementById('modes').hidden)) await page.click('#modes-toggle');
+          if (await page.evaluate(() => document.getElementById('modes').hidden)) {
+            await page.click('#modes-toggle');
+            await until(page, () => !document.getElementById('modes').hidden, undefined, { what: 'the panel open' });
+          }
+          // A driver's click may return before the page has taken it
+          // (WebKitGTK's, under load): the switch's change is waited for.
+          const was = await page.evaluate((i) => document.getElementById(i).getAttribute('aria-pressed'), id);
           await page.click(`#${id}`);
+          await until(page, ([i, w]) => document.getElementById(i).getAttribute('aria-pressed') !== w, [id, was], { what: `the switch ${id} pressed` });
           assert.equal(await onField(), true, `the switch ${id}`);
         }
         if (speaks) {
