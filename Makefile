@@ -17,6 +17,7 @@ FUZZ_BUILD  := build-fuzz
 WASM_BUILD  := build-wasm
 MINGW_BUILD := build-windows
 STATIC_BUILD := build-static
+FAULTS_BUILD := build-faults
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 VERSION     := $(shell sed -n 's/^project.kettochi VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 # Warnings are errors in CI, which also builds and tests with clang++.
@@ -289,7 +290,17 @@ screenshots: program
 # The build folders; web/node_modules stays (npm ci puts it back only when
 # web/package-lock.json changes).
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WASM_BUILD) $(MINGW_BUILD) $(STATIC_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WASM_BUILD) $(MINGW_BUILD) $(STATIC_BUILD) $(FAULTS_BUILD)
+
+# Faults put in on purpose (testing/faults/, each a patch of one hunk): each
+# applied in turn to a copy of the tree in $(FAULTS_BUILD)/ (the working tree
+# is never touched), built, and the tests it names run; fails unless some
+# test fails for every fault. FAULTS: some of the patches only. Not part of
+# `test`.
+FAULTS ?=
+.PHONY: faults
+faults: $(TEST_DEPS_STAMP) web/node_modules/.package-lock.json
+	python3 testing/faults/run.py --jobs $(JOBS) --scratch $(FAULTS_BUILD) $(FAULTS)
 
 # Fuzzing with libFuzzer (clang++): the translation for every host encoding
 # over any byte stream and the whole program over any keys. `fuzz` runs each fuzzer FUZZ_SECONDS,
