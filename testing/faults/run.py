@@ -122,12 +122,15 @@ class Copy:
             ok = run(["cmake", "--preset", "release", "-DBUILD_TESTING=ON"], log, t)
         ok = ok and run(["cmake", "--build", "--preset", "release", "-j", self.jobs], log, t)
         if ok and "node" in kinds:
+            # What the page's build and its tests take from the native build.
+            ok = run(["cmake", "--build", "--preset", "release", "-j", self.jobs, "--target", "page_facts",
+                      "session_screens"], log, t)
             modules = os.path.join(t, "web", "node_modules")
             if not os.path.lexists(modules):
                 os.symlink(os.path.join(ROOT, "web", "node_modules"), modules)
             wasm = os.path.join(t, "build-wasm")
             if not os.path.exists(os.path.join(wasm, "build.ninja")):
-                ok = run(["cmake", "--preset", "wasm"], log, t)
+                ok = ok and run(["cmake", "--preset", "wasm"], log, t)
             ok = ok and run(["cmake", "--build", "--preset", "wasm", "-j", self.jobs, "--target", "web-module"], log, t)
             ok = ok and run(["node", "web/tools/build.mjs", "--module", "build-wasm/web-host/kettochi.wasm",
                              "--facts", "build/web-host/page_facts", "--out", "build/web",
@@ -166,8 +169,9 @@ def failures(log, tree):
         if re.search(r": Failure$", line):
             said = [line.strip()] + [l.strip() for l in lines[i + 1:i + 4] if l.strip()]
             break
-        if re.match(r"\s*(error|AssertionError|Error):|^\s*error: \|-", line) and not said:
-            said = [line.strip()] + [l.strip() for l in lines[i + 1:i + 3] if l.strip()]
+        if re.match(r"\s*error: ", line) and not said:
+            block = line.strip() == "error: |-"
+            said = ([] if block else [line.strip()]) + [l.strip() for l in lines[i + 1:i + 4] if l.strip()][:3 if block else 0]
     return (["failed: " + ", ".join(dict.fromkeys(named))] if named else []) + said[:4]
 
 
