@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "terminal/driver.h"
 #include "testing/pty.h"
 
 namespace {
@@ -129,11 +131,16 @@ TEST(Terminal, CtrlZSuspendsWithTheShellsSettingsAndFgReadsRawAgain) {
 TEST(Terminal, AContinueThatFollowedNoStopDrawsNothing) {
   Child c;
   ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
-  // What a wrong key draws, once the continues (or none) have been taken in.
+  // What a wrong key draws, once the continues (or none) have been taken in
+  // and the time they would settle in has passed (the program's own, as
+  // for changes of size): a repaint they made would come before the key's
+  // answer.
   const auto answer = [&c](int continues) {
     EXPECT_TRUE(c.asleep_in_a_wait());
     const std::size_t at = c.output().size();
     for (int i = 0; i < continues; ++i) kill(c.pid(), SIGCONT);
+    EXPECT_TRUE(c.asleep_in_a_wait());
+    std::this_thread::sleep_for(2 * kettochi::terminal::Driver::kResizeSettles);
     EXPECT_TRUE(c.type_and_see_them_read("x"));
     EXPECT_TRUE(c.read_until("\x07", 5000, at));
     EXPECT_TRUE(c.asleep_in_a_wait());
