@@ -82,6 +82,11 @@ std::string usage(const HostWords& host, Language language, Encoding encoding) {
   append_text(encoding, japanese ? kUsageJapanese : kUsageEnglish, text);
   append_text(encoding, u8"\n", text);
   append_text(encoding, japanese ? host.japanese : host.english, text);
+  if (!host.homepage.empty()) {
+    append_text(encoding, japanese ? u8"\nプロジェクトのページ: " : u8"\nThe project's page: ", text);
+    text += host.homepage;
+    text += '\n';
+  }
   return text;
 }
 

@@ -4,6 +4,7 @@
 #include "terminal/encoding.h"
 #include "terminal/options.h"
 #include "terminal/words.h"
+#include "settings.h"
 #include "windows/program.h"
 #include "windows/win32_system.h"
 
@@ -30,6 +31,7 @@ constexpr kettochi::terminal::HostWords kHost{
     u8"--pass-through でプログラム自身のバイトを送るときも同じです。パイプや\n"
     u8"ファイルへの出力は UTF-8（--shift-jis のときは Shift-JIS）で、パイプや\n"
     u8"ファイルからのキーも同じ文字コードで読みます。\n",
+    KETTOCHI_HOMEPAGE,
 };
 
 constexpr std::string_view kVersion = "kettochi " KETTOCHI_VERSION "\n";

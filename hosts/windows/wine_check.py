@@ -18,8 +18,9 @@ time limit far above its time, so that a rare hang at the start or the end
 shows. The command line ends as on Linux, and the exe needs no DLL but
 Windows' own; its icon is the page's and its version information names the
 product, in Japanese. The Windows host's tests that need a console run in a
-pseudo-terminal, which wine makes a console. The zip holds that exe,
-README.txt in Japanese and English and LICENSE.txt, as Notepad reads them.
+pseudo-terminal, which wine makes a console. The zip holds that exe, the
+one-file page beside it (web/test/windows-zip.test.mjs opens it), README.txt
+in Japanese and English and LICENSE.txt, as Notepad reads them.
 """
 import concurrent.futures
 import os
@@ -290,7 +291,7 @@ def zip_faults(path, exe):
     faults = []
     with zipfile.ZipFile(path) as z:
         names = sorted(z.namelist())
-        if names != ["LICENSE.txt", "README.txt", "kettochi.exe"]:
+        if names != ["LICENSE.txt", "README.txt", "kettochi.exe", "kettochi.html"]:
             return [f"it holds {names}"]
         with open(exe, "rb") as f:
             if z.read("kettochi.exe") != f.read():

@@ -10,7 +10,7 @@ A fault is a patch of one hunk in one file, headed by two lines:
     Tests: ctest -R 'Driver\\.'          (ctest's arguments, in the copy's build)
     Tests: node web/test/type.test.mjs  (the page's tests, in the copy's page)
 
-The copy (DIR, build-faults/ by default) is the working tree's files, tracked
+The copy (DIR, build/faults/ by default) is the working tree's files, tracked
 and untracked but not ignored, kept between runs so that each run builds only
 what changed; the working tree itself is never touched. Before any fault, the
 tests each fault names must pass in the copy as it is; then each fault is
@@ -178,7 +178,7 @@ def failures(log, tree):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--jobs", type=int, default=4)
-    parser.add_argument("--scratch", default=os.path.join(ROOT, "build-faults"))
+    parser.add_argument("--scratch", default=os.path.join(ROOT, "build", "faults"))
     parser.add_argument("patches", nargs="*")
     args = parser.parse_args()
     paths = args.patches or sorted(glob.glob(os.path.join(ROOT, "testing", "faults", "*.patch")))

@@ -9,7 +9,7 @@
 // visits with no network (sw.js); DIR/kettochi.html is the same page in one
 // file, every part inlined, to be opened from disk. PAGE_FACTS is the native
 // page_facts tool: the widths and the characters come from the program
-// itself.
+// itself, and the project's page for the footer, where there is one.
 //
 // The page's modules (web/page/kettochi.js and what it imports, xterm.js
 // among them) are bundled by esbuild into one classic script, kettochi.js,
@@ -76,8 +76,13 @@ async function buildPage(out, testHooks) {
   // The page's watch over its loading inside the page, ahead of all it loads.
   const watch = esbuild.transformSync(readFileSync(join(page, 'boot.js'), 'utf8'),
     { minify: true, charset: 'utf8', legalComments: 'none', sourcefile: 'boot.js' }).code;
-  writeFileSync(join(out, 'index.html'),
-    replaceOnce(readFileSync(join(page, 'index.html'), 'utf8'), '<script src="boot.js"></script>\n', inline('script', watch.trimEnd()) + '\n'));
+  let index = replaceOnce(readFileSync(join(page, 'index.html'), 'utf8'), '<script src="boot.js"></script>\n', inline('script', watch.trimEnd()) + '\n');
+  // The project's page, where the one who published the program named one.
+  if (facts.homepage) {
+    const address = escapeHtml(facts.homepage).replace(/"/g, '&quot;');
+    index = replaceOnce(index, '  </footer>\n', `    <p class="small">プロジェクトのページ: <a href="${address}">${address}</a></p>\n  </footer>\n`);
+  }
+  writeFileSync(join(out, 'index.html'), index);
   copyFileSync(join(xterm, 'LICENSE'), join(out, 'xterm-LICENSE.txt'));
   copyFileSync(args.module, join(out, 'kettochi.wasm'));
 
