@@ -148,7 +148,13 @@ class Copy:
             else:
                 command = ["node", "--test", "--test-reporter=tap", "--test-concurrency=2",
                            f"--test-timeout={TIMEOUT * 1000}", *t[1:]]
-                passed = run(command, log, self.tree, {"KETTOCHI_BUILD": "build"}) and passed
+                start = os.path.getsize(log)
+                ran = run(command, log, self.tree, {"KETTOCHI_BUILD": "build"})
+                with open(log, encoding="utf-8", errors="replace") as f:
+                    f.seek(start)
+                    counts = re.findall(r"^# pass (\d+)$", f.read(), re.M)
+                # A name pattern that matches no test passes no test.
+                passed = ran and bool(counts) and int(counts[-1]) > 0 and passed
         return passed
 
     def apply(self, fault, log, reverse=False):
