@@ -17,7 +17,9 @@ FUZZ_BUILD  := build-fuzz
 WASM_BUILD  := build-wasm
 MINGW_BUILD := build-windows
 STATIC_BUILD := build-static
-JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
+# The build's job count: CMAKE_BUILD_PARALLEL_LEVEL where it is set, as CMake
+# itself takes it, else one a processor.
+JOBS        ?= $(or $(CMAKE_BUILD_PARALLEL_LEVEL),$(shell nproc 2>/dev/null || echo 2))
 VERSION     := $(shell sed -n 's/^project.kettochi VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 # Warnings are errors in CI, which also builds and tests with clang++.
 ifeq ($(CI),true)

@@ -27,7 +27,11 @@ Language language_from_locale(const char* lc_all, const char* lc_messages, const
 struct HostWords {
   std::u8string_view english;
   std::u8string_view japanese;
+  // The project's page its publisher named, or empty.
   std::string_view homepage = {};
+  // The host's terminal may be one that cannot place the cursor (TERM=dumb),
+  // which the exit status names.
+  bool dumb_terminals = true;
 };
 
 // What --help prints, in `language` and in the terminal's encoding: the
