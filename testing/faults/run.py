@@ -4,10 +4,14 @@ and fails unless some test fails for every one.
 
     run.py [--jobs N] [--scratch DIR] [PATCH...]
 
-A fault is a patch of one hunk in one file, headed by two lines:
+A fault is a patch of one hunk in one file, headed by what it is and the
+tests that must catch it (one line of them or more):
 
     Fault: what the fault is, in one line
     Tests: ctest -R 'Driver\\.'          (ctest's arguments, in the copy's build)
+    Tests: wine kettochi_windows_tests --gtest_filter='Win32System.*'
+                                        (a test program of the copy's Windows
+                                        build and its arguments, under wine)
     Tests: node web/test/type.test.mjs  (the page's tests, in the copy's page)
 
 The copy (DIR, build/faults/ by default) is the working tree's files, tracked
@@ -53,13 +57,10 @@ class Fault:
         self.problem = None
         if not self.what:
             self.problem = "no Fault: line"
-        elif not self.tests or any(not t or t[0] not in ("ctest", "node") for t in self.tests):
-            self.problem = "no Tests: line of ctest or node"
+        elif not self.tests or any(not t or t[0] not in ("ctest", "wine", "node") for t in self.tests):
+            self.problem = "no Tests: line of ctest, wine or node"
         elif len(files) != 1 or len(hunks) != 1:
             self.problem = f"{len(hunks)} hunks in {len(files)} files, not one in one"
-
-    def kinds(self):
-        return {t[0] for t in self.tests}
 
 
 def run(command, log, cwd, env=None):
@@ -115,7 +116,8 @@ class Copy:
         os.makedirs(self.logs, exist_ok=True)
         self.build_dir = os.path.join(self.tree, "build")
 
-    def build(self, kinds, log):
+    def build(self, tests, log):
+        kinds = {test[0] for test in tests}
         t = self.tree
         ok = True
         if not os.path.exists(os.path.join(self.build_dir, "build.ninja")):
@@ -135,6 +137,12 @@ class Copy:
             ok = ok and run(["node", "web/tools/build.mjs", "--module", "build-wasm/web-host/kettochi.wasm",
                              "--facts", "build/web-host/page_facts", "--out", "build/web",
                              "--test-out", "build/web-test"], log, t)
+        if ok and "wine" in kinds:
+            # The Windows host's tests, cross-built and run under wine.
+            if not os.path.exists(os.path.join(t, "build-windows", "build.ninja")):
+                ok = run(["cmake", "--preset", "windows", "-DBUILD_TESTING=ON"], log, t)
+            targets = sorted({test[1] for test in tests if test[0] == "wine" and len(test) > 1})
+            ok = ok and run(["cmake", "--build", "--preset", "windows", "-j", self.jobs, "--target", *targets], log, t)
         return ok
 
     def test(self, tests, log):
@@ -144,6 +152,10 @@ class Copy:
             if t[0] == "ctest":
                 command = ["ctest", "--test-dir", "build", "--timeout", str(TIMEOUT), "-j", self.jobs,
                            "--output-on-failure", "--no-tests=error", *t[1:]]
+                passed = run(command, log, self.tree) and passed
+            elif t[0] == "wine":
+                command = ["timeout", str(TIMEOUT), "sh", "hosts/windows/wine.sh",
+                           os.path.join("build-windows", t[1] + ".exe"), *t[2:]]
                 passed = run(command, log, self.tree) and passed
             else:
                 command = ["node", "--test", "--test-reporter=tap", "--test-concurrency=2",
@@ -196,14 +208,13 @@ def main():
         return 1
 
     copy = Copy(os.path.abspath(args.scratch), args.jobs)
-    kinds = set().union(*(f.kinds() for f in faults))
     sync(copy.tree)
     log = os.path.join(copy.logs, "no-fault.log")
     open(log, "w").close()
     started = time.monotonic()
     # The tests must pass without a fault, or a failure would show nothing.
     tests = list(dict.fromkeys(t for f in faults for t in f.tests))
-    if not copy.build(kinds, log) or not copy.test(tests, log):
+    if not copy.build(tests, log) or not copy.test(tests, log):
         print(f"without a fault the copy does not build or its tests fail: see {log}")
         for line in failures(log, copy.tree):
             print("   ", line)
@@ -219,7 +230,7 @@ def main():
             verdict, missed = "DOES NOT APPLY", missed + 1
         else:
             try:
-                if not copy.build(f.kinds(), log):
+                if not copy.build(f.tests, log):
                     verdict, missed = "DOES NOT BUILD", missed + 1
                 elif copy.test(f.tests, log):
                     verdict, missed = "MISSED", missed + 1
@@ -235,7 +246,7 @@ def main():
                 print("   ", line)
     # The copy built again without the last fault, so that no fault's build
     # is left for the next run to take as current.
-    copy.build(kinds, os.path.join(copy.logs, "no-fault.log"))
+    copy.build(tests, os.path.join(copy.logs, "no-fault.log"))
     print(f"{len(faults) - missed} of {len(faults)} faults caught")
     return 1 if missed else 0
 
