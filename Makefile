@@ -217,7 +217,8 @@ cross: node-check $(TEST_DEPS_STAMP) $(WASM_BUILD)/build.ninja $(MINGW_BUILD)/bu
 # `web-test` (run by `test`) tries both editions in Chromium, on a desktop
 # and on a phone, with no network after a first visit, the table of
 # web/test/engines/ in Chromium, Firefox ESR and WebKitGTK, and the module
-# under Node against the native program. xterm.js, playwright-core,
+# under Node against the native program; after them, the readers' page heard
+# through Orca, the screen reader (web/test/orca/). xterm.js, playwright-core,
 # puppeteer-core and axe-core come from web/package-lock.json (npm ci); no
 # browser is ever downloaded.
 WEB_OUT       ?= $(BUILD)/web
@@ -258,6 +259,7 @@ web-test: node-check $(TEST_DEPS_STAMP) web
 	$(call with_tests,$(BUILD),release)
 	$(BUILD_PRESET) release --target session_screens
 	KETTOCHI_BUILD=$(BUILD) node --test --test-concurrency=$(WEB_TEST_JOBS) $(WEB_TESTS)
+	LC_ALL=C.UTF-8 KETTOCHI_BUILD=$(BUILD) node --test web/test/orca/orca.test.mjs
 
 # The page's figures in BENCHMARKS.md (in Chromium, and the first drawn menu
 # in each engine), and its pictures in docs/screenshots/;

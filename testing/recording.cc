@@ -32,6 +32,12 @@ void Recorder::say(std::span<const console::Passage> passages, bool more) {
   sayings.push_back(std::move(saying));
 }
 
+void Recorder::refused(std::span<const console::Passage> said) {
+  Refusal refusal{reads.size() - 1, {}};
+  for (const console::Passage& p : said) refusal.said.emplace_back(p.kind, std::string(p.text));
+  refusals.push_back(std::move(refusal));
+}
+
 std::vector<std::pair<console::Passage::Kind, std::string>> Recorder::reading_at(std::size_t at) const {
   std::vector<std::pair<console::Passage::Kind, std::string>> whole, added;
   for (const Saying& s : sayings) {

@@ -23,6 +23,7 @@ class Recorder final : public console::Output, public console::Keys, public cons
   std::optional<std::uint8_t> read() override;
   void offer(std::span<const console::Offer> keys) override;
   void say(std::span<const console::Passage> passages, bool more) override;
+  void refused(std::span<const console::Passage> said) override;
   bool pause() override;
 
   void add_keys(std::string_view keys) { keys_ += keys; }
@@ -40,6 +41,13 @@ class Recorder final : public console::Output, public console::Keys, public cons
     std::vector<std::pair<console::Passage::Kind, std::string>> passages;
   };
   std::vector<Saying> sayings;         // what the screens said for readers, in order
+  // Each key refused: the read that took it (its index in `reads`), and what
+  // was said of it.
+  struct Refusal {
+    std::size_t read;
+    std::vector<std::pair<console::Passage::Kind, std::string>> said;
+  };
+  std::vector<Refusal> refusals;
   // What readers are given at stream length `at`: the last whole screen
   // said by then, with what was last added to it.
   [[nodiscard]] std::vector<std::pair<console::Passage::Kind, std::string>> reading_at(std::size_t at) const;

@@ -192,6 +192,23 @@ if $web; then
   fi
 fi
 
+# The page through a real screen reader (web/test/orca/): Orca in Firefox
+# ESR over AT-SPI (its Python bindings), on Xvfb in a D-Bus session of its
+# own, the keys typed by xdotool; its speech through speech-dispatcher to a
+# module that writes each utterance to a file, the sound to libao's null
+# driver; a Japanese font for the page's text.
+if $web && $tests; then
+  want orca has orca
+  want speech-dispatcher has speech-dispatcher
+  want "speech-dispatcher-audio-plugins libao4" sh -c 'ls /usr/lib/*/speech-dispatcher/spd_libao.so'
+  want dbus has dbus-daemon
+  want libglib2.0-bin has gsettings
+  want "python3-gi gir1.2-atspi-2.0" /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0"); from gi.repository import Atspi'
+  want xdotool has xdotool
+  want xvfb has Xvfb
+  want fonts-noto-cjk test -f /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc
+fi
+
 if $bench; then
   want libbenchmark-dev compiles c++ '#include <benchmark/benchmark.h>\nint main() {}' -fsyntax-only
 fi

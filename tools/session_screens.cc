@@ -15,7 +15,9 @@
 // reverse. "offered" lists the keys the screen offered for the read it waits
 // in, each [key code, label], and is empty once the program has ended;
 // "said" what the screen says for readers, each passage [kind, text] (the
-// kind a letter, as console::Passage::Kind has it).
+// kind a letter, as console::Passage::Kind has it); "refused" what was said
+// of the last key the step's reads refused (a key its screen did not offer),
+// in the same form, or nothing.
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -66,8 +68,20 @@ void append_json_string(std::string& out, std::string_view s) {
   out += '"';
 }
 
+void append_passages(std::string& out, const Said& said) {
+  out += "[";
+  for (std::size_t i = 0; i < said.size(); ++i) {
+    out += i ? ",[" : "[";
+    append_json_string(out, std::string(1, said[i].first));
+    out += ",";
+    append_json_string(out, said[i].second);
+    out += "]";
+  }
+  out += "]";
+}
+
 std::string screen_json(const testing::ConsoleScreen& screen, bool ended, std::span<const console::Offer> offered,
-                        const Said& said) {
+                        const Said& said, const Said& refused) {
   std::string out = "{\"row\":[";
   for (int r = 1; r <= console::kRows; ++r) {
     out += r > 1 ? ",[" : "[";
@@ -95,15 +109,11 @@ std::string screen_json(const testing::ConsoleScreen& screen, bool ended, std::s
     append_json_string(out, {reinterpret_cast<const char*>(offered[i].label.data()), offered[i].label.size()});
     out += "]";
   }
-  out += "],\"said\":[";
-  for (std::size_t i = 0; i < said.size(); ++i) {
-    out += i ? ",[" : "[";
-    append_json_string(out, std::string(1, said[i].first));
-    out += ",";
-    append_json_string(out, said[i].second);
-    out += "]";
-  }
-  return out + "]}";
+  out += "],\"said\":";
+  append_passages(out, said);
+  out += ",\"refused\":";
+  append_passages(out, refused);
+  return out + "}";
 }
 
 class Steps final : public console::Keys, public console::Pause {
@@ -122,7 +132,7 @@ class Steps final : public console::Keys, public console::Pause {
         terminal_.typing_paused();
         continue;
       }
-      if (next_ > 0) screens.push_back(screen_json(screen_, false, offered_, said()));
+      if (next_ > 0) screens.push_back(screen_json(screen_, false, offered_, said(), std::exchange(refused_, {})));
       if (next_ == steps_.size()) {
         ran_out = true;
         return std::nullopt;
@@ -138,12 +148,18 @@ class Steps final : public console::Keys, public console::Pause {
     if (!more) added_.clear();
     for (const console::Passage& p : passages) into.emplace_back(static_cast<char>(p.kind), std::string(p.text));
   }
+  void refused(std::span<const console::Passage> said) override {
+    refused_.clear();
+    for (const console::Passage& p : said) refused_.emplace_back(static_cast<char>(p.kind), std::string(p.text));
+  }
   // The whole screen's passages, then what was added to it.
   [[nodiscard]] Said said() const {
     Said out = whole_;
     out.insert(out.end(), added_.begin(), added_.end());
     return out;
   }
+
+  [[nodiscard]] Said refused_since() const { return refused_; }
 
   std::vector<std::string> screens;
   bool ran_out = false;
@@ -153,6 +169,7 @@ class Steps final : public console::Keys, public console::Pause {
   std::size_t next_ = 0;
   std::vector<console::Offer> offered_;
   Said whole_, added_;
+  Said refused_;  // since the last screen taken
   terminal::Terminal& terminal_;
   const testing::ConsoleScreen& screen_;
 };
@@ -184,7 +201,7 @@ int main(int argc, char** argv) {
   } else {
     // The program ended by itself (its closing screen, Ctrl-C): the last
     // step's screen is where it stopped.
-    if (!keys.ran_out) keys.screens.push_back(screen_json(screen, true, {}, keys.said()));
+    if (!keys.ran_out) keys.screens.push_back(screen_json(screen, true, {}, keys.said(), keys.refused_since()));
     std::string out_json = "[";
     for (std::size_t i = 0; i < keys.screens.size(); ++i) out_json += (i ? "," : "") + keys.screens[i];
     std::fputs((out_json + "]\n").c_str(), stdout);

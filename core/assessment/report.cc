@@ -166,7 +166,11 @@ void draw_chart(console::Console& con, int score) {
 
 
 const auto kChoice = to_sjis(kRiskPrompt);
-const Said kChoiceSaid{Said::Kind::kPrompt, tidy(kRiskPrompt.text)};
+const Said kChoiceSaid = [] {
+  Said said;
+  said.add(Said::Kind::kPrompt, kRiskPromptSaid);
+  return said;
+}();
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/types.h"
+#include "screen/reading.h"
 #include "screen/screen.h"
 
 namespace kettochi::assessment {
@@ -44,6 +45,7 @@ Next score_report(Session& session);
 // The prompt under the report: on to the essay on risk factors, or back to
 // the menu.
 inline constexpr console::Line kRiskPrompt = {0, {24, 5}, u8" 危険因子の学習 => t  学習終了 => w MENU 戻り"};
+inline constexpr InWords kRiskPromptSaid{kRiskPrompt.text, u8"t 危険因子の学習、w メニューに戻ります"};
 inline constexpr console::Offer kRiskPromptKeys[] = {{'t', u8"危険因子の学習"}, {'w', u8"メニューへ戻る"}};
 Next risk_prompt(Session& session);
 

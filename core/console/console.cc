@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
 namespace kettochi::console {
 
@@ -88,6 +89,7 @@ void Console::show_function_keys() {
 }
 
 void Console::offer_keys(std::span<const Offer> keys) {
+  offered_ = keys;
   if (!stopped_) keys_.offer(keys);
 }
 
@@ -102,10 +104,13 @@ void Console::say_more(std::span<const Passage> passages) {
 int Console::read_key() {
   if (stopped_) return -1;
   const auto key = keys_.read();
+  const std::span<const Offer> offered = std::exchange(offered_, {});
   if (!key) {
     stopped_ = true;
     return -1;
   }
+  if (!offered.empty() && std::none_of(offered.begin(), offered.end(), [&](const Offer& o) { return o.key == *key; }))
+    keys_.refused(std::span(&kRefusal, 1));
   return *key;
 }
 

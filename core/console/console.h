@@ -42,10 +42,15 @@ struct Passage {
     kScale = 'c',       // the chart's scale, as words
     kAdvice = 'a',
     kVerdict = 'v',
+    kRefusal = 'x',     // a key the screen did not offer was read
   };
   Kind kind;
   std::string_view text;
 };
+
+// What readers are told when a read takes a key its screen did not offer
+// for it; a host says the screen's prompt after it.
+inline constexpr Passage kRefusal{Passage::Kind::kRefusal, "そのキーは使えません。"};
 
 // Where key codes come from, oldest first, one byte each. Returns nothing once
 // the program must end: input gone, a read error, or the interrupt key.
@@ -65,6 +70,11 @@ class Keys {
     static_cast<void>(passages);
     static_cast<void>(more);
   }
+  // After a read that took a key its screen did not offer for it (the
+  // console decides: a read with no offer refuses nothing): what to say of
+  // it, for a host that gives it to readers. Hosts without readers ignore
+  // it.
+  virtual void refused(std::span<const Passage> said) { static_cast<void>(said); }
 };
 
 // The typewriter's wait after each byte pair. Returns false when the program
@@ -107,6 +117,7 @@ class Console {
   void show_function_keys();          // ESC, then the restore text
 
   // The keys the next read takes, handed to the keys' host; writes nothing.
+  // That read hands on a key outside them as refused (Keys::refused).
   void offer_keys(std::span<const Offer> keys);
   // What the screen shows, for readers, handed to the keys' host; writes
   // nothing. say_more: what a screen adds to a screen another one drew.
@@ -129,6 +140,8 @@ class Console {
   Keys& keys_;
   Pause& pause_;
   bool stopped_ = false;
+  // What the screen offered for the next read: each screen's own table.
+  std::span<const Offer> offered_;
 };
 
 }  // namespace kettochi::console

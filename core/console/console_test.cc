@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "testing/recording.h"
 #include "testing/sequences.h"
@@ -63,6 +65,40 @@ TEST(Console, ReadsKeysOldestFirstAndEchoesOnlyWhenAsked) {
   rig.con.set_attributes(33);
   EXPECT_EQ(rig.con.read_key_with_echo(), 'x');
   EXPECT_EQ(rig.rec.stream, "\x1b[33mx");
+}
+
+// A key outside what the screen offered for the read that takes it is
+// handed on as refused, with the words readers are told; an offer holds for
+// one read, and a read with none refuses nothing.
+TEST(Console, HandsOnAKeyThatTheReadWasNotOfferedAsRefused) {
+  const Offer offer[] = {{'1', u8"one"}, {kReturn, u8"on"}};
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::function<void(Console&)> reads;
+    std::vector<std::size_t> refused;  // the reads that refused their key
+  };
+  const Case cases[] = {
+      {"offered keys", "1\r", [&](Console& c) { c.offer_keys(offer); c.read_key(); c.offer_keys(offer); c.read_key_with_echo(); }, {}},
+      {"a key not offered, with echo or without", "x2",
+       [&](Console& c) { c.offer_keys(offer); c.read_key(); c.offer_keys(offer); c.read_key_with_echo(); }, {0, 1}},
+      {"no offer", "x", [](Console& c) { c.read_key(); }, {}},
+      {"an offer holds for one read", "1x", [&](Console& c) { c.offer_keys(offer); c.read_key(); c.read_key(); }, {}},
+      {"the keys run out", "", [&](Console& c) { c.offer_keys(offer); c.read_key(); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(c.keys);
+    c.reads(rig.con);
+    std::vector<std::size_t> refused;
+    for (const auto& r : rig.rec.refusals) {
+      refused.push_back(r.read);
+      ASSERT_EQ(r.said.size(), 1u);
+      EXPECT_EQ(r.said[0].first, Passage::Kind::kRefusal);
+      EXPECT_EQ(r.said[0].second, kRefusal.text);
+    }
+    EXPECT_EQ(refused, c.refused);
+  }
 }
 
 TEST(Console, StopsForGoodWhenTheKeysRunOut) {

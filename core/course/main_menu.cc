@@ -15,7 +15,7 @@ Said menu_said() {
   Said said;
   said.add(Kind::kHeading, tidy(kMenuTexts[0].text));
   for (std::size_t i = 1; i + 1 < std::size(kMenuTexts); ++i) said.add(Kind::kText, tidy(kMenuTexts[i].text));
-  said.add(Kind::kPrompt, tidy(std::end(kMenuTexts)[-1].text));
+  said.add(Kind::kPrompt, kMenuPromptSaid);
   return said;
 }
 const Said kSaid = menu_said();

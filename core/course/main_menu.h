@@ -2,6 +2,7 @@
 #pragma once
 
 #include "console/types.h"
+#include "screen/reading.h"
 #include "screen/screen.h"
 
 namespace kettochi::course {
@@ -14,6 +15,8 @@ inline constexpr console::Line kMenuTexts[] = {
     {37, {15, 20}, u8"4  終   了 "},
     {33, {20, 30}, u8"検索Ｎｏ．を入力して下さい。 "},
 };
+// The prompt, for readers.
+inline constexpr InWords kMenuPromptSaid{std::end(kMenuTexts)[-1].text, u8"検索番号を入力して下さい。"};
 
 // The item keys, with the items' words.
 inline constexpr console::Offer kMenuKeys[] = {

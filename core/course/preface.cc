@@ -16,7 +16,7 @@ Said preface_said() {
   Said said;
   said.add(Kind::kHeading, tidy(kPrefaceTyped[0].text));
   said.add_paragraphs(Kind::kText, std::span(kPrefaceTyped).subspan(1));
-  said.add(Kind::kPrompt, tidy(kPrefacePrompt.text));
+  said.add(Kind::kPrompt, kPrefacePromptSaid);
   return said;
 }
 const Said kSaid = preface_said();

@@ -3,6 +3,7 @@
 
 #include "console/types.h"
 #include "course/prose.h"
+#include "screen/reading.h"
 #include "screen/screen.h"
 
 namespace kettochi::course {
@@ -31,6 +32,7 @@ inline constexpr console::Line kPrefaceTyped[] = {
 };
 
 inline constexpr console::Line kPrefacePrompt = {33, {22, 25}, u8"ﾘﾀｰﾝ･ｷｰ･ｲﾝ menu 戻り "};
+inline constexpr InWords kPrefacePromptSaid{kPrefacePrompt.text, u8"リターン・キーでメニューに戻ります。"};
 
 inline constexpr console::Offer kPrefaceKeys[] = {{console::kReturn, u8"メニューへ戻る"}};
 

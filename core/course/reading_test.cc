@@ -8,8 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "assessment/report.h"
+#include "course/main_menu.h"
+#include "course/preface.h"
+#include "quiz/question.h"
+#include "quiz/quiz_menu.h"
+#include "reading/essay.h"
 #include "screen/reading.h"
 #include "testing/run.h"
+#include "testing/scripts.h"
 #include "testing/sequences.h"
 
 namespace kettochi {
@@ -166,9 +173,27 @@ std::size_t find_across(const std::string& all, const std::string& text, std::si
   return std::string::npos;
 }
 
-// Checks one screen's reading against what it draws.
-void expect_reads_as_drawn(const testing::ConsoleScreen& screen, const Reading& reading) {
-  ASSERT_FALSE(reading.empty()) << "every screen says what it shows";
+// The texts said in words, each with what the screen draws for it.
+std::vector<std::pair<std::string, std::string>> in_words() {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const InWords& w : {course::kMenuPromptSaid, course::kPrefacePromptSaid, quiz::kQuizMenuBackSaid,
+                           quiz::kQuizMenuCareSaid, quiz::kNextQuestionSaid, assessment::kRiskPromptSaid,
+                           reading::kEssayPromptSaid})
+    out.emplace_back(tidy(w.words), tidy(w.drawn));
+  std::vector<std::u8string_view> answer;
+  for (const console::Line& line : quiz::kAnswerPrompt) answer.push_back(line.text);
+  out.emplace_back(tidy(quiz::kAnswerPromptWords), joined(answer));
+  return out;
+}
+
+// Checks one screen's reading against what it draws, each text said in
+// words taken for what it stands for.
+void expect_reads_as_drawn(const testing::ConsoleScreen& screen, const Reading& worded) {
+  ASSERT_FALSE(worded.empty()) << "every screen says what it shows";
+  Reading reading = worded;
+  for (auto& [kind, text] : reading)
+    for (const auto& [words, drawn] : in_words())
+      if (text == words) text = drawn;
   // The passages run together, spaces left out, with a mark between two.
   std::string all;
   for (const auto& [kind, text] : reading) {
@@ -282,6 +307,42 @@ TEST(ReadingText, EveryScreenSaysWhatItDrawsInReadingOrder) {
     }
   }
   EXPECT_GT(screens, 150);
+}
+
+// What the screens draw in signs and short forms is said in words: no
+// half-width katakana, no "menu" nor "MENU", no "Ｎｏ．", no brackets, no
+// arrow; a key's character stays a word of its own, apart from the words
+// around it by a space or a comma.
+TEST(ReadingText, PromptsAreSaidInWords) {
+  const std::string scripts[] = {"x1q\r2Zbkz3z2a5" + testing::answers(14) + "Ttz4", "2a" + testing::answers(0) + "xw4"};
+  int prompts = 0;
+  for (const std::string& keys : scripts) {
+    for (const Walked& w : walk(keys)) {
+      SCOPED_TRACE(w.where);
+      for (const auto& [kind, text] : w.reading) {
+        SCOPED_TRACE(text);
+        for (const std::string_view sign : {"ﾘ", "ｷ", "ｰ", "ｲ", "ﾝ", "･", "｢", "menu", "MENU", "Ｎｏ", "(", ")", "=>", "->"})
+          EXPECT_EQ(text.find(sign), std::string::npos) << sign;
+        if (kind == Kind::kPrompt) ++prompts;
+      }
+    }
+  }
+  EXPECT_GT(prompts, 40);
+  // Each key of the prompts' words apart from the words around it.
+  for (const auto& pair : in_words()) {
+    const std::string& words = pair.first;
+    SCOPED_TRACE(words);
+    for (std::size_t at = 0; at < words.size(); ++at) {
+      const unsigned char c = static_cast<unsigned char>(words[at]);
+      if (c >= 0x80 || c == ' ') continue;
+      const auto apart = [&](std::size_t from) {
+        return from >= words.size() || words[from] == ' ' || words.compare(from, 3, "、") == 0 ||
+               words.compare(from, 3, "。") == 0;
+      };
+      EXPECT_TRUE(at == 0 || words[at - 1] == ' ' || (at >= 3 && words.compare(at - 3, 3, "、") == 0)) << "before " << words[at];
+      EXPECT_TRUE(apart(at + 1)) << "after " << words[at];
+    }
+  }
 }
 
 // A question's number apart, before its text; the answer to the question

@@ -156,7 +156,8 @@ TEST(Program, RunsFromTheMenuToTheClosingScreen) {
 }
 
 // Each screen offers, before its read, exactly the keys that lead somewhere
-// other than its answer to an unexpected key; offering writes nothing.
+// other than its answer to an unexpected key; offering writes nothing; and
+// the console hands on as refused exactly the keys that lead nowhere new.
 TEST(Program, EveryScreenOffersTheKeysItTakesAndNoOthers) {
   struct Case {
     const char* name;
@@ -184,6 +185,7 @@ TEST(Program, EveryScreenOffersTheKeysItTakesAndNoOthers) {
       const Next next = enter(c.screen, rig.session);
       if (!(next == c.rejected)) taken += static_cast<char>(key);
       ASSERT_EQ(rig.rec.offers.size(), 1u) << "one offer, before the one read";
+      EXPECT_EQ(rig.rec.refusals.size(), next == c.rejected ? 1u : 0u) << "key " << key;
       if (key == 0) {
         offered = rig.rec.offers[0];
       } else {

@@ -60,7 +60,7 @@ Said question_said(int n) {
     said.add_numbered(Kind::kText, answer);
     said.add(Kind::kQuestion, question);
   }
-  said.add(Kind::kPrompt, run_on_lines(kAnswerPrompt));
+  said.add(Kind::kPrompt, tidy(kAnswerPromptWords));
   return said;
 }
 
@@ -71,7 +71,11 @@ std::array<Said, kQuestions> question_saids() {
 }
 const auto kSaid = question_saids();
 
-const Said kWaitSaid{Said::Kind::kPrompt, tidy(kNextQuestionPrompt.text)};
+const Said kWaitSaid = [] {
+  Said said;
+  said.add(Said::Kind::kPrompt, kNextQuestionSaid);
+  return said;
+}();
 
 }  // namespace
 

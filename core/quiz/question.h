@@ -3,6 +3,7 @@
 #pragma once
 
 #include "console/types.h"
+#include "screen/reading.h"
 #include "screen/screen.h"
 
 namespace kettochi::quiz {
@@ -12,6 +13,9 @@ inline constexpr console::Line kAnswerPrompt[] = {
     {36, {15, 25}, u8"｢知らない｣の方は ----> 0 を入力して下さい。 "},
 };
 inline constexpr console::Line kNextQuestionPrompt = {33, {17, 45}, u8"次の質問．ﾘﾀｰﾝ･ｷｰ入力 "};
+// The prompts, for readers: the answer's two lines as one, and the wait's.
+inline constexpr std::u8string_view kAnswerPromptWords = u8"「知っている」の方は 1、「知らない」の方は 0 を入力して下さい。";
+inline constexpr InWords kNextQuestionSaid{kNextQuestionPrompt.text, u8"次の質問へは、リターン・キーを押してください。"};
 
 inline constexpr console::Offer kAnswerKeys[] = {{'1', u8"知っている"}, {'0', u8"知らない"}};
 inline constexpr console::Offer kNextQuestionKeys[] = {{console::kReturn, u8"次へ"}};

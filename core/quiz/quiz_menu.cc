@@ -12,7 +12,8 @@ namespace {
 const std::string kBlock = console::charset::to_sjis(kQuizMenuBlock);
 const auto kTyped = to_sjis(std::span(kQuizMenuTyped));
 
-// The block's heading (its rule left out) and items, then the typed prompt.
+// The block's heading (its rule left out) and items, the last in words,
+// then the typed prompt.
 Said quiz_menu_said() {
   using Kind = Said::Kind;
   Said said;
@@ -20,13 +21,15 @@ Said quiz_menu_said() {
   bool first = true;
   while (!block.empty()) {
     const std::size_t end = std::min(block.find(u8"\r\n"), block.size());
-    std::string line = tidy(block.substr(0, end));
+    const std::u8string_view drawn = block.substr(0, end);
+    std::string line = drawn == kQuizMenuBackSaid.drawn ? tidy(kQuizMenuBackSaid.words) : tidy(drawn);
     block.remove_prefix(std::min(end + 2, block.size()));
     if (line.empty()) continue;
     said.add(first ? Kind::kHeading : Kind::kText, std::move(line));
     first = false;
   }
-  for (const console::Line& line : kQuizMenuTyped) said.add(Kind::kPrompt, tidy(line.text));
+  said.add(Kind::kPrompt, tidy(kQuizMenuTyped[0].text));
+  said.add(Kind::kPrompt, kQuizMenuCareSaid);
   return said;
 }
 const Said kSaid = quiz_menu_said();

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/types.h"
+#include "screen/reading.h"
 #include "screen/screen.h"
 
 namespace kettochi::quiz {
@@ -26,6 +27,16 @@ inline constexpr console::Line kQuizMenuTyped[] = {
     {32, {18, 20}, u8"作業の該当英小文字を入力して下さい。"},
     {33, {20, 20}, u8"入力は慎重に...."},
 };
+
+// For readers: the block's last item (its z line) and the second prompt in
+// words.
+inline constexpr InWords kQuizMenuBackSaid{[] {
+                                             std::u8string_view block = kQuizMenuBlock;
+                                             block.remove_suffix(2);
+                                             return block.substr(block.rfind(u8"\r\n") + 2);
+                                           }(),
+                                           u8"z 終了、メニューに戻ります"};
+inline constexpr InWords kQuizMenuCareSaid{kQuizMenuTyped[1].text, u8"入力は慎重に。"};
 
 inline constexpr console::Offer kQuizMenuKeys[] = {
     {'a', u8"ひとくち質問／ひとこと解答のスタート"},

@@ -26,7 +26,7 @@ Said essay_said() {
   Said said;
   said.add(Kind::kHeading, tidy(kEssayHeading));
   said.add(Kind::kText, joined(prose::kEssay));
-  said.add(Kind::kPrompt, tidy(kEssayPrompt.text));
+  said.add(Kind::kPrompt, kEssayPromptSaid);
   return said;
 }
 const Said kSaid = essay_said();

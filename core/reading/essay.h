@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/types.h"
+#include "screen/reading.h"
 #include "screen/screen.h"
 
 namespace kettochi::reading {
@@ -15,6 +16,7 @@ inline constexpr std::u8string_view kEssayHeading =
     u8"                --------------\r\n"
     u8"\r\n";
 inline constexpr console::Line kEssayPrompt = {0, {23, 10}, u8"ＭＥＮＵ戻りは z を入力  "};
+inline constexpr InWords kEssayPromptSaid{kEssayPrompt.text, u8"z でメニューに戻ります。"};
 
 inline constexpr console::Offer kEssayKeys[] = {{'z', u8"メニューへ戻る"}};
 

@@ -73,6 +73,8 @@ Said& Said::add(Kind kind, std::string text) {
   return *this;
 }
 
+Said& Said::add(Kind kind, const InWords& text) { return add(kind, std::string(as_chars(text.words))); }
+
 Said& Said::add_paragraphs(Kind kind, std::span<const console::Line> lines) {
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -32,6 +32,14 @@ std::string joined(std::span<const std::u8string_view> lines);
 // is empty where the text has none.
 std::pair<std::string_view, std::string_view> split_number(std::string_view text);
 
+// A text a screen draws in signs and short forms of its day (ﾘﾀｰﾝ･ｷｰ, MENU
+// 戻り, "=>", Ｎｏ．), and the words readers are given for it: the page's
+// term for a key (リターン・キー), each key's character a word of its own.
+struct InWords {
+  std::u8string_view drawn;
+  std::u8string_view words;
+};
+
 // A screen's passages, kept with their texts.
 class Said {
  public:
@@ -46,6 +54,8 @@ class Said {
   Said& operator=(const Said&) = delete;
   // An empty text adds nothing.
   Said& add(Kind kind, std::string text);
+  // A drawn text, in its words.
+  Said& add(Kind kind, const InWords& text);
   // The text with its number apart: the number, then the text as `kind`.
   Said& add_numbered(Kind kind, std::string_view text);
   // Each run of records on consecutive rows, as one running text.

@@ -4,8 +4,9 @@
 // to the page's terminal; the waits are two of the page's imports below,
 // which the build makes resumable with binaryen's asyncify (only these two:
 // the key read behind the console's virtual call must unwind through it).
-// The others (the keys a screen offers, what it says for readers, the keys
-// read and those kept from an earlier run) return at once.
+// The others (the keys a screen offers, what it says for readers and of a
+// key it refused, the keys read and those kept from an earlier run) return
+// at once.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -24,8 +25,10 @@ KETTOCHI_IMPORT(wait_typed) int kettochi_wait_typed(char* bytes, int room, int m
 KETTOCHI_IMPORT(sleep) void kettochi_sleep(int milliseconds);
 // See web::Page::offer; the page answers at once.
 KETTOCHI_IMPORT(offer) void kettochi_offer(const char* keys, int size);
-// See web::Page::say, took and recorded; the page answers each at once.
+// See web::Page::say, refused, took and recorded; the page answers each at
+// once.
 KETTOCHI_IMPORT(say) void kettochi_say(const char* passages, int size);
+KETTOCHI_IMPORT(refused) void kettochi_refused(const char* passages, int size);
 KETTOCHI_IMPORT(took) void kettochi_took(int key);
 KETTOCHI_IMPORT(recorded) int kettochi_recorded();
 
@@ -56,6 +59,9 @@ class ImportedPage final : public web::Page {
   std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
   void offer(std::string_view keys) override { kettochi_offer(keys.data(), static_cast<int>(keys.size())); }
   void say(std::string_view passages) override { kettochi_say(passages.data(), static_cast<int>(passages.size())); }
+  void refused(std::string_view passages) override {
+    kettochi_refused(passages.data(), static_cast<int>(passages.size()));
+  }
   void took(int key) override { kettochi_took(key); }
   int recorded() override { return kettochi_recorded(); }
 };

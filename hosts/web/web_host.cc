@@ -41,10 +41,12 @@ terminal::Host::Typed WebHost::read(std::span<char> bytes) {
 }
 
 std::optional<std::uint8_t> WebHost::read() {
+  kept_ = false;
   if (replaying_) {
     const int key = page_.recorded();
     if (key >= 0) {
       page_.took(key);
+      kept_ = true;
       return static_cast<std::uint8_t>(key);
     }
     replaying_ = false;
@@ -77,6 +79,18 @@ void WebHost::say(std::span<const console::Passage> passages, bool more) {
   }
   if (!more) whole_ = said_.size();
   page_.say(said_);
+}
+
+void WebHost::refused(std::span<const console::Passage> said) {
+  // Going through kept keys, nothing is said.
+  if (kept_) return;
+  refusal_.clear();
+  for (const console::Passage& p : said) {
+    refusal_ += static_cast<char>(p.kind);
+    refusal_ += p.text;
+    refusal_ += '\0';
+  }
+  page_.refused(refusal_);
 }
 
 bool WebHost::pause() {

@@ -46,6 +46,10 @@ class Page {
   // reading order, each as its kind's byte, its text (UTF-8), then a NUL.
   // Waits for nothing.
   virtual void say(std::string_view passages) = 0;
+  // A key the program has just read, and which its screen did not offer:
+  // what to say of it, in the form of say(). Never for a key kept from an
+  // earlier run. Waits for nothing.
+  virtual void refused(std::string_view passages) = 0;
   // The key the program has just read, as the console reads it (0 to 255),
   // or -1: the interrupt key ended the program. Waits for nothing.
   virtual void took(int key) = 0;
@@ -67,6 +71,7 @@ class WebHost final : public console::Keys, public console::Pause, private termi
   void offer(std::span<const console::Offer> keys) override;
   bool pause() override;
   void say(std::span<const console::Passage> passages, bool more) override;
+  void refused(std::span<const console::Passage> said) override;
 
  private:
   // What the driver asks of the page.
@@ -88,9 +93,11 @@ class WebHost final : public console::Keys, public console::Pause, private termi
   // Until a read finds no recorded key, the program goes on at once: its
   // keys are the recorded ones, its pauses none.
   bool replaying_ = true;
+  bool kept_ = false;      // the key last read was a kept one
   std::string said_;       // the whole screen's passages, then what was added
   std::size_t whole_ = 0;  // of which the whole screen's
   std::string offered_;  // kept, so that an offer allocates only the first time it grows
+  std::string refusal_;  // the same
 };
 
 }  // namespace kettochi::web

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "assessment/report.h"
 #include "course/program.h"
 #include "testing/recording.h"
 
@@ -75,6 +76,7 @@ class ScriptedPage final : public Page {
   }
 
   void say(std::string_view passages) override { said.emplace_back(passages); }
+  void refused(std::string_view passages) override { refusals.emplace_back(taken.back(), passages); }
   void took(int key) override { taken.push_back(key); }
   int recorded() override {
     if (next_recorded_ == recorded_.size()) {
@@ -86,6 +88,7 @@ class ScriptedPage final : public Page {
 
   std::vector<std::string> said;  // each time, the screen's whole passages
   std::vector<int> taken;
+  std::vector<std::pair<int, std::string>> refusals;  // each key refused, with what was said of it
   std::function<std::size_t()> written;  // how much the host's output holds
   std::size_t live_from = 0;             // how much it held at its first wait once the recorded keys ran out
   int calls = 0;
@@ -273,8 +276,10 @@ TEST(WebHost, ThePageIsGivenEachScreensPassagesWhole) {
     return out;
   };
   const auto menu = passages(page.said[0]);
-  EXPECT_EQ(menu, (std::vector<std::string>{"h血糖値管理の知識", "t1 まえがき", "t2 ひとくち質問とひとこと解説",
-                                            "t3 糖尿病の知識", "t4 終了", "p検索Ｎｏ．を入力して下さい。"}));
+  // (The menu's words: testing/golden/menu.txt.)
+  ASSERT_EQ(menu.size(), 6u);
+  EXPECT_EQ(menu.front(), "h血糖値管理の知識");
+  EXPECT_EQ(menu.back().front(), 'p');
   // The report, then its prompt: said with it, and again with it after each
   // wrong key, never twice.
   const std::size_t n = page.said.size();
@@ -283,7 +288,8 @@ TEST(WebHost, ThePageIsGivenEachScreensPassagesWhole) {
   EXPECT_EQ(report.front(), "hあなたの糖尿病の知識は？");
   EXPECT_EQ(report.back().front(), 'v');
   auto with_prompt = report;
-  with_prompt.push_back("p危険因子の学習 t 学習終了 w MENU 戻り");
+  with_prompt.push_back("p" + std::string(reinterpret_cast<const char*>(assessment::kRiskPromptSaid.words.data()),
+                                           assessment::kRiskPromptSaid.words.size()));
   for (std::size_t i = n - 3; i < n; ++i) EXPECT_EQ(passages(page.said[i]), with_prompt);
 }
 
@@ -320,6 +326,17 @@ TEST(WebHost, RecordedKeysLeadToTheSameScreenAtOnce) {
   const std::string upto = whole.substr(0, whole.size() - std::string(terminal::Translation::kHostReset).size());
   EXPECT_EQ(out.stream.substr(0, replayed.live_from), upto);
   EXPECT_EQ(replayed.said.at(replayed.said.size() - 2), unbroken.said.back()) << "said as in the unbroken run";
+}
+
+// A key its screen did not offer is said to the page when it is read, each
+// time; never one kept from an earlier run, as the page goes through them.
+TEST(WebHost, ThePageIsToldOfEachRefusedKeyButNoneKept) {
+  const std::string said = std::string(1, static_cast<char>(console::kRefusal.kind)) + std::string(console::kRefusal.text) + '\0';
+  ScriptedPage page({{0, "x2"}, {1, "qqa"}, {2, "4"}}, "x1\r");
+  testing::HostRecorder out;
+  run_program(page, out);
+  EXPECT_EQ(page.refusals, (std::vector<std::pair<int, std::string>>{{'x', said}, {'q', said}, {'q', said}, {'4', said}}))
+      << "the menu's x, kept, is not said; the question 1's 4 is";
 }
 
 }  // namespace

@@ -148,7 +148,8 @@ function showLimits(term) {
   const smallest = term.options.fontSize <= SIZE.min;
   const limit = (button, at, words, note) => {
     button.disabled = at;
-    button.setAttribute('aria-label', at ? words + '（' + note + '）' : words);
+    // No brackets: a screen reader would read them out.
+    button.setAttribute('aria-label', at ? words + '、' + note : words);
     button.title = at ? note : '';
   };
   limit($('larger'), largest, 'A＋ 文字を大きく', 'いまがいちばん大きな文字です');

@@ -40,6 +40,7 @@
  * @property {(milliseconds: number) => Promise<void>} sleep
  * @property {(keys: OfferedKey[]) => void} offer
  * @property {(passages: Passage[]) => void} [say]
+ * @property {(passages: Passage[]) => void} [refused]
  * @property {(key: number) => void} [took]
  * @property {() => number} [recorded]
  * @property {(text: string) => void} error
@@ -59,6 +60,8 @@
  *   the keys the next read takes (OfferedKey, encoded)
  * @property {(pointer: number, size: number) => void} say
  *   what the screen says for readers (Passage, encoded), whole
+ * @property {(pointer: number, size: number) => void} refused
+ *   what to say of a key the screen did not offer (Passage, encoded)
  * @property {(key: number) => void} took
  *   a key the program read (0 to 255), or -1: the interrupt key
  * @property {() => number} recorded
@@ -105,7 +108,7 @@ const WASI_CALLS = [
   'fd_write', 'fd_close', 'fd_seek', 'fd_fdstat_get', 'proc_exit',
   'environ_sizes_get', 'environ_get', 'args_sizes_get', 'args_get', 'clock_time_get',
 ];
-const PAGE_CALLS = ['wait_typed', 'sleep', 'offer', 'say', 'took', 'recorded'];
+const PAGE_CALLS = ['wait_typed', 'sleep', 'offer', 'say', 'refused', 'took', 'recorded'];
 
 /**
  * The imports of `module` this page does not give, as "module.name".
@@ -174,12 +177,15 @@ function decodePassages(said) {
 //                            number, q question, p prompt, s score,
 //                            r percentage, b bar, c scale, a advice,
 //                            v verdict)
+//   refused(passages)        a key the program read and its screen did not
+//                            offer: what to say of it, in the same form
+//                            (x the refusal); never for a kept key
 //   took(key)                a key the program read, as it reads it
 //                            (0 to 255), or -1: the interrupt key
 //   recorded()               a key kept from an earlier run for the next
 //                            read, or -1: none (from then on)
 //   error(text)              what the program writes to standard error
-// say, took and recorded may be left out.
+// say, refused, took and recorded may be left out.
 // Resolves to the exit code.
 /**
  * @param {WebAssembly.Module} module
@@ -259,6 +265,9 @@ async function run(module, host) {
     },
     say(pointer, size) {
       if (host.say) host.say(decodePassages(bytes().slice(pointer, pointer + size)));
+    },
+    refused(pointer, size) {
+      if (host.refused) host.refused(decodePassages(bytes().slice(pointer, pointer + size)));
     },
     took(key) {
       if (host.took) host.took(key);

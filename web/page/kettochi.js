@@ -24,6 +24,7 @@ import * as KettochiSession from './session.js';
 import * as facts from './facts.js';
 import { expose } from './hooks.js';
 import { toggle } from './switches.js';
+import { WORDS } from './words.js';
 
 const COLUMNS = 80;
 const ROWS = 25;
@@ -138,7 +139,7 @@ async function main() {
     drawBoldTextInBrightColors: false,
     minimumContrastRatio: 1,
   });
-  Terminal.strings.promptLabel = '画面（キーの入力）';
+  Terminal.strings.promptLabel = WORDS.field;
   page.terminal = term;
   term.unicode.register(widthProvider());
   term.unicode.activeVersion = 'kettochi';

@@ -8,6 +8,7 @@
 // A module: the page (kettochi.js) creates its reading once its terminal is
 // open.
 import { remembered, toggle } from './switches.js';
+import { WORDS } from './words.js';
 
 const RATE = 'kettochi.speech.rate';
 // ゆっくり and ふつう.
@@ -77,10 +78,66 @@ function create({ term, page }) {
   let largeOn = false;   // the large type shown
 
   // ---- Screen readers: each complete screen once, in a live region.
+  //
+  // Each change is one paragraph added, its passages a line each, in one
+  // mutation: a screen reader says what a change adds to the region (no
+  // aria-atomic: Orca then says the whole region again for every paragraph
+  // added), and Chromium hands on the paragraphs of one change in no fixed
+  // order.
 
-  function toReader() {
+  let owed = false;      // the switch came on while the screen was drawn: say it once complete
+  let refusal = null;    // the paragraph of the key refused last, while it is in the region
+  let refusedSince = false;  // a key refused since the screen was last complete
+  const lines = (texts) => element('p', null, texts.join('\n'));
+
+  function toReader(before = []) {
+    owed = false;
     if (!reader || !reader.on) return;
-    $('spoken').replaceChildren(...passages.map((p) => element('p', null, p.text)));
+    const spoken = $('spoken');
+    const screen = lines([...before, ...passages.map((p) => p.text)]);
+    // A key refused on the way here (a wrong answer leads to the wait
+    // before the question): what was said of it stays, and the screen
+    // takes the old one's place, or it would be gone before it is said.
+    const old = refusedSince && refusal && refusal.parentNode === spoken ? spoken.firstElementChild : null;
+    if (old && old !== refusal) {
+      spoken.replaceChild(screen, old);
+    } else {
+      spoken.replaceChildren(screen);
+      refusal = null;
+    }
+  }
+
+  // The switch. Pressed on: said so, with the screen once it is complete;
+  // pressed off: said so, alone in the region. Nothing as the page opens
+  // with the choice remembered, nor when reading aloud turns it off.
+  function readerChanged(on, pressed) {
+    $('screen-help').textContent = on ? WORDS.listening : WORDS.howToListen;
+    if (on && speech.on) speech.set(false);
+    if (!on) {
+      owed = false;
+      $('spoken').replaceChildren();
+      if (pressed) $('spoken').append(lines([WORDS.readerOff]));
+      return;
+    }
+    const said = pressed ? [WORDS.readerOn] : [];
+    if (resting()) {
+      toReader(said);
+    } else {
+      $('spoken').replaceChildren(...(pressed ? [lines(said)] : []));
+      owed = true;
+    }
+  }
+
+  // A key the screen did not offer: said with the screen's prompt, after
+  // the screen's text (there still, to read again), in place of the key
+  // refused before.
+  function refusalToReader(texts) {
+    if (!reader || !reader.on) return;
+    const spoken = $('spoken');
+    if (refusal && refusal.parentNode === spoken) refusal.remove();
+    refusal = lines(texts);
+    spoken.append(refusal);
+    refusedSince = true;
   }
 
   // ---- Aloud, in Japanese.
@@ -99,10 +156,14 @@ function create({ term, page }) {
   // A sentence an utterance: some engines stop a long one part way.
   const sentences = (text) => text.match(/[^。？]+[。？]*/g) || [];
 
-  function speak() {
+  // The screen's passages, or `texts`; after a key refused, once what
+  // was said of it has been spoken.
+  let refusalSpoken = false;
+  function speak(texts = passages.map((p) => p.text)) {
     if (!speech || !speech.on || !synthesis) return;
-    synthesis.cancel();
-    for (const text of passages.flatMap((p) => sentences(p.text))) {
+    if (!refusalSpoken) synthesis.cancel();
+    refusalSpoken = false;
+    for (const text of texts.flatMap(sentences)) {
       const u = new window.SpeechSynthesisUtterance(text);
       u.lang = 'ja-JP';
       try {
@@ -193,6 +254,9 @@ function create({ term, page }) {
   }
 
   function wire() {
+    // The screen's field is described: how to have the screen read, or
+    // that it is (readerChanged).
+    term.textarea.setAttribute('aria-describedby', 'screen-help');
     const back = () => {
       if (largeOn) term.textarea.focus({ preventScroll: true });
       else term.focus();
@@ -206,11 +270,7 @@ function create({ term, page }) {
       if (on && reader && reader.on) reader.set(false);
       if (on && resting()) speak();
     }, { back });
-    reader = toggle('reader', (on) => {
-      $('spoken').replaceChildren();
-      if (on && speech.on) speech.set(false);
-      if (on && resting()) toReader();
-    }, { back });
+    reader = toggle('reader', readerChanged, { back });
     if (!synthesis || !window.SpeechSynthesisUtterance) {
       /** @type {HTMLButtonElement} */ ($('speech')).disabled = true;
       $('speech').textContent = '声で読む（このブラウザーでは使えません）';
@@ -266,16 +326,29 @@ function create({ term, page }) {
     // The same screen again (a key it does not take) is not read again.
     complete() {
       const text = asText(passages);
-      if (text === complete) return;
-      complete = text;
-      toReader();
-      speak();
-      toLarge();
-      toPrint();
-      suggest();
+      if (text !== complete || owed) {
+        complete = text;
+        toReader();
+        speak();
+        toLarge();
+        toPrint();
+        suggest();
+      }
+      refusedSince = false;
+    },
+    // A key the program read and its screen did not offer: what the
+    // program says of it, then the screen's prompt.
+    refused(list) {
+      const texts = [...list, ...passages.filter((p) => p.kind === 'p')].map((p) => p.text);
+      refusalToReader(texts);
+      if (speech.on) {
+        speak(texts);
+        refusalSpoken = true;
+      }
     },
     // A key typed or tapped: the speaking stops; the key counts.
     typed() {
+      refusalSpoken = false;
       hush();
       openModes(false);
       if (largeOn) $('large-text').classList.add('stale');
@@ -284,6 +357,9 @@ function create({ term, page }) {
     reset() {
       passages = [];
       complete = '';
+      owed = false;
+      refusal = null;
+      refusedSince = false;
       hush();
       $('spoken').replaceChildren();
       $('large-text').replaceChildren();

@@ -197,6 +197,9 @@ function create({ module, term, page, reading, blink, resume }) {
       say(passages) {
         reading.said(passages);
       },
+      refused(passages) {
+        reading.refused(passages);
+      },
       took(key) {
         resume.took(key);
         if (key >= 0 && !resume.replaying()) offerToGoOn(null);

@@ -5,8 +5,9 @@
 //
 //   toggle(name, apply, { button, kept, back })
 //     name    the choice's name, kept as kettochi.NAME ("on" or "off")
-//     apply   (on) => what the switch does; called once at the start too,
-//             with the choice remembered, and so written to be done again
+//     apply   (on, pressed) => what the switch does; called once at the
+//             start too, with the choice remembered, and so written to be
+//             done again; `pressed` true when a press changed it
 //     button  the button's id, if not `name`
 //     kept    false for a switch the page does not remember
 //     back    what gives the keys back after a press (the screen's focus)
@@ -27,7 +28,7 @@ function save(store, value) {
 
 /**
  * @param {string} name
- * @param {(on: boolean) => void} apply
+ * @param {(on: boolean, pressed: boolean) => void} apply
  * @param {{ button?: string, kept?: boolean, back?: () => void }} [options]
  */
 export function toggle(name, apply, { button = name, kept = true, back } = {}) {
@@ -36,20 +37,23 @@ export function toggle(name, apply, { button = name, kept = true, back } = {}) {
   let on = kept && load(store) === 'on';
   const the = {
     get on() { return on; },
-    /** @param {boolean} value */
-    set(value) {
+    /**
+     * @param {boolean} value
+     * @param {boolean} [pressed]
+     */
+    set(value, pressed = false) {
       on = value;
       if (kept) save(store, on ? 'on' : 'off');
       element.setAttribute('aria-pressed', String(on));
-      apply(on);
+      apply(on, pressed);
     },
   };
   element.setAttribute('aria-pressed', String(on));
   element.addEventListener('click', () => {
-    the.set(!on);
+    the.set(!on, true);
     if (back) back();
   });
-  apply(on);
+  apply(on, false);
   return the;
 }
 

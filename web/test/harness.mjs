@@ -223,6 +223,22 @@ export function spokenText(screen) {
   return screen.said.map(([, text]) => text).join('\n');
 }
 
+// What the page's live region holds at each of a run's screens (models of
+// its steps, a key each, the first the screen it opens at), its
+// paragraphs' lines one after the other: the screen's text (after
+// `first`, at the first); and from a key refused on, what was said of it
+// with the prompt of the screen that refused it, until the next screen.
+export function spokenTexts(screens, first = []) {
+  const texts = (passages) => passages.map(([, text]) => text);
+  let refusal = [];
+  return screens.map((screen, i) => {
+    const before = screens[i - 1];
+    if (screen.refused.length) refusal = [...texts(screen.refused), ...texts(before.said.filter(([kind]) => kind === 'p'))];
+    else if (!before || spokenText(before) !== spokenText(screen)) refusal = [];
+    return [...(i === 0 ? first : []), ...texts(screen.said), ...refusal].join('\n');
+  });
+}
+
 export function screenText(screen) {
   return screen.row.map((row) => row.map((cell) => (cell[1] === 0 ? '' : cell[0] || ' ')).join('')).join('\n');
 }

@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browser, idle, openPage, type, where, withBrowser } from './harness.mjs';
+import { WORDS } from '../page/words.js';
 
 withBrowser();
 
@@ -169,8 +170,8 @@ test('the controls work from the keyboard with a visible focus; the screen reade
     await page.keyboard.press('Enter');
     assert.equal(await page.getAttribute('#reader', 'aria-pressed'), 'true');
     assert.equal(await focusOnScreen(page), true);
-    const spoken = () => page.$$eval('#spoken p', (ps) => ps.map((p) => p.textContent));
-    assert.deepEqual((await spoken()).slice(0, 2), ['血糖値管理の知識', '1 まえがき']);
+    const spoken = () => page.$$eval('#spoken p', (ps) => ps.flatMap((p) => p.textContent.split('\n')));
+    assert.deepEqual((await spoken()).slice(0, 3), [WORDS.readerOn, '血糖値管理の知識', '1 まえがき'], 'said, then the menu');
 
     // A touch key by Enter: the key typed, the screen focused again (once
     // the keys' guard against a stray tap has run out).
@@ -186,11 +187,11 @@ test('the controls work from the keyboard with a visible focus; the screen reade
     await page.waitForFunction(() => window.kettochiPage && window.kettochiPage.state === 'waiting');
     await idle(page);
     assert.equal(await page.getAttribute('#reader', 'aria-pressed'), 'true');
-    assert.equal((await spoken())[0], '血糖値管理の知識');
+    assert.equal((await spoken())[0], '血糖値管理の知識', 'nothing said of the switch as the page opens');
     await page.evaluate(() => document.getElementById('reader').focus());
     await page.keyboard.press('Enter');
     assert.equal(await page.getAttribute('#reader', 'aria-pressed'), 'false');
-    assert.deepEqual(await spoken(), []);
+    assert.deepEqual(await spoken(), [WORDS.readerOff], 'said alone');
   } finally {
     await context.close();
   }

@@ -8,7 +8,8 @@ import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { test } from 'node:test';
 import { byTouch } from './scenarios.mjs';
-import { editions, launch, ON_ITS_SIDE, spokenText, UPRIGHT } from './harness.mjs';
+import { WORDS } from '../page/words.js';
+import { editions, launch, ON_ITS_SIDE, spokenTexts, UPRIGHT } from './harness.mjs';
 import { compare, walkPage } from './walk.mjs';
 
 const axe = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
@@ -71,8 +72,10 @@ test('the whole course by touch on a phone, upright and on its side', { timeout:
         const models = compare(walks[i]);
         assert.deepEqual(w.audit.findings, [], 'no serious or critical accessibility finding');
         // Each new screen is given to the screen reader once it is complete,
-        // whole, from its first line: never a part of one.
-        const screens = models.flat().map(spokenText).filter((text, k, all) => k === 0 || text !== all[k - 1]);
+        // whole, from its first line: never a part of one; the switch said
+        // as it was tapped, before the first.
+        const screens = models.flatMap((run, r) => spokenTexts(run, r === 0 ? [WORDS.readerOn] : []))
+          .filter((text, k, all) => k === 0 || text !== all[k - 1]);
         assert.deepEqual(spoken[w.name], screens);
       });
     }

@@ -8,6 +8,7 @@
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { test } from 'node:test';
+import { WORDS } from '../page/words.js';
 import { browser, differences, idle, modelScreens, openPage, readScreen, screenText, type, UPRIGHT, where, withBrowser } from './harness.mjs';
 
 const axe = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
@@ -18,7 +19,8 @@ withBrowser();
 const quiz = (answers) => ['2', 'a', ...[...answers].flatMap((a, i) => (i < 19 ? [a, '\r'] : [a]))];
 const FOURTEEN = '11111110000001111111';
 
-const spoken = (page) => page.$$eval('#spoken p', (ps) => ps.map((p) => p.textContent));
+// The live region's paragraphs, a line each passage.
+const spoken = (page) => page.$$eval('#spoken p', (ps) => ps.flatMap((p) => p.textContent.split('\n')));
 const said = (steps) => modelScreens(steps).at(-1).said.map(([, text]) => text);
 // As flowing text: a question's number at the start of the text after it.
 const flowing = (steps) => modelScreens(steps).at(-1).said.reduce((out, [kind, text], i, all) => {
@@ -55,25 +57,28 @@ async function audit(page, where) {
   assert.deepEqual(serious, [], 'no serious or critical accessibility finding');
 }
 
-test('the live region reads each new screen\'s own text once: the menu, question 2, the report', async () => {
+test('the live region reads each new screen\'s own text once: the menu, question 2, the report; a refused key said', async () => {
   const { page, context, errors } = await openPage(browser, where.served);
   try {
     await page.evaluate(() => {
       window.testReadings = 0;
-      new MutationObserver(() => { window.testReadings += 1; })
-        .observe(document.getElementById('spoken'), { childList: true });
+      new MutationObserver((records) => {
+        for (const r of records) window.testReadings += r.addedNodes.length;
+      }).observe(document.getElementById('spoken'), { childList: true });
     });
     await page.click('#reader');
-    assert.deepEqual(await spoken(page), ['血糖値管理の知識', '1 まえがき', '2 ひとくち質問とひとこと解説', '3 糖尿病の知識',
-      '4 終了', '検索Ｎｏ．を入力して下さい。']);
-    // A key the menu does not take: the same screen, not read again.
+    assert.deepEqual(await spoken(page), [WORDS.readerOn, ...said([''])]);
+    // A key the menu does not take: the same screen, not read again; the
+    // key said refused, with the menu's prompt.
     await keyByKey(page, ['x']);
-    assert.equal(await page.evaluate(() => window.testReadings), 1);
+    const refused = modelScreens(['', 'x']).at(-1).refused.map(([, text]) => text);
+    const menuPrompt = modelScreens(['']).at(-1).said.filter(([kind]) => kind === 'p').map(([, text]) => text);
+    assert.deepEqual(await spoken(page), [WORDS.readerOn, ...said(['']), ...refused, ...menuPrompt]);
+    assert.equal(await page.evaluate(() => window.testReadings), 2);
 
     await keyByKey(page, ['2', 'a', '1', '\r']);
-    assert.deepEqual(await spoken(page), ['２．', '４０歳を過ぎると、体質と生活習慣が原因で糖尿病にかかりやすくなります。',
-      '糖尿病を見逃さない方法を知っていますか？', '｢知っている｣の方は 1 ｢知らない｣の方は 0 を入力して下さい。']);
-    assert.equal(await page.evaluate(() => window.testReadings), 5, 'each new screen once');
+    assert.deepEqual(await spoken(page), said(['x', '2', 'a', '1', '\r']));
+    assert.equal(await page.evaluate(() => window.testReadings), 6, 'each new screen once');
 
     const steps = quiz(FOURTEEN);
     await type(page, steps.slice(4));
@@ -88,7 +93,6 @@ test('the live region reads each new screen\'s own text once: the menu, question
     assert.ok(report.includes('あなたの糖尿病の理解度は高い水準に達しました。しかし統計では、４０歳以上の十人に一人が' +
       '国民病の糖尿病です。中年期の生活習慣は危険に満ちています。ふだんから食事と運動に気をつけ、健康な日々を' +
       'お過ごしください。'), 'the verdict whole');
-    assert.equal(report.at(-1), '危険因子の学習 t 学習終了 w MENU 戻り');
     assert.deepEqual(report.filter((line) => DECORATION.test(line)), [], 'no decoration');
     assert.deepEqual(errors, []);
   } finally {
@@ -145,6 +149,13 @@ test('reading aloud: each new screen in Japanese, stopped by a key that counts, 
     log = await speech();
     assert.ok(log.cancels > cancels, 'stopped by the key');
     assert.ok((await readScreen(page)).row[4].map((c) => c[0]).join('').includes('血 糖 値 管 理 の 知 識'), 'Return counted');
+    // A key the menu does not take: said refused, with the menu's prompt,
+    // and the menu not again.
+    const before = (await speech()).spoken.length;
+    await keyByKey(page, ['x']);
+    const menu = modelScreens(['', '1', '\r', 'x']).slice(-2);
+    const refusal = [...menu[1].refused, ...menu[0].said.filter(([kind]) => kind === 'p')].map(([, text]) => text);
+    assert.deepEqual((await speech()).spoken.slice(before).map((u) => u.text), refusal.flatMap((p) => p.match(/[^。？]+[。？]*/g)));
     // ゆっくり: the menu again, slower.
     await choose(page, '#rate-slow');
     log = await speech();

@@ -9,7 +9,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { KEPT } from '../../tools/offline.mjs';
 import { serve } from '../../tools/serve.mjs';
-import { differences, idle, modelScreens, pageDir, readScreen, screenText, spokenText } from '../harness.mjs';
+import { WORDS } from '../../page/words.js';
+import { differences, idle, modelScreens, pageDir, readScreen, screenText, spokenTexts } from '../harness.mjs';
 import { all, byTouch, fourteen, navigation, none } from '../scenarios.mjs';
 import { compare } from '../walk.mjs';
 import { errorsOf, open, ready, typed, until, walk } from './engines.mjs';
@@ -31,7 +32,8 @@ async function walked(engine, url, runs, { reader = false, ...pageOptions } = {}
     const seen = await walk(page, runs, { each });
     assert.deepEqual(await errorsOf(page), [], 'no error on the page');
     const models = compare(seen);
-    if (reader) assert.deepEqual(spoken, models.flat().map(spokenText), 'the text for a screen reader');
+    // The switch said as it was pressed, before the first screen.
+    if (reader) assert.deepEqual(spoken, models.flatMap((run, r) => spokenTexts(run, r === 0 ? [WORDS.readerOn] : [])), 'the text for a screen reader');
     return models;
   } finally {
     await page.close();
@@ -163,6 +165,98 @@ export const table = [
       step('1', 'the preface'), step('\r', 'the menu'), step('x', 'a wrong key: the menu again'),
       step('4', 'the closing screen'),
     ]], { reader: true }),
+  },
+  {
+    // What a screen reader is given, change by change: a screen's whole text
+    // in one paragraph added by one change (Orca says a change's paragraphs
+    // one by one, Chromium hands them on in no fixed order), with no
+    // aria-atomic (Orca would say the whole region for each); a key refused
+    // said with the screen's prompt, each time; the keys' focus back on the
+    // screen's field after every switch and touch key, where a screen reader
+    // passes keys on to the page.
+    name: 'the screen reader\'s text a change a screen, a refused key said, the focus on the screen after each switch and touch key',
+    async run({ engine, where }) {
+      const page = await open(engine, where.served);
+      try {
+        assert.equal(await page.evaluate(() => document.getElementById('spoken').hasAttribute('aria-atomic')), false, 'no aria-atomic');
+        await page.evaluate(() => {
+          if (window.testChanges) return;  // asked again: watching already
+          window.testChanges = [];
+          new MutationObserver((records) => {
+            for (const r of records) {
+              window.testChanges.push({ added: [...r.addedNodes].map((n) => n.textContent), removed: r.removedNodes.length });
+            }
+          }).observe(document.getElementById('spoken'), { childList: true, subtree: true, characterData: true });
+        });
+        // The changes since last asked, counted here (asking twice loses
+        // nothing), and where the focus is.
+        let seen = 0;
+        const changes = async () => {
+          const all = await page.evaluate(() => window.testChanges);
+          const out = all.slice(seen);
+          seen = all.length;
+          return out;
+        };
+        const onField = () => page.evaluate(() => document.activeElement === window.kettochiTerminal.textarea);
+        const lines = (passages) => passages.map(([, text]) => text).join('\n');
+        const keys = [''];
+        const press = async (key) => {
+          keys.push(key);
+          await page.key(key);
+          await idle(page);
+          return modelScreens(keys);
+        };
+
+        await page.click('#reader');
+        assert.equal(await onField(), true, 'the screen reader\'s switch');
+        const menu = modelScreens(keys)[0];
+        assert.deepEqual(await changes(), [{ added: [[WORDS.readerOn, lines(menu.said)].join('\n')], removed: 0 }],
+          'the switch said, then the menu, in one change');
+        let screens = await press('2');
+        assert.deepEqual(await changes(), [{ added: [lines(screens.at(-1).said)], removed: 1 }], 'the quiz menu in one change');
+        // A key refused, twice: said each time, in place of the one before,
+        // after the screen's text; the screen not again.
+        const prompt = (screen) => screen.said.filter(([kind]) => kind === 'p');
+        for (const n of [1, 2]) {
+          screens = await press('x');
+          const refusal = lines([...screens.at(-1).refused, ...prompt(screens.at(-2))]);
+          assert.ok(screens.at(-1).refused.length > 0, 'the program refused the key');
+          assert.deepEqual((await changes()).filter((c) => c.added.length), [{ added: [refusal], removed: 0 }], `refused key ${n}`);
+          assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#spoken p')].map((p) => p.textContent)),
+            [lines(screens.at(-1).said), refusal], `refused key ${n}: the screen's text, then the refusal`);
+        }
+        // A touch key: the next screen in one change, the focus on the field.
+        keys.push('a');
+        const selector = '#keys button[data-key="97"]';
+        await until(page, (css) => !!document.querySelector(css) && !document.querySelector('#keys.settling'), selector,
+          { what: 'the touch key a offered and ready' });
+        await page.click(selector);
+        await idle(page);
+        assert.equal(await onField(), true, 'a touch key');
+        assert.deepEqual(await changes(), [{ added: [lines(modelScreens(keys).at(-1).said)], removed: 2 }], 'question 1 in one change');
+        // Every switch of the panel gives the keys back to the field;
+        // reading aloud turns the screen reader's switch off without a word.
+        const speaks = await page.evaluate(() => !document.getElementById('speech').disabled);
+        for (const id of ['mute', 'steady', 'speech', 'large-type', 'large-type', 'speech', 'mute', 'steady']) {
+          if (id === 'speech' && !speaks) continue;
+          if (await page.evaluate(() => document.getElementById('modes').hidden)) await page.click('#modes-toggle');
+          await page.click(`#${id}`);
+          assert.equal(await onField(), true, `the switch ${id}`);
+        }
+        if (speaks) {
+          assert.equal(await page.evaluate(() => document.getElementById('reader').getAttribute('aria-pressed')), 'false');
+          assert.deepEqual((await changes()).filter((c) => c.added.length), [], 'nothing said as reading aloud turned the switch off');
+          await page.click('#reader');
+        }
+        await page.click('#reader');
+        assert.equal(await onField(), true, 'the screen reader\'s switch, off');
+        assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#spoken p')].map((p) => p.textContent)),
+          [WORDS.readerOff], 'said alone once off');
+        assert.deepEqual(await errorsOf(page), []);
+      } finally {
+        await page.close();
+      }
+    },
   },
   {
     // A selection on the screen itself, as a reader drags over a row of it:
