@@ -12,7 +12,9 @@ tests that must catch it (one line of them or more):
     Tests: wine kettochi_windows_tests --gtest_filter='Win32System.*'
                                         (a test program of the copy's Windows
                                         build and its arguments, under wine)
-    Tests: node web/test/type.test.mjs  (the page's tests, in the copy's page)
+    Tests: node web/test/type.test.mjs  (the page's tests, in the copy's page;
+                                        NAME=VALUE before them, their
+                                        environment)
 
 The copy (DIR, build/faults/ by default) is the working tree's files, tracked
 and untracked but not ignored, kept between runs so that each run builds only
@@ -158,10 +160,16 @@ class Copy:
                            os.path.join("build-windows", t[1] + ".exe"), *t[2:]]
                 passed = run(command, log, self.tree) and passed
             else:
+                # NAME=VALUE before the files: the tests' environment.
+                args = list(t[1:])
+                env = {"KETTOCHI_BUILD": "build"}
+                while args and re.match(r"[A-Z_]+=", args[0]):
+                    name, value = args.pop(0).split("=", 1)
+                    env[name] = value
                 command = ["node", "--test", "--test-reporter=tap", "--test-concurrency=2",
-                           f"--test-timeout={TIMEOUT * 1000}", *t[1:]]
+                           f"--test-timeout={TIMEOUT * 1000}", *args]
                 start = os.path.getsize(log)
-                ran = run(command, log, self.tree, {"KETTOCHI_BUILD": "build"})
+                ran = run(command, log, self.tree, env)
                 with open(log, encoding="utf-8", errors="replace") as f:
                     f.seek(start)
                     counts = re.findall(r"^# pass (\d+)$", f.read(), re.M)
