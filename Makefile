@@ -194,7 +194,7 @@ windows-test: $(TEST_DEPS_STAMP) $(WINDOWS_DEPS_STAMP) web
 	$(call with_tests,$(BUILD),release)
 	$(call configured,$(MINGW_BUILD),windows,$(WINDOWS_FLAGS))
 	$(call with_tests,$(MINGW_BUILD),windows $(WINDOWS_FLAGS))
-	$(BUILD_PRESET) release --target kettochi session_screens
+	$(BUILD_PRESET) release --target kettochi session_screens session_stream
 	$(BUILD_PRESET) windows
 	@sh hosts/windows/wine.sh $(MINGW_BUILD)/kettochi.exe --version >/dev/null 2>&1
 	$(TEST_PRESET) windows
@@ -223,6 +223,8 @@ cross: node-check $(TEST_DEPS_STAMP) $(WASM_BUILD)/build.ninja $(MINGW_BUILD)/bu
 # browser is ever downloaded.
 WEB_OUT       ?= $(BUILD)/web
 WEB_TEST_JOBS ?= 4
+# Each test of the page's is failed after five minutes, in ms.
+WEB_TEST_TIMEOUT ?= 300000
 # The longest walks through the program first, so that they run side by side.
 WEB_LONG_TESTS = $(wildcard web/test/engine-*.test.mjs) web/test/phone.test.mjs $(wildcard web/test/quiz-*.test.mjs)
 # The zip's page is tried by windows-test, which has the zip.
@@ -257,9 +259,9 @@ serve: web
 # The tests' native tool needs the build with its tests.
 web-test: node-check $(TEST_DEPS_STAMP) web
 	$(call with_tests,$(BUILD),release)
-	$(BUILD_PRESET) release --target session_screens
-	KETTOCHI_BUILD=$(BUILD) node --test --test-concurrency=$(WEB_TEST_JOBS) $(WEB_TESTS)
-	LC_ALL=C.UTF-8 KETTOCHI_BUILD=$(BUILD) node --test web/test/orca/orca.test.mjs
+	$(BUILD_PRESET) release --target session_screens session_stream
+	KETTOCHI_BUILD=$(BUILD) node --test --test-concurrency=$(WEB_TEST_JOBS) --test-timeout=$(WEB_TEST_TIMEOUT) $(WEB_TESTS)
+	LC_ALL=C.UTF-8 KETTOCHI_BUILD=$(BUILD) node --test --test-timeout=$(WEB_TEST_TIMEOUT) web/test/orca/orca.test.mjs
 
 # The page's figures in BENCHMARKS.md (in Chromium, and the first drawn menu
 # in each engine), and its pictures in docs/screenshots/;
@@ -356,6 +358,7 @@ bench:
 bench-windows: windows program
 	$(CONFIGURE) static
 	$(BUILD_PRESET) static --target kettochi
+	$(BUILD_PRESET) release --target session_stream
 	python3 hosts/windows/bench.py $(BUILD)/kettochi $(MINGW_BUILD)/kettochi.exe $(MINGW_BUILD)/kettochi-$(VERSION)-windows-x64.zip \
 	  $(STATIC_BUILD)/kettochi
 
@@ -371,6 +374,7 @@ cp932-table: $(DEPS_STAMP)
 .PHONY: screenshots
 screenshots: program
 	@sh tools/install-deps.sh --screenshots --check
+	$(BUILD_PRESET) release --target session_stream
 	sh tools/screenshots.sh $(BUILD)/kettochi
 
 # The build folders; web/node_modules stays (npm ci puts it back only when

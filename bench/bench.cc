@@ -15,6 +15,7 @@
 
 #include "bench/allocation_counter.h"
 #include "bench/session.h"
+#include "terminal/pacing.h"
 #include "terminal/terminal.h"
 
 namespace kettochi::bench {
@@ -152,7 +153,7 @@ class LayerPass {
   explicit LayerPass(terminal::Encoding encoding) : encoding_(encoding) {}
   std::uint64_t operator()(const std::vector<std::string>& writes) {
     CountingHost host;
-    terminal::Terminal term(encoding_, host, terminal::Mode::kTranslated, {}, terminal::HostKind::kStream,
+    terminal::Terminal term(encoding_, host, {}, terminal::HostKind::kStream,
                             terminal::Sending::kGathered);
     const std::vector<bool>& pauses = recorded().pause_after;
     const bool marked = &writes == &recorded_writes();
@@ -325,13 +326,16 @@ const bool registered = [] {
 }();
 
 // For the real binary's figures: what one typewriter pause costs on this
-// machine, made the way the real terminal makes it (a 10 ms poll timeout).
-void BM_Sleep10ms(benchmark::State& state) {
+// machine, made the way the real terminal makes it (a poll timeout of the
+// pause).
+void BM_Pause(benchmark::State& state) {
+  const int pause_ms =
+      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(terminal::kTypewriterPause).count());
   for (auto _ : state) {
-    poll(nullptr, 0, 10);
+    poll(nullptr, 0, pause_ms);
   }
 }
-BENCHMARK(BM_Sleep10ms)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Pause)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace kettochi::bench

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Runs every benchmark and prints the figures; nothing here passes or fails.
 
-    python3 bench/run.py BUILD_DIR [--binary PATH] [--repetitions N] [--runs N]
+    python3 bench/run.py BUILD_DIR [--binary PATH] [--repetitions N] [--runs N] [--quick]
 
 BUILD_DIR is a build configured with -DKETTOCHI_BENCH=ON (make bench uses
 build-bench). In-process figures come from BUILD_DIR/bench/kettochi_bench
 (Google Benchmark); the process figures run the real binary, by default
 BUILD_DIR/kettochi, with LANG=C.UTF-8. Everything is also written to
-BUILD_DIR/bench/figures.json.
+BUILD_DIR/bench/figures.json. The typewriter's pause and the key script of a
+whole session are the program's own (BUILD_DIR/session_stream --facts).
+--quick runs each figure a few times only: a check that every benchmark
+still runs, not figures to quote.
 
 The machine may be shared and busy: timings are medians of repetitions run
 side by side, interleaved in one run, and ratios are taken between those.
@@ -29,7 +32,7 @@ import termios
 import fcntl
 import time
 
-PAUSE_S = 0.010  # the typewriter's pause after each pair (core/terminal/pacing.h)
+PAUSE_S = None  # the typewriter's pause after each pair, in seconds: the program's (main() reads it)
 HOSTS = ("utf8", "sjis", "eucjp")  # the host encodings, as bench/bench.cc names them
 TRANSITIONS = 10_000
 
@@ -74,11 +77,11 @@ def session_facts(tool, keys):
 
 # In-process ------------------------------------------------------------------
 
-def in_process(build, repetitions):
+def in_process(build, repetitions, min_time=0.1):
     exe = os.path.join(build, "bench", "kettochi_bench")
     out_json = os.path.join(build, "bench", "benchmark.json")
     cmd = [exe, f"--benchmark_repetitions={repetitions}", "--benchmark_enable_random_interleaving=true",
-           "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.1",
+           "--benchmark_report_aggregates_only=true", f"--benchmark_min_time={min_time}",
            f"--benchmark_out={out_json}", "--benchmark_out_format=json"]
     print("$ " + shown(*cmd), flush=True)
     subprocess.run(cmd, check=True)
@@ -124,7 +127,7 @@ def in_process(build, repetitions):
         "allocs_per_screen": s["allocs_per_screen"],
         "alloc_probe": s["alloc_probe"],
         "hosts": hosts,
-        "sleep_10ms_us": medians["BM_Sleep10ms/real_time"]["real_time"],
+        "sleep_pause_us": medians["BM_Pause/real_time"]["real_time"],
     }
 
 
@@ -301,9 +304,9 @@ def pty_session(argv, env, keys):
     return {"wall_s": (end - run.started) / 1e9, "cpu_s": usage.ru_utime + usage.ru_stime, "vmhwm_kib": peak}
 
 
-def pace(build, binary, env, full_keys, pauses):
+def pace(build, binary, env, full_keys, pauses, langs=None):
     """The whole session's wall time over its nominal pauses, beside the bare
-    loop that writes a pair and waits 10 ms with the same call, run in turns:
+    loop that writes a pair and waits the pause with the same call, run in turns:
     on a pipe (output to /dev/null), and on a pty in each encoding."""
     launcher = os.path.join(build, "bench", "kettochi_measure")
     loop = os.path.join(build, "bench", "kettochi_bare_loop")
@@ -316,7 +319,7 @@ def pace(build, binary, env, full_keys, pauses):
     out["pipe"] = {"kettochi": r["wall_s"] / nominal, "loop": loop_pipe["wall_s"] / nominal}
     print(f"  pipe: kettochi {out['pipe']['kettochi']:.4f}, bare loop {out['pipe']['loop']:.4f}", flush=True)
     out["pty"] = {}
-    for name, lang in LANGS:
+    for name, lang in langs or LANGS:
         e = dict(env, LANG=lang)
         k = pty_session([binary], e, full_keys)
         b = pty_session([loop, str(pauses)], e, b"")
@@ -456,8 +459,9 @@ def pty_intervals(binary, env, runs, preface_pauses):
         os.write(run.master, b"1")
         chunks = run.read_chunks(quiet_s=1.0)
         run.end()
-        # A pair and its neighbours arrive within microseconds; pauses are 10 ms.
-        starts = bursts(chunks, gap_ns=3_000_000)
+        # A pair and its neighbours arrive within microseconds; a pause is
+        # far longer than the gap that tells one burst from the next.
+        starts = bursts(chunks, gap_ns=int(PAUSE_S * 0.3e9))
         intervals = [(b - a) / 1e9 for a, b in zip(starts, starts[1:])]
         found.append(len(intervals))
         deviations += [iv - PAUSE_S for iv in intervals]
@@ -506,7 +510,11 @@ def main():
     ap.add_argument("--binary", help="the program to run (default BUILD/kettochi)")
     ap.add_argument("--repetitions", type=int, default=15, help="in-process repetitions (default 15)")
     ap.add_argument("--runs", type=int, default=3, help="full sessions with real pauses (default 3)")
+    ap.add_argument("--quick", action="store_true", help="each figure a few times: a check that all still run")
     args = ap.parse_args()
+    if args.quick:
+        args.repetitions, args.runs = 2, 1
+    quick = args.quick
     build = os.path.abspath(args.build)
     binary = os.path.abspath(args.binary or os.path.join(build, "kettochi"))
     facts_tool = os.path.join(build, "bench", "kettochi_session_facts")
@@ -515,7 +523,11 @@ def main():
     env["LANG"] = "C.UTF-8"
     env.setdefault("TERM", "xterm-256color")
 
-    figures = {"machine": machine(build), "binary": binary}
+    global PAUSE_S
+    facts = json.loads(subprocess.run([os.path.join(build, "session_stream"), "--facts"], capture_output=True,
+                                      check=True).stdout)
+    PAUSE_S = facts["pause"] / 1000
+    figures = {"machine": machine(build), "binary": binary, "facts": facts}
     full_keys = subprocess.run([facts_tool, "--full-session"], capture_output=True, check=True).stdout
     full = session_facts(facts_tool, full_keys)
     if not full["closed"] or full["keys_used"] != len(full_keys):
@@ -525,19 +537,19 @@ def main():
     figures["preface_pauses"] = preface["pauses"]
 
     print("== in-process (Google Benchmark) ==", flush=True)
-    figures["in_process"] = in_process(build, args.repetitions)
+    figures["in_process"] = in_process(build, args.repetitions, 0.01 if quick else 0.1)
     print("== the real binary, keys typed ahead into a pipe, output to /dev/null ==", flush=True)
     figures["real_session"] = real_session(build, binary, env, args.runs, full_keys, full["pauses"])
-    figures["rss_growth"] = rss_growth(build, binary, env, 7, facts_tool)
+    figures["rss_growth"] = rss_growth(build, binary, env, 2 if quick else 7, facts_tool)
     print("== the real binary on a pseudo-terminal ==", flush=True)
-    figures["pty_intervals"] = pty_intervals(binary, env, 3, preface["pauses"])
-    figures["first_byte"] = first_byte(binary, env, 21)
-    figures["whole_menu"] = whole_menu(binary, env, 21)
+    figures["pty_intervals"] = pty_intervals(binary, env, 1 if quick else 3, preface["pauses"])
+    figures["first_byte"] = first_byte(binary, env, 3 if quick else 21)
+    figures["whole_menu"] = whole_menu(binary, env, 3 if quick else 21)
     print("== the pace beside a bare loop, the system calls ==", flush=True)
-    figures["pace"] = pace(build, binary, env, full_keys, full["pauses"])
+    figures["pace"] = pace(build, binary, env, full_keys, full["pauses"], LANGS[:1] if quick else LANGS)
     figures["syscalls"] = syscalls(binary, env, full_keys, full["pauses"], build)
     figures["luit"] = luit_figures(build, env, full_keys)
-    figures["resize_storm"] = resize_storm(binary, env)
+    figures["resize_storm"] = resize_storm(binary, env, 0.5 if quick else 3.0)
     figures["machine"]["loadavg_after"] = os.getloadavg()
 
     with open(os.path.join(build, "bench", "figures.json"), "w", encoding="utf-8") as f:
@@ -576,8 +588,9 @@ def main():
           f" {rs['wall_s_median']:.3f} s for {rs['nominal_pause_s']:.2f} s")
     print(f"  CPU (user+sys) / wall = {rs['cpu_share_median'] * 100:.3f} % median"
           f" (max {rs['cpu_share_max'] * 100:.3f} %)")
-    print(f"  one 10 ms wait (poll, as the terminal waits) on this machine, in-process: {ip['sleep_10ms_us']:.0f} us median"
-          f" ({ip['sleep_10ms_us'] - 10000:.0f} us over); the binary's wall time over its pauses:"
+    print(f"  one wait of the pause, {PAUSE_S * 1e3:g} ms (poll, as the terminal waits) on this machine, in-process:"
+          f" {ip['sleep_pause_us']:.0f} us median ({ip['sleep_pause_us'] - PAUSE_S * 1e6:.0f} us over);"
+          f" the binary's wall time over its pauses:"
           f" {rs['excess_per_pause_us_median']:.0f} us a pause")
     print(f"  peak resident memory: {rs['maxrss_kib_median']:g} KiB median"
           f" ({rs['maxrss_kib_median'] / 1024:.2f} MiB)")
@@ -587,7 +600,8 @@ def main():
           f" ({g['short']['maxrss_kib_range'][0]}-{g['short']['maxrss_kib_range'][1]}); growth {g['growth_kib']:g} KiB"
           f" ({g['transitions_per_s']:.0f} transitions/s; /bin/true under the same launcher:"
           f" {g['launcher_floor_kib']} KiB)")
-    print(f"pty, preface: interval between typed pairs minus 10 ms: median {pi['median_deviation_us']:.0f} us,"
+    print(f"pty, preface: interval between typed pairs minus the {PAUSE_S * 1e3:g} ms pause: median"
+          f" {pi['median_deviation_us']:.0f} us,"
           f" 99th percentile {pi['p99_deviation_us']:.0f} us, max {pi['max_deviation_us']:.0f} us"
           f" ({pi['intervals_found']} intervals found, {pi['expected_intervals_per_run']} expected a run);"
           f" preface time / pauses {pi['preface_over_pauses_median']:.4f}")
@@ -598,7 +612,7 @@ def main():
     print(f"pace, whole session, wall / nominal pauses ({pc['nominal_s']:.2f} s): pipe: kettochi"
           f" {pc['pipe']['kettochi']:.4f}, bare loop {pc['pipe']['loop']:.4f}, ratio"
           f" {pc['pipe']['kettochi'] / pc['pipe']['loop']:.4f}")
-    for name, _ in LANGS:
+    for name in pc["pty"]:
         x = pc["pty"][name]
         print(f"  pty {name}: kettochi {x['kettochi']:.4f}, bare loop {x['loop']:.4f}, ratio"
               f" {x['kettochi'] / x['loop']:.4f}; CPU / wall: kettochi {x['cpu_share'] * 100:.3f} %,"
@@ -615,7 +629,7 @@ def main():
               f" {lu['bytes_out']} bytes out; the translation in-process: {1 / (ip['hosts']['utf8']['layer_bytes_per_s'] / 1e6):.3f} s"
               f" per console MB")
     rz = figures["resize_storm"]
-    print(f"pty, a storm of {rz['changes']} changes of size in {rz['seconds']:.0f} s at the menu: {rz['bytes']} bytes"
+    print(f"pty, a storm of {rz['changes']} changes of size in {rz['seconds']:g} s at the menu: {rz['bytes']} bytes"
           f" written, {rz['repaints']} repaint(s)")
     print(f"pty, spawn to the whole menu: {wm['kettochi_ms_median']:.2f} ms median over {wm['runs']} runs;"
           f" /bin/echo's first byte side by side: {wm['echo_ms_median']:.2f} ms;"

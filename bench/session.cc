@@ -2,18 +2,11 @@
 
 #include "course/program.h"
 #include "screen/screen.h"
+#include "testing/scripts.h"
 
 namespace kettochi::bench {
 
-std::string full_session_keys() {
-  std::string keys = "1\r";  // the preface, and back to the menu
-  keys += "2a";              // the quiz menu, the first question
-  keys += '1';
-  for (int n = 2; n <= 20; ++n) keys += "\r1";  // Return, then "know"
-  keys += "tz";  // the essay from the report's prompt, back to the menu
-  keys += '4';   // the closing screen
-  return keys;
-}
+std::string full_session_keys() { return testing::whole_session(); }
 
 void draw_session(std::string_view keys, console::Output& out, console::Pause& pause) {
   ScriptKeys script(keys);

@@ -14,10 +14,7 @@
 
 namespace kettochi::bench {
 
-// A whole session typed ahead: the preface and back with Return, the quiz
-// menu, the twenty questions each answered "know" with Return between them,
-// the essay from the prompt under the score report, back to the menu with
-// "z", and the closing screen with "4".
+// A whole session typed ahead: the tests' (testing::whole_session()).
 std::string full_session_keys();
 
 // Discards everything.
@@ -56,7 +53,7 @@ class CountingHost final : public terminal::HostOutput {
 class TranslatedOutput final : public console::Output, public console::Pause {
  public:
   explicit TranslatedOutput(terminal::Encoding encoding)
-      : terminal_(encoding, host_, terminal::Mode::kTranslated, {}, terminal::HostKind::kStream,
+      : terminal_(encoding, host_, {}, terminal::HostKind::kStream,
                   terminal::Sending::kGathered) {}
   bool write(std::string_view bytes) override { return terminal_.write(bytes); }
   bool pause() override { return terminal_.flush(); }

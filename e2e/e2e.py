@@ -25,12 +25,16 @@ from typing import NamedTuple, Optional
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+# The scenarios take the course's facts from the binary under test.
+if len(sys.argv) > 1:
+    os.environ.setdefault("KETTOCHI_E2E_BINARY", os.path.abspath(sys.argv[1]))
 from pane import Pane, Timeout  # noqa: E402
 from scenarios import SCENARIOS  # noqa: E402
 from screen import differences, differences_from_console  # noqa: E402
 from stream_model import StreamModel  # noqa: E402
 
 TIMEOUT = 30.0          # for one wait: the longest is a whole quiz typed ahead
+RUN_LIMIT = 300.0       # for one run, start to end: a run that has not ended by then fails
 
 
 class Mode(NamedTuple):
@@ -232,12 +236,17 @@ def main(argv):
         runs += [Run(binary, s, mode) for s in SCENARIOS
                  if s.id in want_scenarios and (s.id in mode.scenarios if mode.scenarios else s.common)]
 
-    # Each run has its own tmux server and waits on the program's pace.
-    threads = [threading.Thread(target=r.execute) for r in runs]
+    # Each run has its own tmux server and waits on the program's pace; all
+    # run side by side, each within RUN_LIMIT.
+    threads = [threading.Thread(target=r.execute, daemon=True) for r in runs]
     for t in threads:
         t.start()
-    for t in threads:
-        t.join()
+    deadline = time.time() + RUN_LIMIT
+    for run, t in zip(runs, threads):
+        t.join(max(0.0, deadline - time.time()))
+        if t.is_alive():
+            run.error = "no end within %.0f s" % RUN_LIMIT
+            run.seconds = RUN_LIMIT
 
     by = {(r.id, r.mode.name): r for r in runs}
     for run in runs:

@@ -111,7 +111,7 @@ class Pane:
     # -- tmux --------------------------------------------------------------
     def tmux(self, *args):
         return subprocess.run(["tmux", "-u", "-S", self.sock] + list(args), env=self.env,
-                              check=True, capture_output=True).stdout
+                              check=True, capture_output=True, timeout=self.timeout).stdout
 
     def literal(self, text):
         self.tmux("send-keys", "-t", self.name, "-l", text)
@@ -205,7 +205,8 @@ class Pane:
     def close(self):
         if self._file:
             self._file.close()
-        subprocess.run(["tmux", "-S", self.sock, "kill-server"], env=self.env, capture_output=True)
+        subprocess.run(["tmux", "-S", self.sock, "kill-server"], env=self.env, capture_output=True,
+                       timeout=self.timeout)
         shutil.rmtree(self.dir, ignore_errors=True)
 
 

@@ -8,9 +8,26 @@ terminal is given those bytes unchanged. The common scenarios run in every
 mode that names no scenarios of its own; the others in the modes that name
 them (e2e.py).
 """
+import json
+import os
+import subprocess
 from typing import Callable, NamedTuple
 
 from pane import PROMPT
+
+
+def program_facts():
+    """The course's facts as the program under test states them
+    (session_stream --facts: beside the binary e2e.py was given, or
+    KETTOCHI_SESSION_STREAM)."""
+    binary = os.environ["KETTOCHI_E2E_BINARY"]
+    tool = os.environ.get("KETTOCHI_SESSION_STREAM") or os.path.join(os.path.dirname(binary), "session_stream")
+    return json.loads(subprocess.run([tool, "--facts"], capture_output=True, check=True, timeout=60).stdout)
+
+
+QUESTIONS = program_facts()["questions"]
+# Fourteen "know": the first seven and the last seven.
+FOURTEEN = "1" * 7 + "0" * (QUESTIONS - 14) + "1" * 7
 
 PIECES = ("─", "│")
 
@@ -422,12 +439,12 @@ SCENARIOS = [Scenario(*s) for s in [
         Press("Enter"), question(2),
         Press("C-c"), Exit(0),
     ]),
-    ("typed-ahead", "fourteen of twenty, every key typed before the first question shows", [
+    ("typed-ahead", "fourteen known, every key typed before the first question shows", [
         menu(),
         Type("2"), quiz_menu(),
-        # Fourteen know, six don't, with a refused key at question 3 and at
-        # the wait before question 4.
-        Type("a" + quiz_keys("11") + "\r" + "x" + "\r" + "1" + "q\r" + quiz_keys("11110000001111111")),
+        # Fourteen know, the rest don't, with a refused key at question 3
+        # and at the wait before question 4.
+        Type("a" + quiz_keys(FOURTEEN[:2]) + "\r" + "x" + "\r" + FOURTEEN[2] + "q\r" + quiz_keys(FOURTEEN[3:])),
         report(14, "70.0",
                cells_where(4, 41, 53, "thirteen bar cells in columns 41 to 53", BAR, show_cell),
                Check("the scale goes on after the bar",
@@ -451,7 +468,7 @@ SCENARIOS = [Scenario(*s) for s in [
     ("no-point", "no point, then the ways back", [
         menu(),
         Type("2"), quiz_menu(),
-        Type("a" + quiz_keys("0" * 20)),
+        Type("a" + quiz_keys("0" * QUESTIONS)),
         report(0, "0.0", at(4, 40, "|---------|---------|-", "no bar: the scale intact"),
                at(3, 10, "糖尿病の理解点数＝ 0 ", "nothing after the score")),
         Type("w"), menu(),
@@ -459,10 +476,10 @@ SCENARIOS = [Scenario(*s) for s in [
         Type("z"), menu(),
         Type("4"), Exit(0),
     ]),
-    ("full-score", "twenty of twenty, and back to the menu", [
+    ("full-score", "every answer known, and back to the menu", [
         menu(),
-        Type("2a" + quiz_keys("1" * 20)),
-        report(20, "100.0",
+        Type("2a" + quiz_keys("1" * QUESTIONS)),
+        report(QUESTIONS, "100.0",
                at(4, 40, "|" + "*" * 19 + "|-", "nineteen bar cells; the 100 % mark and its '-' stay"),
                cells_where(4, 41, 59, "red in the odd columns, blue in the even ones",
                            lambda k, c: c.bg == (1 if k % 2 == 0 else 4), show_cell)),

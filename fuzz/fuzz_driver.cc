@@ -62,7 +62,9 @@ constexpr std::string_view kPasteOff = "\x1b[?2004l";
 
 // The longest a read or a pause may take after the last thing the host
 // brought: the paste's wait, the window's settling, a pause, and room.
-constexpr Clock::duration kMostAfterTheLast = milliseconds(2000 + 100 + 10 + 1000);
+constexpr Clock::duration kMostAfterTheLast =
+    milliseconds(kettochi::terminal::Terminal::kPasteWaitMilliseconds) + Driver::kResizeSettles + kettochi::terminal::kTypewriterPause +
+    milliseconds(1000);
 // Waits in a row with neither the clock nor the host moving on.
 constexpr int kMostIdleWaits = 10000;
 // Screens compared whole in one run, so that a run stays short.
@@ -326,7 +328,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FakeHost host(encoding, script, std::move(events), start);
   Driver::Setup setup;
   setup.kind = terminal ? kettochi::terminal::HostKind::kTerminal : kettochi::terminal::HostKind::kStream;
-  setup.resize_settles = milliseconds(100);
+  setup.resize_settles = Driver::kResizeSettles;
   Driver driver(host, encoding, setup);
   Program program(driver, host);
   host.attach(driver, program.screen, program.wrote);

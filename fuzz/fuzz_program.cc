@@ -6,7 +6,7 @@
 // the end of the keys or Ctrl-C, and after either of the last two it neither
 // reads, writes nor pauses again; every screen reads at most one key and
 // writes a bounded amount, so the screens entered are bounded by the keys
-// read; the score counter stays between 0 and 40; the console stream keeps
+// read; the score counter stays between 0 and two a question; the console stream keeps
 // to the program's own sequences and never moves the cursor off the screen
 // or scrolls it (fuzz/console_check.h); and the same stream through the
 // translation for a UTF-8 terminal, write by write as the real terminal
@@ -106,12 +106,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     last = ran;
     ++screens;
     if (ran.id == ScreenId::kReport) ++reports;
-    if (numbered(next.id) != (next.question >= 1 && next.question <= 20)) fail("a screen with a wrong number");
+    if (numbered(next.id) != (next.question >= 1 && next.question <= kettochi::kQuestions))
+      fail("a screen with a wrong number");
     if (term.reads - reads > 1) fail("a screen read more than one key");
     if (term.written - written > kMostBytesPerScreen) fail("a screen wrote too much");
     reads = term.reads;
     written = term.written;
-    if (session.score_counter < 0 || session.score_counter > 40) fail("the score counter left 0 to 40");
+    if (session.score_counter < 0 || session.score_counter > 2 * kettochi::kQuestions)
+      fail("the score counter left 0 to two a question");
     // Only the score report and the closing screen go on without a key.
     if (screens > term.reads + reports + 1) fail("screens entered without keys read");
     if (term.console.scrolls) fail("the screen scrolled");

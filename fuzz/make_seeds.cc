@@ -11,10 +11,12 @@
 
 #include "course/program.h"
 #include "testing/recording.h"
+#include "testing/scripts.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kettochi::kQuestions;
 using kettochi::Next;
 using kettochi::ScreenId;
 
@@ -49,7 +51,7 @@ int main(int argc, char** argv) {
   fs::create_directories(program);
 
   struct Screen {
-    const char* name;
+    std::string name;
     Next next;
     const char* keys;
     int score;
@@ -59,10 +61,12 @@ int main(int argc, char** argv) {
       {"preface", {ScreenId::kPreface}, "\r", 0},
       {"quiz_menu", {ScreenId::kQuizMenu}, "q", 0},
       {"question_1", {ScreenId::kQuestion, 1}, "5", 0},
-      {"question_20", {ScreenId::kQuestion, 20}, "1", 38},
+      // The last question, every one before it known; the counter starts at
+      // 0, and a known answer adds 2, one not known 1.
+      {"question_" + std::to_string(kQuestions), {ScreenId::kQuestion, kQuestions}, "1", 2 * (kQuestions - 1)},
       {"next_question", {ScreenId::kNextQuestion, 7}, "\r", 0},
-      {"report_low", {ScreenId::kReport}, "", 22},
-      {"report_high", {ScreenId::kReport}, "", 40},
+      {"report_low", {ScreenId::kReport}, "", kQuestions + 2},
+      {"report_high", {ScreenId::kReport}, "", 2 * kQuestions},
       {"risk_prompt", {ScreenId::kRiskPrompt}, "t", 0},
       {"essay", {ScreenId::kEssay}, "z", 0},
       {"closing", {ScreenId::kClosing}, "", 0},
@@ -80,14 +84,17 @@ int main(int argc, char** argv) {
   for (const Screen& s : screens) {
     const std::string bytes = stream_of(s.next, s.keys, s.score);
     for (std::size_t i = 0; i < std::size(splits); ++i)
-      save(layer / (std::string(s.name) + "_" + std::to_string(i)), std::string(splits[i]) + bytes);
+      save(layer / (s.name + "_" + std::to_string(i)), std::string(splits[i]) + bytes);
   }
 
   struct Script {
     const char* name;
     std::string keys;
   };
-  const std::string quiz = "2a1\r0\r1\r1\r0\r1\r1\r1\r0\r1\r1\r1\r1\r0\r1\r1\r1\r1\r1\r1";
+  // Every question, four of them not known.
+  std::string answers(static_cast<std::size_t>(kQuestions), '1');
+  for (const std::size_t n : {1, 4, 8, 13}) answers[n] = '0';
+  const std::string quiz = "2a" + kettochi::testing::with_waits(answers);
   const Script scripts[] = {
       {"end_at_once", "4"},
       {"preface_and_back", "1x\r4"},

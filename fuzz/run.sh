@@ -6,13 +6,15 @@
 # earlier runs found, kept in BUILD_DIR/fuzz/corpus/<target>/ (new inputs go
 # there, never into the source tree); a crash is saved under
 # BUILD_DIR/fuzz/artifacts/. Each fuzzer's log is BUILD_DIR/fuzz/<target>.log;
-# its summary is printed, and the end of the log when it fails.
+# its summary is printed, and the end of the log when it fails. Each run is
+# bounded: a fuzzer still going two minutes after its time is ended, and fails.
 set -e
 build=${1:?usage: fuzz/run.sh BUILD_DIR SECONDS}
 seconds=${2:?usage: fuzz/run.sh BUILD_DIR SECONDS}
 src=$(dirname "$0")
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+limit=$((seconds + 120))
 
 for target in translation program driver; do
   fuzzer="$build/fuzz/fuzz_$target"
@@ -28,11 +30,11 @@ for target in translation program driver; do
   crashes="$src/crashes/$target"
   if [ -d "$crashes" ] && [ -n "$(ls -A "$crashes")" ]; then
     echo "fuzz_$target: the saved crashes in $crashes"
-    "$fuzzer" "$crashes"/*
+    timeout -k 10 "$limit" "$fuzzer" "$crashes"/*
   fi
 
   echo "fuzz_$target: $seconds s"
-  if ! "$fuzzer" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
+  if ! timeout -k 10 "$limit" "$fuzzer" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
       -malloc_limit_mb=64 -print_final_stats=1 $options \
       -artifact_prefix="$build/fuzz/artifacts/$target-" \
       "$work" "$src/corpus/$target" >"$log" 2>&1; then

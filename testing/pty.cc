@@ -288,13 +288,61 @@ void Child::close_input() {
 }
 
 bool Child::read_until(std::string_view needle, int ms, std::size_t from) {
+  if (needle.empty()) {
+    ADD_FAILURE() << "read_until waits for no bytes: a fixed wait";
+    return false;
+  }
   const auto end = Clock::now() + milliseconds(ms);
   while (Clock::now() < end) {
-    if (!needle.empty() && output_.find(needle, from) != std::string::npos) return true;
+    if (output_.find(needle, from) != std::string::npos) return true;
     pollfd p{master_, POLLIN, 0};
     if (poll(&p, 1, 20) > 0) drain();
   }
-  return needle.empty() || output_.find(needle, from) != std::string::npos;
+  return output_.find(needle, from) != std::string::npos;
+}
+
+void Child::read_for(int ms) {
+  const auto end = Clock::now() + milliseconds(ms);
+  while (Clock::now() < end) {
+    pollfd p{master_, POLLIN, 0};
+    const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now()).count();
+    if (poll(&p, 1, static_cast<int>(std::max<long long>(left, 0))) > 0) drain();
+  }
+}
+
+std::size_t Child::typed_unread() const {
+  int n = 0;
+  return ioctl(slave_, FIONREAD, &n) == 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+bool Child::settled(int at_least_ms, int ms) {
+  const auto earliest = Clock::now() + milliseconds(at_least_ms);
+  const auto end = Clock::now() + milliseconds(ms);
+  int quiet = 0;  // looks in a row with nothing typed left, nothing new and the program asleep
+  while (Clock::now() < end) {
+    const std::size_t before = output_.size();
+    read_for(5);
+    const bool asleep = sleeps_in(pid_, {"poll"}, 0);
+    quiet = typed_unread() == 0 && output_.size() == before && asleep ? quiet + 1 : 0;
+    // For some 50 ms: typed bytes reach the terminal's queue a moment
+    // after they were written.
+    if (quiet >= 10 && Clock::now() >= earliest) return true;
+  }
+  return false;
+}
+
+bool Child::behind(int ms) {
+  const auto end = Clock::now() + milliseconds(ms);
+  int waiting = -1, looks = 0;
+  while (Clock::now() < end) {
+    int n = 0;
+    ioctl(master_, FIONREAD, &n);
+    looks = n > 0 && n == waiting && sleeps_in(pid_, {"poll"}, 0) ? looks + 1 : 0;
+    if (looks >= 3) return true;
+    waiting = n;
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  return false;
 }
 
 int Child::wait(int ms, int flags, bool reading) {
@@ -314,7 +362,7 @@ int Child::wait(int ms, int flags, bool reading) {
       continue;
     }
     if (reading) {
-      read_until("", 20);
+      read_for(20);
     } else {
       std::this_thread::sleep_for(milliseconds(5));
     }
@@ -357,20 +405,30 @@ bool Child::read_all_written(int ms) {
 }
 
 bool Child::asleep_in_a_wait(int ms, bool reading) {
-  const std::string path = "/proc/" + std::to_string(pid_) + "/wchan";
   const auto end = Clock::now() + milliseconds(ms);
   while (Clock::now() < end) {
-    std::ifstream in(path);
-    if (!in) return true;
-    std::string where;
-    std::getline(in, where);
-    if (where.find("poll") != std::string::npos) return true;
+    if (sleeps_in(pid_, {"poll"}, 0)) return true;
     if (reading) {
-      read_until("", 5);
+      read_for(5);
     } else {
       std::this_thread::sleep_for(milliseconds(1));
     }
   }
+  return false;
+}
+
+bool sleeps_in(pid_t pid, std::initializer_list<std::string_view> where, int ms) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/wchan";
+  const auto end = Clock::now() + milliseconds(ms);
+  do {
+    std::ifstream in(path);
+    if (!in) return true;
+    std::string at;
+    std::getline(in, at);
+    for (const std::string_view w : where)
+      if (at.find(w) != std::string::npos) return true;
+    if (ms > 0) std::this_thread::sleep_for(milliseconds(2));
+  } while (Clock::now() < end);
   return false;
 }
 
@@ -487,7 +545,7 @@ bool Child::raw_again(int ms) {
   const auto end = Clock::now() + milliseconds(ms);
   while (Clock::now() < end) {
     if (!(settings().c_lflag & ICANON)) return true;
-    read_until("", 20);
+    read_for(20);
   }
   return false;
 }
@@ -570,6 +628,19 @@ int finish(const Ran& r, int ms, std::string* err) {
     if (err) err->append(buf, n);
   close(r.err);
   return status;
+}
+
+bool read_until(int fd, std::string& into, std::string_view needle, int ms) {
+  const auto end = Clock::now() + milliseconds(ms);
+  while (into.find(needle) == std::string::npos && Clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    into.append(buf, static_cast<std::size_t>(n));
+  }
+  return into.find(needle) != std::string::npos;
 }
 
 Result run_with(const std::vector<const char*>& args, int out_fd, const char* lang) {

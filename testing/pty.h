@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -110,9 +111,21 @@ class Child {
   // `ms`.
   bool send(std::string_view keys, int ms = 5000);
   void close_input();
-  // Reads output until `needle` has appeared (at `from` or later), or for
-  // `ms` when it is empty.
+  // Reads output until `needle` has appeared (at `from` or later), for at
+  // most `ms`. A test waits for bytes, never for a time: an empty needle is
+  // a failure.
   bool read_until(std::string_view needle, int ms, std::size_t from = 0);
+  // Reads output until the program has taken in every byte typed, sleeps in
+  // its wait for a key and writes nothing more (on several looks in a row),
+  // and `at_least_ms` have passed (a moment of the test's scenario, such as
+  // a typing wait run out). False when that does not come within `ms`.
+  bool settled(int at_least_ms = 0, int ms = 10000);
+  // Without reading: until the terminal holds all it takes and the program
+  // waits for room to write (asleep, the bytes waiting for the test no
+  // longer growing). False when that does not come within `ms`.
+  bool behind(int ms = 10000);
+  // Bytes typed that the program has not read.
+  std::size_t typed_unread() const;
   // Waits for the program to end, or with WUNTRACED to stop, reading its
   // output meanwhile unless `reading` is false (a terminal that has stopped
   // reading); once it has ended or stopped, reading on until everything it
@@ -175,6 +188,8 @@ class Child {
 
  private:
   void drain();
+  // Reads what comes for `ms`: the short steps of the waits above.
+  void read_for(int ms);
   long long io(std::string_view field) const;
   bool next_status(int& status);
 
@@ -196,6 +211,11 @@ class Child {
 bool exited_with(int status, int code);
 bool ended_by(int status, int sig);
 
+// Waits until process `pid` sleeps where /proc/PID/wchan names one of
+// `where` (a poll, a pipe's write, a terminal's read); false when it does
+// not within `ms`, true at once where there is no such file.
+bool sleeps_in(pid_t pid, std::initializer_list<std::string_view> where, int ms = 5000);
+
 // Runs the binary with the given descriptors as its standard input and
 // output (-1: closed), standard error into a pipe the test reads.
 struct Ran {
@@ -209,6 +229,9 @@ Ran start(int in_fd, int out_fd, bool close_err, const std::vector<const char*>&
 
 // Waits up to `ms` for the program to end; kills it when it does not.
 int finish(const Ran& r, int ms, std::string* err = nullptr);
+// Reads `fd` into `into` until it holds `needle`, for at most `ms`; false
+// when it did not come.
+bool read_until(int fd, std::string& into, std::string_view needle, int ms = 10000);
 
 // What the program wrote, and how it ended, when run on pipes.
 struct Result {

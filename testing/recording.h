@@ -15,7 +15,10 @@
 
 namespace kettochi::testing {
 
-class Recorder final : public console::Output, public console::Keys, public console::Pause {
+class Recorder final : public console::Output,
+                       public console::Keys,
+                       public console::Pause,
+                       public console::Readers {
  public:
   explicit Recorder(std::string_view keys = {}) : keys_(keys) {}
 
@@ -71,7 +74,7 @@ class HostRecorder final : public terminal::HostOutput {
 
 // A session over a recorder, for screen tests.
 struct Rig {
-  explicit Rig(std::string_view keys = {}) : rec(keys), con(rec, rec, rec), session(con) {}
+  explicit Rig(std::string_view keys = {}) : rec(keys), con(rec, rec, rec, rec), session(con) {}
   Recorder rec;
   console::Console con;
   Session session;

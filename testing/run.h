@@ -20,10 +20,6 @@ inline std::vector<Next> run_from(Rig& rig, Next first, std::size_t limit = 1000
   return seen;
 }
 
-inline ConsoleScreen screen_of(const std::string& stream) {
-  ConsoleScreen s;
-  s.feed(stream);
-  return s;
-}
+inline ConsoleScreen screen_of(std::string_view stream) { return ConsoleScreen(stream); }
 
 }  // namespace kettochi::testing

@@ -66,44 +66,49 @@ void Grid::scroll(const console::Rendition& r) {
 
 // The console.
 
-void ConsoleScreen::on_char(int code, int width) {
-  char32_t u = width == 2 ? charset::decode_pair(static_cast<unsigned char>(code >> 8),
-                                                 static_cast<unsigned char>(code))
-                          : charset::decode_single(static_cast<unsigned char>(code));
-  if (u == 0) u = width == 2 ? U'〓' : U'?';
-  if (cursor_.must_wrap(width) && cursor_.wrap()) grid_.scroll({});
-  std::string text;
-  charset::append_utf8(text, u);
-  grid_.put(cursor_.row, cursor_.col, std::move(text), width, rendition_);
-  grid_.at(cursor_.row, cursor_.col).code = code;
-  cursor_.advance(width);
+const Cell& ConsoleScreen::at(int r, int c) const {
+  if (!read_) {
+    for (int row = 1; row <= kRows; ++row) {
+      for (int col = 1; col <= kColumns; ++col) {
+        const console::Screen::Cell& cell = screen_.at(row, col);
+        console::Screen::Cell& last = read_cells_[row - 1][col - 1];
+        if (cell.code == last.code && cell.width == last.width && cell.look == last.look) continue;
+        last = cell;
+        Cell& out = text_.at(row, col);
+        out = {"", cell.rendition(), cell.width == 0 ? ' ' : cell.code};
+        if (cell.width == 0) continue;
+        char32_t u = cell.width == 2 ? charset::decode_pair(static_cast<unsigned char>(cell.code >> 8),
+                                                            static_cast<unsigned char>(cell.code))
+                                     : charset::decode_single(static_cast<unsigned char>(cell.code));
+        if (u == 0) u = cell.width == 2 ? U'〓' : U'?';
+        charset::append_utf8(out.text, u);
+      }
+    }
+    read_ = true;
+  }
+  return text_.at(r, c);
+}
+
+std::string ConsoleScreen::text(int r, int from, int to) const {
+  std::string out;
+  for (int c = from; c <= to; ++c) out += at(r, c).text;
+  return out;
+}
+
+std::string ConsoleScreen::dump() const {
+  std::string out;
+  for (int r = 1; r <= kRows; ++r) out += row(r) + "\n";
+  return out;
 }
 
 void ConsoleScreen::on_control(unsigned char byte) {
   if (byte == 7) ++bells;
-  if (byte == 13) cursor_.carriage_return();
-  if (byte == 10 && cursor_.line_feed()) grid_.scroll({});
+  screen_.on_control(byte);
 }
 
 void ConsoleScreen::on_csi(const console::Sequence& seq) {
-  if (seq.unusual) return;
-  if (seq.final == 'm') {
-    rendition_ = console::rendition_of(seq);
-  } else if (seq.final == 'J') {
-    const int mode = seq.count ? seq.params[0] : 0;
-    const int col = std::min(cursor_.col, kColumns);
-    if (mode == 2) {
-      grid_.clear(1, 1, kRows, kColumns, {});
-      cursor_ = {};
-      ++clears;
-    } else if (mode == 1) {
-      grid_.clear(1, 1, cursor_.row, col, {});
-    } else if (mode == 0) {
-      grid_.clear(cursor_.row, col, kRows, kColumns, {});
-    }
-  } else {
-    cursor_.move(seq);
-  }
+  if (!seq.unusual && seq.final == 'J' && seq.count && seq.params[0] == 2) ++clears;
+  screen_.on_csi(seq);
 }
 
 }  // namespace kettochi::testing

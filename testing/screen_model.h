@@ -1,18 +1,16 @@
-// Screens as a person would see them, 80 by 25 cells, for tests.
-//
-// ConsoleScreen is fed console bytes and follows the console's rules.
-// HostScreen is fed what the translation sends and behaves like an
-// xterm-class terminal: additive SGR, erase without homing, a pending wrap at
-// the last column, and East Asian Ambiguous characters one or two columns
-// wide as configured. A Shift-JIS or EUC-JP host reads its bytes as a
-// converter such as luit does (testing/host_charsets.h), then places the
-// characters as an xterm does.
+// Screens as a person would see them, 80 by 25 cells of text, for tests.
+// ConsoleScreen reads the console's own screen (console/screen.h). HostScreen
+// is an xterm of its own making, never the program's code: additive SGR,
+// erase without homing, a pending wrap at the last column, ambiguous
+// characters one or two columns wide, Shift-JIS and EUC-JP read as luit
+// reads them (testing/host_charsets.h).
 #pragma once
 
 #include <array>
 #include <string>
 #include <string_view>
 
+#include "console/screen.h"
 #include "console/semantics.h"
 #include "console/stream.h"
 #include "terminal/encoding.h"
@@ -51,25 +49,42 @@ class Grid {
 class ConsoleScreen final : private console::StreamHandler {
  public:
   ConsoleScreen() : parser_(*this) {}
-  void feed(std::string_view bytes) { parser_.feed(bytes); }
-  const Grid& grid() const { return grid_; }
-  [[nodiscard]] std::string row(int r) const { return grid_.row(r); }
-  [[nodiscard]] std::string text(int r, int from, int to) const { return grid_.text(r, from, to); }
-  [[nodiscard]] const Cell& at(int r, int c) const { return grid_.at(r, c); }
-  [[nodiscard]] console::Cursor cursor() const { return cursor_; }
-  [[nodiscard]] console::Rendition rendition() const { return rendition_; }
+  explicit ConsoleScreen(std::string_view bytes) : ConsoleScreen() { feed(bytes); }
+  ConsoleScreen(const ConsoleScreen& other)
+      : bells(other.bells), clears(other.clears), screen_(other.screen_), parser_(*this, other.parser_) {}
+  // (Its text is read again from the cells.)
+  ConsoleScreen& operator=(const ConsoleScreen&) = delete;
+
+  void feed(std::string_view bytes) {
+    parser_.feed(bytes);
+    read_ = false;
+  }
+  // The cell as text: what the console shows for its code ("〓" for a pair,
+  // "?" for a byte, that stands for nothing).
+  [[nodiscard]] const Cell& at(int r, int c) const;
+  // Row as text, the right halves of wide characters left out.
+  [[nodiscard]] std::string row(int r) const { return text(r, 1, console::kColumns); }
+  [[nodiscard]] std::string text(int r, int from, int to) const;
+  // Every row, each followed by a newline.
+  [[nodiscard]] std::string dump() const;
+  [[nodiscard]] const console::Screen& cells() const { return screen_; }
+  [[nodiscard]] console::Cursor cursor() const { return screen_.cursor(); }
+  [[nodiscard]] console::Rendition rendition() const { return screen_.rendition(); }
   int bells = 0;
   int clears = 0;
 
  private:
-  void on_char(int code, int width) override;
+  void on_char(int code, int width) override { screen_.on_char(code, width); }
   void on_control(unsigned char byte) override;
   void on_csi(const console::Sequence& seq) override;
 
+  console::Screen screen_;
   console::StreamParser parser_;
-  Grid grid_;
-  console::Cursor cursor_;
-  console::Rendition rendition_;
+  // The cells as text, read again after a feed when first asked for (those
+  // that changed since they were last read).
+  mutable Grid text_;
+  mutable std::array<std::array<console::Screen::Cell, console::kColumns>, console::kRows> read_cells_{};
+  mutable bool read_ = false;
 };
 
 class HostScreen {

@@ -30,6 +30,15 @@ inline std::string answers(int known) {
   return with_waits(each);
 }
 
+// The whole quiz with fourteen "know" (the first seven and the last seven),
+// the rest "don't know": the score of the README's pictures.
+inline std::string fourteen_known() {
+  std::string each(static_cast<std::size_t>(kQuestions), '0');
+  each.replace(0, 7, 7, '1');
+  each.replace(each.size() - 7, 7, 7, '1');
+  return with_waits(each);
+}
+
 // The preface and back, the whole quiz answered "know", the essay from the
 // report's prompt, back to the menu and the closing screen.
 inline std::string whole_session() { return "1\r2a" + answers(kQuestions) + "tz4"; }

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "console/charset.h"
+
 namespace kettochi::testing {
 
 inline const std::string ESC = "\x1b";
@@ -22,5 +24,12 @@ namespace kettochi::testing {
 
 // UTF-8 source text as plain bytes, for comparing and printing.
 inline std::string str(std::u8string_view s) { return {s.begin(), s.end()}; }
+
+// A question's number as its screen writes it: full-width digits and stop.
+inline std::string question_number(int n) {
+  std::string out;
+  for (const char d : std::to_string(n)) console::charset::append_utf8(out, U'０' + static_cast<char32_t>(d - '0'));
+  return out + "．";
+}
 
 }  // namespace kettochi::testing

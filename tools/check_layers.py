@@ -9,6 +9,10 @@ above it; the terminal translation and the screens' shared types sit on the
 console; the screens on those; the screen loop on the screens; each host on
 the loop and the terminal. Tests, benchmarks, fuzzers and the tests' shared
 code may include anything but a host.
+
+And core/, but for its tests, makes no system call: it includes no header
+of a system, and calls none of the C library's streams, the environment or
+a clock's now() (the hosts do all that).
 """
 import os
 import re
@@ -31,6 +35,9 @@ FREE = {"testing", "bench", "fuzz", "tools"}
 # on; every other folder with sources is one of FREE.
 GROUPS = {"core", "hosts"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^/"]+)/[^"]+"', re.M)
+SYSTEM_CALL = re.compile(r'^\s*#\s*include\s+<(?:unistd|fcntl|poll|termios|signal|windows|sys/\w+)\.h>'
+                         r'|\b(?:std::)?(?:printf|fprintf|puts|fputs|fwrite|fopen|getenv|system|exit|abort)\s*\('
+                         r'|\bstd::(?:cout|cerr|clog|cin)\b|::now\(\)', re.M)
 
 
 def folders(root):
@@ -62,6 +69,11 @@ def main():
                 test = name.endswith("_test.cc")
                 with open(os.path.join(dirpath, name), encoding="utf-8") as f:
                     text = f.read()
+                if dirpath.startswith(os.path.join(root, "core")) and not test:
+                    code = re.sub(r"/\*.*?\*/|//[^\n]*", "", text, flags=re.S)  # not what comments say
+                    for m in SYSTEM_CALL.finditer(code):
+                        faults.append("%s/%s makes a system call: %s" % (os.path.relpath(dirpath, root), name,
+                                                                        m.group(0).strip()))
                 for target in INCLUDE.findall(text):
                     if target == folder:
                         continue

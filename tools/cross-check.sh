@@ -19,13 +19,15 @@ trap 'rm -rf "$work"' EXIT
 # Return between the questions; the essay from the report's prompt and from
 # the menu; a typed "あ" (three wrong keys as Shift-JIS bytes, no key at all
 # in UTF-8, where a double-byte character other than a letter or a digit is
-# none); the closing screen.
+# none); the closing screen. As many questions as the program has.
+questions=$("$native" --facts | sed -n 's/.*"questions": *\([0-9]*\).*/\1/p')
+[ -n "$questions" ] || { echo "cross-check: $native --facts names no number of questions" >&2; exit 1; }
 {
   printf 'x1\r2a5'
   n=1
-  while [ $n -le 20 ]; do
+  while [ $n -le "$questions" ]; do
     case $((n % 3)) in 0) printf '1' ;; 1) printf '0' ;; 2) printf '5\r1' ;; esac
-    [ $n -lt 20 ] && printf '\r'
+    [ $n -lt "$questions" ] && printf '\r'
     n=$((n + 1))
   done
   printf 'tz3z\343\201\2024'
@@ -36,12 +38,13 @@ for mode in sjis utf8; do
   flag=; [ $mode = utf8 ] && flag=--utf8
   # Each must reach the closing screen: exit 0, not 3 (the keys ran out).
   code=0
-  "$native" $flag < "$work/keys" > "$work/native.$mode" || code=$?
+  # Each run bounded: a session that hangs fails.
+  timeout -k 10 300 "$native" $flag < "$work/keys" > "$work/native.$mode" || code=$?
   if [ $code -ne 0 ]; then
     echo "cross-check ($mode): the native session_stream exited with $code" >&2
     exit 1
   fi
-  node --experimental-wasi-unstable-preview1 --no-warnings "$here/run-wasi.mjs" "$wasm" $flag \
+  timeout -k 10 300 node --experimental-wasi-unstable-preview1 --no-warnings "$here/run-wasi.mjs" "$wasm" $flag \
     < "$work/keys" > "$work/wasm.$mode" || code=$?
   if [ $code -ne 0 ]; then
     echo "cross-check ($mode): the wasm32-wasi session_stream exited with $code" >&2

@@ -22,6 +22,9 @@ wide_font='Noto Sans Mono CJK JP'
 # x-terminal-emulator): where something is missing it says so, and stops.
 sh tools/install-deps.sh --screenshots --check || exit 1
 [ -x "$bin" ] || { echo "screenshots: no program at $bin (make build)" >&2; exit 1; }
+# The number of questions, as the program has it (session_stream beside it).
+questions=$("$(dirname "$bin")/session_stream" --facts | sed -n 's/.*"questions": *\([0-9]*\).*/\1/p')
+[ -n "$questions" ] || { echo "screenshots: no session_stream beside $bin (make build)" >&2; exit 1; }
 mkdir -p "$out"
 
 work=$(mktemp -d)
@@ -132,14 +135,18 @@ wait_for "$menu" 2
 press 2
 wait_for "$quiz_menu" 1
 press a
-# Fourteen "I know" and six "I don't": a score of 14, 70 per cent.
+# Fourteen "I know", the rest "I don't" (questions 3, 7, 10, 14, 17, 20 and
+# any after it): a score of 14, 70 per cent.
 n=0
-for answer in 1 1 0 1 1 1 0 1 1 0 1 1 1 0 1 1 0 1 1 0; do
+while [ "$n" -lt "$questions" ]; do
   n=$((n + 1))
+  answer=1
+  case " 3 7 10 14 17 20 " in *" $n "*) answer=0 ;; esac
+  [ "$n" -gt 20 ] && answer=0
   wait_for "$question" "$n"
   if [ "$n" -eq 1 ]; then shot 3-question; fi
   press "$answer"
-  if [ "$n" -lt 20 ]; then
+  if [ "$n" -lt "$questions" ]; then
     wait_for "$next_question" "$n"
     press Return
   fi

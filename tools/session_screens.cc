@@ -116,7 +116,7 @@ std::string screen_json(const testing::ConsoleScreen& screen, bool ended, std::s
   return out + "}";
 }
 
-class Steps final : public console::Keys, public console::Pause {
+class Steps final : public console::Keys, public console::Pause, public console::Readers {
  public:
   Steps(std::vector<std::string_view> steps, terminal::Terminal& terminal, const testing::ConsoleScreen& screen)
       : steps_(std::move(steps)), terminal_(terminal), screen_(screen) {}
@@ -187,12 +187,12 @@ int main(int argc, char** argv) {
   }
   testing::HostRecorder host;
   // Gathered between waits, as the page's host sends it.
-  terminal::Terminal terminal(terminal::Encoding::kUtf8, host, terminal::Mode::kTranslated, {},
+  terminal::Terminal terminal(terminal::Encoding::kUtf8, host, {},
                               terminal::HostKind::kStream, terminal::Sending::kGathered);
   testing::ConsoleScreen screen;
   Tee out(screen, terminal);
   Steps keys(steps, terminal, screen);
-  console::Console con(out, keys, keys);
+  console::Console con(out, keys, keys, keys);
   Session session(con);
   course::run(session);
   terminal.finish();

@@ -193,7 +193,7 @@ Next score_report(Session& session) {
   const std::int32_t counter = session.score_counter;
   display(con, kHeading);
   display(con, kLabel);
-  const int score = counter - 20;
+  const int score = counter - kQuestions;
   con.write_number(std::int64_t{score});
   draw_advice(con);
   draw_chart(con, score);

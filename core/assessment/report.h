@@ -30,8 +30,8 @@ inline constexpr std::u8string_view kScale[] = {
 inline constexpr std::u8string_view kBarWords = u8"理解度";
 inline constexpr std::u8string_view kBarUnit = u8"％";
 
-// The understanding score s (counter less 20), as a percentage: s / 0.2,
-// rounded half away from zero, 0.0 to 100.0.
+// The understanding score s (the counter less one a question), as a
+// percentage: s / 0.2, rounded half away from zero, 0.0 to 100.0.
 double understanding_percentage(int score);
 // The bar is the integer part of s * 0.99 cells: one short of the score.
 int bar_length(int score);

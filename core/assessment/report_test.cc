@@ -25,23 +25,25 @@ ConsoleScreen report_for(int counter, Rig& rig) {
   return screen_of(rig.rec.stream);
 }
 
+// The counter is one a question and one more for each known: the score is
+// what it counts beyond the questions.
 TEST(ScoreReport, ScorePercentageAndBarForEachCounter) {
   struct Case {
-    int counter;
-    const char* score;
+    int score;
     const char* percentage;
     int cells;
   };
-  const Case cases[] = {{20, "0", "0.0", 0},    {21, "1", "5.0", 0},     {22, "2", "10.0", 1},
-                        {30, "10", "50.0", 9},  {31, "11", "55.0", 10},  {40, "20", "100.0", 19}};
+  const Case cases[] = {{0, "0.0", 0},    {1, "5.0", 0},     {2, "10.0", 1},
+                        {10, "50.0", 9},  {11, "55.0", 10},  {kQuestions, "100.0", kQuestions - 1}};
   const std::string scale = "|---------|---------|-";
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.counter);
+    SCOPED_TRACE(c.score);
     Rig rig;
-    ConsoleScreen s = report_for(c.counter, rig);
+    ConsoleScreen s = report_for(kQuestions + c.score, rig);
     EXPECT_EQ(s.text(3, 10, 28), "糖尿病の理解点数＝ ");
-    const int score_cols = static_cast<int>(std::strlen(c.score));
-    EXPECT_EQ(s.text(3, 29, 28 + score_cols), c.score);
+    const std::string score = std::to_string(c.score);
+    const int score_cols = static_cast<int>(score.size());
+    EXPECT_EQ(s.text(3, 29, 28 + score_cols), score);
     EXPECT_EQ(s.at(3, 29 + score_cols).text, " ") << "no filling after the score";
     const std::string line = "糖尿病の理解推定 " + std::string(c.percentage) + " % ";
     EXPECT_EQ(s.text(2, 40, 39 + 17 + static_cast<int>(std::strlen(c.percentage)) + 3), line);
@@ -108,8 +110,8 @@ TEST(Verdicts, TheBandOfThePercentageStaysOnTheScreen) {
 }
 
 TEST(Verdicts, PercentageAndBarRules) {
-  for (int s = 0; s <= 20; ++s) {
-    EXPECT_EQ(understanding_percentage(s), 5.0 * s);
+  for (int s = 0; s <= kQuestions; ++s) {
+    EXPECT_EQ(understanding_percentage(s), 100.0 * s / kQuestions);
     EXPECT_EQ(bar_length(s), s <= 1 ? 0 : s - 1);
   }
 }

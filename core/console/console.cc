@@ -8,6 +8,21 @@
 
 namespace kettochi::console {
 
+namespace {
+
+class NoReaders final : public Readers {
+ public:
+  void offer(std::span<const Offer>) override {}
+  void say(std::span<const Passage>, bool) override {}
+  void refused(std::span<const Passage>) override {}
+};
+
+NoReaders no_readers;
+
+}  // namespace
+
+Console::Console(Output& out, Keys& keys, Pause& pause) : Console(out, keys, pause, no_readers) {}
+
 void Console::send(std::string_view bytes) {
   if (stopped_ || bytes.empty()) return;
   if (!out_.write(bytes)) stopped_ = true;
@@ -90,15 +105,15 @@ void Console::show_function_keys() {
 
 void Console::offer_keys(std::span<const Offer> keys) {
   offered_ = keys;
-  if (!stopped_) keys_.offer(keys);
+  if (!stopped_) readers_.offer(keys);
 }
 
 void Console::say(std::span<const Passage> passages) {
-  if (!stopped_) keys_.say(passages, false);
+  if (!stopped_) readers_.say(passages, false);
 }
 
 void Console::say_more(std::span<const Passage> passages) {
-  if (!stopped_) keys_.say(passages, true);
+  if (!stopped_) readers_.say(passages, true);
 }
 
 int Console::read_key() {
@@ -110,7 +125,7 @@ int Console::read_key() {
     return -1;
   }
   if (!offered.empty() && std::none_of(offered.begin(), offered.end(), [&](const Offer& o) { return o.key == *key; }))
-    keys_.refused(std::span(&kRefusal, 1));
+    readers_.refused(std::span(&kRefusal, 1));
   return *key;
 }
 

@@ -1,5 +1,6 @@
 // The console: the operations every screen uses, each sending its exact bytes
-// through one writer before it returns, and the keys and pause behind them.
+// before it returns, over three small interfaces a host gives it (output,
+// keys, pause) and one it may (readers). It knows no host.
 #pragma once
 
 #include <cstdint>
@@ -58,23 +59,23 @@ class Keys {
  public:
   virtual ~Keys() = default;
   virtual std::optional<std::uint8_t> read() = 0;
-  // Before a read: the keys it takes, for a host that shows keys to press (a
-  // page on a touch screen). Other keys are read as well; the console's
-  // stream does not change. Hosts without such keys ignore it.
-  virtual void offer(std::span<const Offer> keys) { static_cast<void>(keys); }
-  // What the screen shows, for a host that gives it to readers: the whole
-  // screen, or (`more`) what is added to the screen the last whole one was
-  // said for, in place of what was added before. Hosts without readers
-  // ignore it.
-  virtual void say(std::span<const Passage> passages, bool more) {
-    static_cast<void>(passages);
-    static_cast<void>(more);
-  }
+};
+
+// What a host gives its readers besides the screen's bytes; the console's
+// stream does not change. A host without touch keys or readers has none.
+class Readers {
+ public:
+  virtual ~Readers() = default;
+  // Before a read: the keys it takes, for keys to press on a touch screen.
+  // Other keys are read as well.
+  virtual void offer(std::span<const Offer> keys) = 0;
+  // What the screen shows, for a screen reader, a voice, large type or a
+  // print: the whole screen, or (`more`) what is added to the screen the last
+  // whole one was said for, in place of what was added before.
+  virtual void say(std::span<const Passage> passages, bool more) = 0;
   // After a read that took a key its screen did not offer for it (the
-  // console decides: a read with no offer refuses nothing): what to say of
-  // it, for a host that gives it to readers. Hosts without readers ignore
-  // it.
-  virtual void refused(std::span<const Passage> said) { static_cast<void>(said); }
+  // console decides: a read with no offer refuses nothing): what to say of it.
+  virtual void refused(std::span<const Passage> said) = 0;
 };
 
 // The typewriter's wait after each byte pair. Returns false when the program
@@ -98,7 +99,10 @@ inline constexpr std::string_view kRestoreText = "[>1l";
 
 class Console {
  public:
-  Console(Output& out, Keys& keys, Pause& pause) : out_(out), keys_(keys), pause_(pause) {}
+  Console(Output& out, Keys& keys, Pause& pause, Readers& readers)
+      : out_(out), keys_(keys), pause_(pause), readers_(readers) {}
+  // No readers.
+  Console(Output& out, Keys& keys, Pause& pause);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -116,11 +120,11 @@ class Console {
   void hide_function_keys();          // ESC, then the set-up text
   void show_function_keys();          // ESC, then the restore text
 
-  // The keys the next read takes, handed to the keys' host; writes nothing.
-  // That read hands on a key outside them as refused (Keys::refused).
+  // The keys the next read takes, for the readers; writes nothing. That read
+  // hands on a key outside them as refused (Readers::refused).
   void offer_keys(std::span<const Offer> keys);
-  // What the screen shows, for readers, handed to the keys' host; writes
-  // nothing. say_more: what a screen adds to a screen another one drew.
+  // What the screen shows, for the readers; writes nothing. say_more: what a
+  // screen adds to a screen another one drew.
   void say(std::span<const Passage> passages);
   void say_more(std::span<const Passage> passages);
   // Key codes 0 to 255, or -1 once the program must end.
@@ -139,6 +143,7 @@ class Console {
   Output& out_;
   Keys& keys_;
   Pause& pause_;
+  Readers& readers_;
   bool stopped_ = false;
   // What the screen offered for the next read: each screen's own table.
   std::span<const Offer> offered_;

@@ -39,6 +39,17 @@ class StreamHandler {
 class StreamParser {
  public:
   explicit StreamParser(StreamHandler& handler) : handler_(handler) {}
+  // Where `other` stands in its stream, feeding `handler`: for a copy of
+  // what holds a parser.
+  StreamParser(StreamHandler& handler, const StreamParser& other)
+      : handler_(handler),
+        state_(other.state_),
+        lead_(other.lead_),
+        seq_(other.seq_),
+        in_param_(other.in_param_),
+        after_separator_(other.after_separator_) {}
+  StreamParser(const StreamParser&) = delete;
+  StreamParser& operator=(const StreamParser&) = delete;
   void feed(std::string_view bytes);
 
  private:

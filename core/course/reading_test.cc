@@ -280,23 +280,20 @@ std::vector<Walked> walk(const std::string& keys) {
   return out;
 }
 
-// Between two answers, the wait's Return.
-std::string with_waits(const std::string& answers) {
-  std::string out;
-  for (std::size_t i = 0; i < answers.size(); ++i) out += (i ? "\r" : "") + std::string(1, answers[i]);
-  return out;
-}
+using testing::answers;
+using testing::fourteen_known;
+using testing::with_waits;
 
 TEST(ReadingText, EveryScreenSaysWhatItDrawsInReadingOrder) {
   // The menu, a wrong key, the preface and again, the quiz menu, the quiz
   // with wrong keys, the report for each band of the verdicts, its prompt
   // after a wrong key, the essay, the closing note.
   const std::string scripts[] = {
-      "x1q\r2Zbkz3z2a5" + with_waits("11111110000001111111") + "Ttz4",
-      "2a" + with_waits(std::string(20, '0')) + "w4",
-      "2a" + with_waits(std::string(10, '1') + std::string(10, '0')) + "xw4",
-      "2a" + with_waits(std::string(6, '1') + std::string(14, '0')) + "w4",
-      "2a" + with_waits(std::string(20, '1')) + "w4",
+      "x1q\r2Zbkz3z2a5" + fourteen_known() + "Ttz4",
+      "2a" + answers(0) + "w4",
+      "2a" + answers(10) + "xw4",
+      "2a" + answers(6) + "w4",
+      "2a" + answers(kQuestions) + "w4",
   };
   int screens = 0;
   for (const std::string& keys : scripts) {
@@ -364,14 +361,15 @@ TEST(ReadingText, AQuestionReadsItsNumberApartThenTheAnswerThenTheQuestion) {
   EXPECT_EQ(second[2].first, Kind::kQuestion);
   EXPECT_EQ(second[3], first[2]) << "the same prompt";
 
-  // The last: its heading, then the number.
-  const auto last = walk("2a" + with_waits(std::string(19, '1')) + "\r");
-  const Reading& twentieth = last.back().reading;
-  ASSERT_GE(twentieth.size(), 5u);
-  EXPECT_EQ(twentieth[0].first, Kind::kHeading);
-  EXPECT_EQ(twentieth[1], (std::pair{Kind::kNumber, std::string("２０．")}));
-  EXPECT_EQ(twentieth[2].first, Kind::kText) << "the explanation whole, though its last row holds the question too";
-  EXPECT_EQ(twentieth[3].first, Kind::kQuestion);
+  // The last: its heading, then the number, in full-width digits.
+  const auto last = walk("2a" + with_waits(std::string(kQuestions - 1, '1')) + "\r");
+  ASSERT_EQ(last.size(), 2u * kQuestions + 1) << "the walk reached the last question";
+  const Reading& at_last = last.back().reading;
+  ASSERT_GE(at_last.size(), 5u);
+  EXPECT_EQ(at_last[0].first, Kind::kHeading);
+  EXPECT_EQ(at_last[1], (std::pair{Kind::kNumber, testing::question_number(kQuestions)}));
+  EXPECT_EQ(at_last[2].first, Kind::kText) << "the explanation whole, though its last row holds the question too";
+  EXPECT_EQ(at_last[3].first, Kind::kQuestion);
 }
 
 // The report: heading, score, percentage, the bar as words, the scale, the
@@ -384,7 +382,8 @@ TEST(ReadingText, TheReportReadsInItsOwnOrderWithTheVerdictOfItsBand) {
   };
   const Case cases[] = {
       {14, "糖尿病の理解点数＝ 14", "糖尿病の理解推定 70.0 %", "理解度 65％", "あなたの糖尿病の理解度は高い水準"},
-      {20, "糖尿病の理解点数＝ 20", "糖尿病の理解推定 100.0 %", "理解度 95％", "あなたの糖尿病の理解度は高い水準"},
+      {kQuestions, "糖尿病の理解点数＝ " + std::to_string(kQuestions), "糖尿病の理解推定 100.0 %", "理解度 95％",
+       "あなたの糖尿病の理解度は高い水準"},
       {12, "糖尿病の理解点数＝ 12", "糖尿病の理解推定 60.0 %", "理解度 55％", "あなたは音もなくやってくる"},
       {8, "糖尿病の理解点数＝ 8", "糖尿病の理解推定 40.0 %", "理解度 35％", "あなたの糖尿病の知識は、やや"},
       {4, "糖尿病の理解点数＝ 4", "糖尿病の理解推定 20.0 %", "理解度 15％", "あなたの糖尿病の理解はまだ低"},
@@ -392,14 +391,16 @@ TEST(ReadingText, TheReportReadsInItsOwnOrderWithTheVerdictOfItsBand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.know);
-    const std::string answers = std::string(static_cast<std::size_t>(c.know), '1') + std::string(20 - c.know, '0');
-    const auto walked = walk("2a" + with_waits(answers) + "x");
-    ASSERT_EQ(walked.size(), 43u);
-    const Reading& report = walked[41].reading;
-    ASSERT_EQ(report, walked[42].reading) << "the prompt again, not twice";
+    const auto walked = walk("2a" + answers(c.know) + "x");
+    // The menu, the quiz menu, each question and the wait after it but the
+    // last's, the report, the report again after the wrong key.
+    const std::size_t report_at = 2u * kQuestions + 1;
+    ASSERT_EQ(walked.size(), report_at + 2) << "the walk reached the report";
+    const Reading& report = walked[report_at].reading;
+    ASSERT_EQ(report, walked[report_at + 1].reading) << "the prompt again, not twice";
     std::vector<Kind> kinds;
     for (const auto& p : report) kinds.push_back(p.first);
-    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::kHeading, Kind::kScore, Kind::kPercentage, Kind::kBar, Kind::kScale,
+    ASSERT_EQ(kinds, (std::vector<Kind>{Kind::kHeading, Kind::kScore, Kind::kPercentage, Kind::kBar, Kind::kScale,
                                         Kind::kNumber, Kind::kText, Kind::kText, Kind::kAdvice, Kind::kVerdict,
                                         Kind::kPrompt}));
     // The fixed words: testing/golden/report-band-*.txt.
@@ -418,7 +419,7 @@ TEST(ReadingText, SayingChangesNoByte) {
     std::optional<std::uint8_t> read() override { return rec.read(); }
     testing::Recorder& rec;
   };
-  const std::string keys = "1\r2a" + with_waits("11111110000001111111") + "tz3z4";
+  const std::string keys = "1\r2a" + fourteen_known() + "tz3z4";
   testing::Rig said(keys);
   course::run(said.session);
   testing::Recorder plain(keys);

@@ -18,6 +18,14 @@ using console::Rendition;
 
 constexpr Rendition kYellow{3, 0};
 
+// The typewriter's pairs of a table of typed lines: a pause after each, a
+// last unpaired byte left out.
+std::size_t pairs_of(std::span<const console::Line> lines) {
+  std::size_t pairs = 0;
+  for (const console::Line& line : lines) pairs += console::charset::to_sjis(line.text).size() / 2;
+  return pairs;
+}
+
 TEST(MainMenu, DrawsTheFramedMenuAfterTheSetUpSequence) {
   Rig rig("1");
   main_menu(rig.session);
@@ -78,7 +86,7 @@ TEST(Preface, TypesTheEssayInTheFrameAndEchoesTheKey) {
   Rig rig("\r");
   EXPECT_EQ(preface(rig.session).id, ScreenId::kMainMenu);
   ConsoleScreen screen = screen_of(rig.rec.stream);
-  EXPECT_EQ(rig.rec.pauses.size(), 407u);
+  EXPECT_EQ(rig.rec.pauses.size(), pairs_of(kPrefaceTyped));
   EXPECT_EQ(screen.bells, 1);
   // The bell comes after the frame, before the first typed byte. What it
   // types where: testing/golden/preface.txt.
@@ -101,7 +109,7 @@ TEST(Preface, AnyKeyButReturnDrawsItAllAgainWithOneBell) {
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[1], Next{ScreenId::kPreface});
     EXPECT_EQ(seen[2], Next{ScreenId::kMainMenu});
-    EXPECT_EQ(rig.rec.pauses.size(), 2 * 407u);
+    EXPECT_EQ(rig.rec.pauses.size(), 2 * pairs_of(kPrefaceTyped));
     EXPECT_EQ(screen_of(rig.rec.stream).bells, 2);
   }
 }
@@ -130,7 +138,7 @@ TEST(Closing, TypesTheNoteSmilesAndEndsInNormalRendition) {
   EXPECT_NE(s.find(STAR + ESC + std::string(console::kRestoreText) + SGR("36") + CUP(7, 10)), std::string::npos)
       << "the restore sequence follows the frame";
   EXPECT_EQ(s.substr(s.size() - 4), SGR("0"));
-  EXPECT_EQ(rig.rec.pauses.size(), 128u);
+  EXPECT_EQ(rig.rec.pauses.size(), pairs_of(kClosingTyped));
   EXPECT_TRUE(rig.rec.reads.empty());
   // What it shows where, the face blinking in yellow, lines 1 to 3 with 46
   // of their 47 bytes: testing/golden/closing.txt.
@@ -231,7 +239,7 @@ TEST(Program, ANulKeyIsEchoedAsNothingAndTakenAsAWrongKey) {
     // The screen as it was before the key, cursor and all.
     const ConsoleScreen before = screen_of(s.substr(0, read));
     const ConsoleScreen after = screen_of(s);
-    EXPECT_EQ(after.grid().dump(), before.grid().dump());
+    EXPECT_EQ(after.dump(), before.dump());
     EXPECT_EQ(after.cursor(), before.cursor());
     EXPECT_EQ(after.rendition(), before.rendition());
     for (const terminal::Encoding e : {terminal::Encoding::kUtf8, terminal::Encoding::kShiftJis, terminal::Encoding::kEucJp}) {

@@ -123,9 +123,6 @@ TEST(FixedTexts, QuizMenuAndPrompts) {
 // Where each line stands and in what colour is in the pictures of the
 // question screens (golden_test.cc); here the rules the bank's layout keeps.
 TEST(FixedTexts, QuestionBankFollowsItsLayout) {
-  const char8_t* numbers[] = {u8"１．", u8"２．", u8"３．", u8"４．", u8"５．", u8"６．", u8"７．",
-                              u8"８．", u8"９．", u8"１０．", u8"１１．", u8"１２．", u8"１３．", u8"１４．",
-                              u8"１５．", u8"１６．", u8"１７．", u8"１８．", u8"１９．", u8"２０．"};
   // The single-byte characters of a line, in order: "mg/dl", "SU" and one
   // half-width word on screen 18. Every other line has none.
   struct Singles {
@@ -153,17 +150,18 @@ TEST(FixedTexts, QuestionBankFollowsItsLayout) {
       // The numbered line at (8, 1); the lines after it at the indent, the
       // column after the number, one row each; screen 20's marker at (6, 1)
       // before it, and its question on row 11 right after the explanation.
-      const std::size_t numbered = n == 20 ? 1 : 0;
-      const int indent = charset::columns(charset::to_sjis(numbers[n - 1])) + 1;
+      const std::size_t numbered = n == kQuestions ? 1 : 0;
+      const std::string number = testing::question_number(n);
+      const int indent = charset::columns(charset::to_sjis(std::u8string(number.begin(), number.end()))) + 1;
       console::Pos want{8 + static_cast<int>(i) - static_cast<int>(numbered), i == numbered ? 1 : indent};
-      if (n == 20 && i == 0) want = {6, 1};
-      if (n == 20 && i + 1 == lines.size()) {
+      if (n == kQuestions && i == 0) want = {6, 1};
+      if (n == kQuestions && i + 1 == lines.size()) {
         const std::string before = charset::to_sjis(lines[i - 1].text);
         want = {lines[i - 1].pos.row, lines[i - 1].pos.col + charset::columns(before)};
       }
       EXPECT_EQ(lines[i].pos, want);
       // Green; screen 20 in white, its question in magenta.
-      const int colour = n < 20 ? 32 : i + 1 == lines.size() ? 35 : 37;
+      const int colour = n < kQuestions ? 32 : i + 1 == lines.size() ? 35 : 37;
       EXPECT_EQ(lines[i].attrs, console::Attrs(colour));
       EXPECT_EQ(leading_spaces(sjis), 0);
       // The single bytes of a line, in order.
@@ -181,15 +179,17 @@ TEST(FixedTexts, QuestionBankFollowsItsLayout) {
         if (s.screen == n && s.line == static_cast<int>(i) + 1) expected = charset::to_sjis(s.chars);
       EXPECT_EQ(single, expected);
     }
-    const std::u8string_view numbered = lines[n == 20 ? 1 : 0].text;
-    EXPECT_TRUE(numbered.starts_with(numbers[n - 1]));
+    ASSERT_GT(lines.size(), n == kQuestions ? 1u : 0u);
+    const std::string numbered = testing::str(lines[n == kQuestions ? 1 : 0].text);
+    EXPECT_TRUE(numbered.starts_with(testing::question_number(n))) << numbered;
     const std::u8string_view question = lines.back().text;
     EXPECT_TRUE(question.ends_with(u8"？") || question.ends_with(u8"？ "));
     asking_to_know += question.ends_with(u8"知っていますか？");
   }
   EXPECT_EQ(next, 53u);
   EXPECT_EQ(asking_to_know, 16);
-  EXPECT_EQ(testing::str(quiz::question_screen(20)[0].text), "【最終質問】");
+  ASSERT_FALSE(quiz::question_screen(kQuestions).empty());
+  EXPECT_EQ(testing::str(quiz::question_screen(kQuestions)[0].text), "【最終質問】");
   EXPECT_EQ(testing::str(quiz::question_screen(6)[2].text), "知っていますか？");
 }
 

@@ -23,10 +23,10 @@ inline constexpr console::Offer kNextQuestionKeys[] = {{console::kReturn, u8"次
 inline constexpr int kKnow = 2;      // added for '1'
 inline constexpr int kDontKnow = 1;  // added for '0'
 
-// Question n, 1 to 20. A rejected key starts the question over from its
+// Question n, 1 to kQuestions. A rejected key starts the question over from its
 // opening; the answer adds to the score counter exactly once.
 Next ask_question(Session& session, int n);
-// Before question n, 2 to 20: Return goes on to the question; any other key
+// Before question n, 2 to kQuestions: Return goes on to the question; any other key
 // rings the bell and the wait is drawn again.
 Next next_question_wait(Session& session, int n);
 

@@ -7,6 +7,7 @@
 #include "quiz/question.h"
 #include "quiz/quiz_menu.h"
 #include "testing/run.h"
+#include "testing/scripts.h"
 #include "testing/sequences.h"
 
 namespace kettochi::quiz {
@@ -60,36 +61,35 @@ TEST(QuizMenu, ResetsTheCounterOnEveryRedraw) {
   EXPECT_EQ(rig.session.score_counter, 0);
 }
 
-// Answers every question with the keys given, one per question.
-std::string answers(const std::string& per_question) {
-  std::string keys;
-  for (std::size_t i = 0; i < per_question.size(); ++i) keys += (i ? "\r" : "") + per_question.substr(i, 1);
-  return keys;
-}
-
 TEST(Scoring, CountsTwoForKnowAndOneForDontKnowExactlyOnce) {
   struct Case {
     const char* name;
     std::string keys;
     int counter;
   };
+  // Every other answer known, then three known, the rest not but the last.
+  std::string alternate, mixed(static_cast<std::size_t>(kQuestions), '0');
+  for (int n = 0; n < kQuestions; ++n) alternate += n % 2 ? '0' : '1';
+  mixed.replace(0, 3, "111");
+  mixed.back() = '1';
   const Case cases[] = {
-      {"all know", answers(std::string(20, '1')), 40},
-      {"all don't know", answers(std::string(20, '0')), 20},
-      {"ten of each", answers("10101010101010101010"), 30},
-      {"mixed", answers("11100000000000000001"), 24},
-      // Rejected keys at question 5 and at the wait before question 6.
+      {"all know", answers(kQuestions), 2 * kQuestions},
+      {"all don't know", answers(0), kQuestions},
+      {"every other one known", with_waits(alternate), kQuestions + (kQuestions + 1) / 2},
+      {"mixed", with_waits(mixed), kQuestions + 4},
       // Rejected keys at question 5, at the wait before it, and at the wait
-      // before question 6.
+      // before question 6; the rest not known.
       {"rejected keys change nothing",
-       "1\r1\r1\r1\r" "x" "2A\x1b\r" "\r" "\r1" "q\r1" "\r" + answers(std::string(14, '0')), 26},
+       "1\r1\r1\r1\r" "x" "2A\x1b\r" "\r" "\r1" "q\r1" "\r" + with_waits(std::string(kQuestions - 6, '0')),
+       kQuestions + 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig(c.keys);
     const auto seen = run_from(rig, {ScreenId::kQuestion, 1}, 2000);
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), Next{ScreenId::kReport}), 1);
-    EXPECT_EQ(seen[seen.size() - 3], (Next{ScreenId::kQuestion, 20}));
+    ASSERT_EQ(std::count(seen.begin(), seen.end(), Next{ScreenId::kReport}), 1) << "the walk reached the report";
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[seen.size() - 3], (Next{ScreenId::kQuestion, kQuestions}));
     EXPECT_EQ(rig.session.score_counter, c.counter);
     EXPECT_EQ(rig.rec.keys_used, c.keys.size());
   }
@@ -109,7 +109,7 @@ TEST(Questions, OpenWithABellThenTheWaitAndEchoTheAnswer) {
   EXPECT_EQ(wait.rec.reads.back(), wait.rec.stream.size() - 1);
 
   Rig last("0");
-  EXPECT_EQ(ask_question(last.session, 20), Next{ScreenId::kReport}) << "no wait after question 20";
+  EXPECT_EQ(ask_question(last.session, kQuestions), Next{ScreenId::kReport}) << "no wait after the last question";
   EXPECT_EQ(last.rec.stream.substr(0, 4), CLS);
 }
 
@@ -162,9 +162,11 @@ TEST(Questions, TypeTheBankLinesAtTheirPlaces) {
 
 TEST(Questions, KeysTypedAheadAreTakenAsTheAnswer) {
   // The whole quiz typed before the first screen: every read takes the next key.
-  Rig rig(answers(std::string(20, '1')));
-  run_from(rig, {ScreenId::kQuestion, 1}, 100);
-  EXPECT_EQ(rig.session.score_counter, 40);
+  Rig rig(answers(kQuestions));
+  const auto seen = run_from(rig, {ScreenId::kQuestion, 1}, 4 * kQuestions);
+  ASSERT_NE(std::find(seen.begin(), seen.end(), Next{ScreenId::kReport}), seen.end()) << "the walk reached the report";
+  EXPECT_EQ(rig.session.score_counter, 2 * kQuestions);
+  EXPECT_EQ(rig.rec.keys_used, answers(kQuestions).size()) << "every key taken as an answer or a Return";
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ TEST(Essay, ReachedAlikeFromTheMenuTheQuizMenuAndThePrompt) {
   for (int i = 0; i < 3; ++i) {
     Rig rig(keys[i]);
     const auto seen = run_from(rig, from[i], 3);
+    ASSERT_EQ(seen.size(), 3u);
     ASSERT_EQ(seen[1], Next{ScreenId::kEssay});
     ASSERT_EQ(seen[2], Next{ScreenId::kMainMenu});
     const std::string& s = rig.rec.stream;

@@ -93,7 +93,7 @@ struct Repainting final : console::Output {
 std::uint64_t session_allocations(const Made& made, const std::string& keys, int repaint_every = 0,
                                   bool notice = false) {
   NullHost host;
-  Terminal term(made.encoding, host, made.mode, {}, notice ? HostKind::kTerminal : HostKind::kStream, made.sending);
+  Terminal term(Shown(made.mode, made.encoding), host, {}, notice ? HostKind::kTerminal : HostKind::kStream, made.sending);
   Repainting out(term, repaint_every, notice);
   Script script(keys);
   Flushing flushing(term);
@@ -103,6 +103,7 @@ std::uint64_t session_allocations(const Made& made, const std::string& keys, int
   course::run(session);
   term.finish();
   const std::uint64_t made_now = allocations() - before;
+  EXPECT_FALSE(con.stopped()) << "the keys led to the closing screen";
   EXPECT_GT(host.received, 10000u);
   if (repaint_every) {
     EXPECT_GT(out.repaints, 50);
@@ -175,18 +176,24 @@ TEST(Allocations, NoneForAWholeSessionThroughTheDriver) {
       SCOPED_TRACE(std::string(made.name) + (script ? ", a script" : ", typed"));
       TimedHost host(keys);
       Driver::Setup setup;
-      setup.mode = made.mode;
       setup.kind = HostKind::kTerminal;
-      setup.resize_settles = std::chrono::milliseconds(100);
-      Driver driver(host, made.encoding, setup);
+      setup.resize_settles = Driver::kResizeSettles;
+      Driver driver(host, Shown(made.mode, made.encoding), setup);
       if (script) driver.keys_from_a_script();
       console::Console con(driver, driver, driver);
       Session session(con);
       const std::uint64_t before = allocations();
       driver.start({80, 25});
-      course::run(session);
+      Next last{ScreenId::kMainMenu};
+      course::run(session, last, [&](const Next& ran, const Next&) {
+        last = ran;
+        return true;
+      });
       driver.finish();
       EXPECT_EQ(allocations() - before, 0u);
+      // (There the notice, with the keys' end behind it, may end the
+      // program before the note is whole.)
+      EXPECT_EQ(last, Next{ScreenId::kClosing}) << "the keys led to the closing screen";
       EXPECT_GT(host.received, 10000u);
       EXPECT_GT(host.waits, 1000);
       EXPECT_EQ(host.next, keys.size()) << "every key read";
@@ -219,6 +226,7 @@ TEST(Allocations, NoneForTheSizeNoticeInEveryEncoding) {
 TEST(Allocations, NonePerWriteInTheTranslationOnceItsBufferHasGrown) {
   testing::Rig rig(whole_session());
   course::run(rig.session);
+  ASSERT_FALSE(rig.con.stopped()) << "the keys led to the closing screen";
   ASSERT_GT(rig.rec.writes.size(), 1000u);
   for (const Encoding e : {Encoding::kUtf8, Encoding::kShiftJis, Encoding::kEucJp}) {
     Translation layer(e);

@@ -13,10 +13,10 @@ void no_later_than(std::optional<Host::Clock::time_point>& until, Host::Clock::t
 
 }  // namespace
 
-Driver::Driver(Host& host, Encoding encoding, const Setup& setup)
+Driver::Driver(Host& host, Shown shown, const Setup& setup)
     : host_(host),
-      terminal_(encoding, host, setup.mode, setup.display, setup.kind, Sending::kGathered),
-      pacing_(setup.pause),
+      terminal_(shown, host, setup.display, setup.kind, Sending::kGathered),
+      pacing_(kTypewriterPause),
       resize_settles_after_(setup.resize_settles),
       keys_in_pauses_(setup.keys_in_pauses) {}
 

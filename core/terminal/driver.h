@@ -1,15 +1,9 @@
-// What every host does with the portable terminal, in one place: the
-// console's output, keys and pause over a host's system that only moves
-// bytes, waits and tells the time (`Host`). The driver keeps the order of
-// the terminal's calls: the typing wait after what may begin a longer key
-// (a paste's, to its bound: PasteBound), the keys taken in as far as the
-// queue has room for a script of keys, the size notice's hold (a script's
-// keys and its end waiting their turn), the typewriter's pause to a
-// running deadline, the window's changes of size painted once they settle,
-// the keys already typed looked at before a gathered screen goes out, and
-// what was gathered handed to the host before every wait.
-//
-// Portable: it only reckons with what the host tells it.
+// The console's output, keys and pause for every host, over a `Host` that
+// only moves bytes, waits and tells the time. One order of waits for all:
+// the typing wait (a paste's to its bound), a script's keys never dropped,
+// the size notice's hold (a script's keys and its end wait their turn), the
+// pause to a running deadline, resizes painted once settled, and what was
+// gathered sent before every wait.
 #pragma once
 
 #include <array>
@@ -94,11 +88,8 @@ class Driver final : public console::Output, public console::Keys, public consol
   };
   // How the host's terminal is shown, and what its system needs.
   struct Setup {
-    Mode mode = Mode::kTranslated;
     Display display{};
     HostKind kind = HostKind::kStream;
-    // The typewriter's pause.
-    Clock::duration pause = kTypewriterPause;
     // A change of the window's size is painted once no other came for this
     // long, so that a storm of changes (a window dragged larger) paints once;
     // at once where the host's system gathers the changes itself.
@@ -111,7 +102,7 @@ class Driver final : public console::Output, public console::Keys, public consol
   // painted again.
   static constexpr std::chrono::milliseconds kResizeSettles{100};
 
-  Driver(Host& host, Encoding encoding, const Setup& setup);
+  Driver(Host& host, Shown shown, const Setup& setup);
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
 

@@ -266,7 +266,8 @@ TEST(Driver, AScriptLosesNoKeyBehindTheHeldBytesOfABrokenOffMarker) {
 // The pauses keep to a running deadline however late the host's timer
 // wakes, and each goes out before its wait.
 TEST(Driver, ThePausesKeepToARunningDeadline) {
-  for (const int late : {0, 3, 9}) {
+  const int step = static_cast<int>(kTypewriterPause / milliseconds(1));
+  for (const int late : {0, step / 3, step - 1}) {
     SCOPED_TRACE(late);
     TimedHost host({}, milliseconds(late));
     Driver driver(host, Encoding::kUtf8, {});
@@ -274,7 +275,7 @@ TEST(Driver, ThePausesKeepToARunningDeadline) {
     for (int n = 1; n <= 100; ++n) {
       ASSERT_TRUE(driver.write("ab"));
       ASSERT_TRUE(driver.pause());
-      ASSERT_EQ(host.ms(), n * 10 + late) << "pause " << n;
+      ASSERT_EQ(host.ms(), n * step + late) << "pause " << n;
       ASSERT_TRUE(host.out.ends_with("ab"));
     }
   }
@@ -307,7 +308,8 @@ TEST(Driver, TheSizeNoticeHoldsTheProgramUntilItGoes) {
     int held_until_ms;
   } cases[] = {
       {"the window made larger, in a storm of changes",
-       {{300, "", {70, 24}}, {350, "", {80, 24}}, {380, "", {90, 30}}, {1000, "4"}}, 480},
+       {{300, "", {70, 24}}, {350, "", {80, 24}}, {380, "", {90, 30}}, {1000, "4"}},
+       380 + static_cast<int>(Driver::kResizeSettles.count())},
       {"Return typed", {{200, "x"}, {250, "\r"}, {1000, "4"}}, 250},
   };
   for (const auto& c : cases) {
@@ -315,7 +317,7 @@ TEST(Driver, TheSizeNoticeHoldsTheProgramUntilItGoes) {
     TimedHost host(c.steps);
     Driver::Setup setup;
     setup.kind = HostKind::kTerminal;
-    setup.resize_settles = milliseconds(100);
+    setup.resize_settles = Driver::kResizeSettles;
     Driver driver(host, Encoding::kUtf8, setup);
     driver.start({60, 20});
     EXPECT_FALSE(driver.terminal().held());

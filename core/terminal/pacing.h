@@ -1,13 +1,7 @@
-// The typewriter's pauses kept to a running deadline, for every host: each
-// pause ends a step after the one before it ended was due, so that a wait
-// that ran a little long makes the next one a little shorter and the
-// lateness of the host's timer never adds up over a screen. A pause whose
-// deadline is already more than a step in the past -- the program was
-// stopped (Ctrl-Z), its output stalled, it waited for a key or for the
-// window to grow, the machine was busy -- starts the count again from now,
-// so that nothing is ever typed in a burst to catch up.
-//
-// Portable: it only reckons with the times the host gives it.
+// The typewriter's pauses to a running deadline: each ends a step after the
+// last one was due, so a late timer never adds up over a screen. A deadline
+// more than a step past (a stop, a stall, a wait for a key) starts the count
+// again from now, so nothing is typed in a burst to catch up.
 #pragma once
 
 #include <chrono>
@@ -34,8 +28,6 @@ class Pacing {
     deadline_ = due;
     return due;
   }
-
-  [[nodiscard]] Clock::duration step() const { return step_; }
 
  private:
   Clock::duration step_;

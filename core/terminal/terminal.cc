@@ -37,14 +37,14 @@ void FixedBytes::append(std::string_view bytes) {
   size_ += n;
 }
 
-Terminal::Terminal(Encoding encoding, HostOutput& host, Mode mode, Display display, HostKind kind, Sending sending)
-    : encoding_(encoding),
-      mode_(mode),
+Terminal::Terminal(Shown shown, HostOutput& host, Display display, HostKind kind, Sending sending)
+    : encoding_(shown.encoding()),
+      translates_(shown.translates()),
       kind_(kind),
       host_(host),
-      paste_(mode == Mode::kTranslated && kind == HostKind::kTerminal),
-      translation_(encoding, display),
-      decoder_(encoding),
+      paste_(shown.translates() && kind == HostKind::kTerminal),
+      translation_(encoding_, display),
+      decoder_(encoding_),
       sending_(sending) {
   out_.reserve(kBufferRoom);
   // Every way out, in one place.

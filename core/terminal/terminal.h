@@ -1,9 +1,7 @@
-// The console on a host, whatever the host is: a POSIX terminal, a web page,
-// a Windows console. The console's bytes go out through the translation for
-// the host's encoding (UTF-8, Shift-JIS or EUC-JP), or, passed through,
-// unchanged to a host that is the console's own; the bytes the host's
-// keyboard sends come back as the console's key codes. A host adds only what is its own: moving bytes, waiting for
-// them, the pause, and giving its terminal back.
+// The console on any host: its bytes out, translated for the host's
+// encoding or passed through; the host's typed bytes in, as the console's
+// keys; the size notice; every way out. It only reckons: the driver
+// (driver.h) waits and paces it, the host moves the bytes.
 #pragma once
 
 #include <array>
@@ -64,6 +62,25 @@ class FixedBytes {
 // in unchanged, for a host that behaves as the console does.
 enum class Mode { kTranslated, kPassThrough };
 
+// How the host is shown the console: translated for a terminal of `Encoding`,
+// or passed through, which has no encoding to name (the console's own
+// bytes are Shift-JIS).
+class Shown {
+ public:
+  constexpr Shown(Encoding translated_for) : translates_(true), encoding_(translated_for) {}  // NOLINT: a terminal's encoding is how it is shown
+  // The command line's choice: `encoding` counts only when translating.
+  constexpr Shown(Mode mode, Encoding encoding)
+      : translates_(mode == Mode::kTranslated), encoding_(translates_ ? encoding : Encoding::kShiftJis) {}
+  static constexpr Shown passed_through() { return Shown(Mode::kPassThrough, Encoding::kShiftJis); }
+
+  [[nodiscard]] constexpr bool translates() const { return translates_; }
+  [[nodiscard]] constexpr Encoding encoding() const { return encoding_; }
+
+ private:
+  bool translates_;
+  Encoding encoding_;
+};
+
 // Where the host's bytes go, beyond being a place for bytes.
 enum class HostKind {
   // A pipe, a file, a page: the console's screen, and nothing more.
@@ -102,8 +119,9 @@ constexpr bool fits(WindowSize size) {
 
 class Terminal final : public console::Output {
  public:
-  explicit Terminal(Encoding encoding, HostOutput& host, Mode mode = Mode::kTranslated, Display display = {},
-                    HostKind kind = HostKind::kStream, Sending sending = Sending::kAtOnce);
+  // `display` counts only when translating.
+  Terminal(Shown shown, HostOutput& host, Display display = {}, HostKind kind = HostKind::kStream,
+           Sending sending = Sending::kAtOnce);
 
   // Before the console's first byte, with the window's size: on a terminal
   // in a translated mode, bracketed paste is switched on, so that a paste
@@ -217,7 +235,7 @@ class Terminal final : public console::Output {
   void finish();
 
   [[nodiscard]] Encoding encoding() const { return encoding_; }
-  [[nodiscard]] bool translates() const { return mode_ == Mode::kTranslated; }
+  [[nodiscard]] bool translates() const { return translates_; }
   [[nodiscard]] bool output_gone() const { return gone_; }
   [[nodiscard]] console::Cursor cursor() const { return translation_.cursor(); }
 
@@ -235,7 +253,7 @@ class Terminal final : public console::Output {
   void queue(std::uint8_t key);
 
   Encoding encoding_;
-  Mode mode_;
+  bool translates_;
   HostKind kind_;
   HostOutput& host_;
   bool paste_;  // bracketed paste is the host terminal's while the program runs

@@ -44,7 +44,7 @@ std::vector<int> keys_of(Terminal& term) {
 
 TEST(Terminal, PassedThroughTheHostGetsTheConsolesBytesAndTypesThemBack) {
   Host host;
-  Terminal term(Encoding::kShiftJis, host, Mode::kPassThrough);
+  Terminal term(Shown::passed_through(), host);
   const std::string screen = CLS + SGR("5;33") + CUP(1, 1) + STAR + HLINE + ESC + "[>1h" + "\x93";
   EXPECT_TRUE(term.write(screen));
   EXPECT_TRUE(term.write("\x9C"));
@@ -80,8 +80,8 @@ TEST(Terminal, GatheredWritesGoOutInOneWriteAtEachFlush) {
   for (const Mode mode : {Mode::kTranslated, Mode::kPassThrough}) {
     SCOPED_TRACE(mode == Mode::kTranslated ? "translated" : "passed through");
     Host at_once_host, gathered_host;
-    Terminal at_once(Encoding::kUtf8, at_once_host, mode);
-    Terminal gathered(Encoding::kUtf8, gathered_host, mode, {}, HostKind::kStream, Sending::kGathered);
+    Terminal at_once(Shown(mode, Encoding::kUtf8), at_once_host);
+    Terminal gathered(Shown(mode, Encoding::kUtf8), gathered_host, {}, HostKind::kStream, Sending::kGathered);
     for (const std::string& w : writes) {
       EXPECT_TRUE(at_once.write(w));
       EXPECT_TRUE(gathered.write(w));
@@ -113,13 +113,13 @@ TEST(Terminal, GatheredWritesGoOutInOneWriteAtEachFlush) {
 // and not begun; a host whose output is gone learns it at the flush.
 TEST(Terminal, GatheredBytesLeftOutWholeAndAnOutputGoneAtTheFlush) {
   Host host;
-  Terminal term(Encoding::kUtf8, host, Mode::kTranslated, {}, HostKind::kStream, Sending::kGathered);
+  Terminal term(Encoding::kUtf8, host, {}, HostKind::kStream, Sending::kGathered);
   term.write(CLS + "abc");
   term.discard();
   term.finish();
   EXPECT_EQ(host.all(), std::string(term.way_out()));
   Host gone;
-  Terminal lost(Encoding::kUtf8, gone, Mode::kTranslated, {}, HostKind::kStream, Sending::kGathered);
+  Terminal lost(Encoding::kUtf8, gone, {}, HostKind::kStream, Sending::kGathered);
   gone.gone = true;
   EXPECT_TRUE(lost.write(CLS));
   EXPECT_FALSE(lost.flush());
@@ -149,7 +149,7 @@ TEST(Terminal, EachModeSpeaksItsHostsEncoding) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Host host;
-    Terminal term(c.encoding, host, c.mode);
+    Terminal term(Shown(c.mode, c.encoding), host);
     EXPECT_EQ(term.translates(), c.mode == Mode::kTranslated);
     term.write(screen);
     EXPECT_EQ(host.all(), c.out);
@@ -181,7 +181,7 @@ TEST(Terminal, AResumeRepaintsTheWholeScreenAtOnce) {
   EXPECT_EQ(host.writes.back(), "c") << "the host's cursor is where the console's is";
 
   Host passed;
-  Terminal through(Encoding::kShiftJis, passed, Mode::kPassThrough);
+  Terminal through(Shown::passed_through(), passed);
   through.write(CLS + "x");
   through.resumed({80, 25});
   EXPECT_EQ(passed.all(), CLS + "x") << "the console's own bytes, and nothing else";
@@ -198,8 +198,8 @@ TEST(Terminal, FinishSendsTheWayOutOnceAndOnlyAfterOutput) {
   term.write(SGR("5;33") + "x");
   term.finish();
   term.finish();
+  ASSERT_EQ(host.writes.size(), 2u);
   EXPECT_EQ(host.writes.back(), "\x1b[0m");
-  EXPECT_EQ(host.writes.size(), 2u);
 }
 
 // What each mode sends around the console's bytes: at the start, when the
@@ -240,7 +240,7 @@ TEST(Terminal, EachModesBytesAtTheStartTheSuspendAndTheWayOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Host host;
-    Terminal term(c.encoding, host, c.mode, {}, c.kind);
+    Terminal term(Shown(c.mode, c.encoding), host, {}, c.kind);
     EXPECT_EQ(term.way_out(), c.way_out) << "fixed from the start";
     term.start({80, 25});
     EXPECT_EQ(host.all(), c.start);
@@ -256,7 +256,7 @@ TEST(Terminal, EachModesBytesAtTheStartTheSuspendAndTheWayOut) {
   }
   // Nothing written yet: nothing to leave, but bracketed paste off again.
   Host host;
-  Terminal term(Encoding::kUtf8, host, Mode::kTranslated, {}, HostKind::kTerminal);
+  Terminal term(Encoding::kUtf8, host, {}, HostKind::kTerminal);
   term.start();
   term.finish();
   EXPECT_EQ(host.all(), "\x1b[?2004h\x1b[?2004l");
@@ -268,7 +268,7 @@ TEST(Terminal, EachModesBytesAtTheStartTheSuspendAndTheWayOut) {
 // Return is typed, and the screen is then painted again.
 TEST(Terminal, AWindowTooSmallGetsTheNoticeUntilItGrowsOrReturnIsTyped) {
   Host host;
-  Terminal term(Encoding::kUtf8, host, Mode::kTranslated, {}, HostKind::kTerminal);
+  Terminal term(Encoding::kUtf8, host, {}, HostKind::kTerminal);
   term.start({60, 20});
   ASSERT_TRUE(term.held());
   const std::string notice = host.all();
@@ -379,7 +379,7 @@ TEST(Terminal, TheNoticeFitsTheWindowInBothLanguages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.size.columns) + " by " + std::to_string(c.size.rows));
     Host host;
-    Terminal term(Encoding::kUtf8, host, Mode::kTranslated, {}, HostKind::kTerminal);
+    Terminal term(Encoding::kUtf8, host, {}, HostKind::kTerminal);
     term.start(c.size);
     ASSERT_TRUE(term.held());
     const std::vector<std::string> lines = notice_lines(host.all());
@@ -498,7 +498,7 @@ TEST(Terminal, TheNoticeIsInTheHostsEncodingAndOnlyOnATerminalThatIsTranslated) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Host host;
-    Terminal term(c.encoding, host, c.mode, {}, c.kind);
+    Terminal term(Shown(c.mode, c.encoding), host, {}, c.kind);
     term.start({40, 10});
     EXPECT_EQ(term.held(), !c.has.empty());
     if (!c.has.empty()) {
@@ -546,9 +546,9 @@ TEST(Terminal, TheScreensNeedEightyColumnsAndTwentyFourRows) {
   // keys at a question and at the wait between two, the prompt under the
   // report, the essay by every way, the quiz again, the closing screen.
   std::string keys = "x1q\r2xa51";
-  for (int i = 2; i <= 20; ++i) keys += std::string(i == 2 ? "\rx\r" : "\r") + (i % 2 ? "1" : "0");
+  for (int i = 2; i <= kQuestions; ++i) keys += std::string(i == 2 ? "\rx\r" : "\r") + (i % 2 ? "1" : "0");
   keys += "Ttkz3z2bz2a0";
-  for (int i = 2; i <= 20; ++i) keys += "\r0";
+  for (int i = 2; i <= kQuestions; ++i) keys += "\r0";
   keys += "w4";
   testing::Rig rig(keys);
   course::run(rig.session);
@@ -573,7 +573,7 @@ TEST(Terminal, ALoneEscIsToldFromASequenceByTheTypingPause) {
   term.typed("A2");
   EXPECT_EQ(keys_of(term), (std::vector<int>{'1', '2'}));
 
-  Terminal console_bytes(Encoding::kShiftJis, host, Mode::kPassThrough);
+  Terminal console_bytes(Shown::passed_through(), host);
   console_bytes.typed("\x1b");
   EXPECT_FALSE(console_bytes.awaiting_more()) << "every byte is a key as it comes";
   EXPECT_EQ(keys_of(console_bytes), std::vector<int>{27});
@@ -598,7 +598,7 @@ TEST(Terminal, ByteThreeInterruptsAndNothingTypedAfterItCounts) {
 TEST(Terminal, AScriptsByteThreeEndsTheProgramWhenItsReadComes) {
   for (const Mode mode : {Mode::kTranslated, Mode::kPassThrough}) {
     Host host;
-    Terminal term(Encoding::kUtf8, host, mode);
+    Terminal term(Shown(mode, Encoding::kUtf8), host);
     term.keys_from_a_script();
     term.typed("12\x03" "b");
     EXPECT_FALSE(term.interrupted()) << "not before the screens come to it";

@@ -153,36 +153,33 @@ void Translation::settle() {
 void Translation::repaint(std::string& host) {
   host_ = &host;
   overdrawn_ = {0, 0};  // the whole screen is written again
-  const console::Cursor cursor = cursor_;
   send_rendition(Rendition{});
   host += "\x1b[2J";
   for (int row = 1; row <= console::kRows; ++row) {
     placed_ = false;
     for (int col = 1; col <= console::kColumns; ++col) {
-      const ScreenCopy::Cell& cell = screen_.at(row, col);
+      const console::Screen::Cell& cell = screen_.at(row, col);
       if (cell.width == 0) continue;  // painted with its left half
       if (cell.blank()) {             // as the erase left it
         placed_ = false;
         continue;
       }
       if (const Rendition r = cell.rendition(); !(r == on_host_)) send_rendition(r);
-      cursor_ = {row, col};
-      show(cell.code, cell.width);
+      show({row, col}, cell.code, cell.width);
     }
   }
   settle();
-  cursor_ = cursor;
-  send_rendition(rendition_);
-  send_position();
+  send_rendition(screen_.rendition());
+  send_position({screen_.cursor().row, screen_.cursor().col});
   placed_ = true;
   host_ = nullptr;
 }
 
-void Translation::send_position() {
+void Translation::send_position(console::Pos at) {
   *host_ += "\x1b[";
-  append_number(*host_, cursor_.row);
+  append_number(*host_, at.row);
   *host_ += ';';
-  append_number(*host_, std::min(cursor_.col, console::kColumns));
+  append_number(*host_, std::min(at.col, console::kColumns));
   *host_ += 'H';
 }
 
@@ -201,56 +198,57 @@ void Translation::send_rendition(const Rendition& r) {
 }
 
 void Translation::place() {
-  if (!placed_) send_position();
+  if (!placed_) send_position({screen_.cursor().row, screen_.cursor().col});
   placed_ = true;
 }
 
 // On the last row the host scrolls, and the row it opens must be blank as
 // on the console: white on black, whatever the rendition in force.
 void Translation::send_line_feed(std::string_view bytes) {
-  const bool scrolls = cursor_.row == console::kRows && !(rendition_ == Rendition{});
+  const bool scrolls = screen_.cursor().row == console::kRows && !(screen_.rendition() == Rendition{});
   if (scrolls) send_rendition(Rendition{});
   *host_ += bytes;
-  if (scrolls) send_rendition(rendition_);
+  if (scrolls) send_rendition(screen_.rendition());
 }
 
 void Translation::on_char(int code, int width) {
-  if (cursor_.must_wrap(width)) {
+  if (screen_.must_wrap(width)) {
     settle();
     place();
     send_line_feed("\r\n");
-    if (cursor_.wrap()) screen_.scroll();
+    screen_.wrap();
   }
+  const console::Pos at{screen_.cursor().row, screen_.cursor().col};
   // What is owed elsewhere goes first, from the copy as it still is.
-  if (!(overdrawn_ == console::Pos{cursor_.row, cursor_.col})) settle();
-  blank(screen_.put(cursor_.row, cursor_.col, code, width, rendition_));
-  show(code, width);
+  if (!(overdrawn_ == at)) settle();
+  blank(screen_.put(code, width));
+  show(at, code, width);
 }
 
 // The console blanks the other half of a wide character written or erased
 // over in part. A host that shows the character one column wide keeps it,
 // or the line that fills its right half, so the blank is written there too,
 // in the cell's own rendition.
-void Translation::blank(const ScreenCopy::Cuts& cuts) {
+void Translation::blank(const console::Screen::Cuts& cuts) {
   for (int i = 0; i < cuts.count; ++i) {
     const console::Pos p = cuts.cells[static_cast<std::size_t>(i)];
     restore(p.row, p.col);
   }
 }
 
-void Translation::show(int code, int width) {
+void Translation::show(console::Pos at, int code, int width) {
   // A character written where the cell after a line piece is owed writes
   // that cell itself.
-  if (overdrawn_ == console::Pos{cursor_.row, cursor_.col}) {
+  if (overdrawn_ == at) {
     overdrawn_ = {0, 0};
   } else {
     settle();
   }
   const HostChar c = encode(encoding_, code, width);
   if (width == 1 || c.wide) {
-    place();
+    if (!placed_) send_position(at);
+    placed_ = true;
     host_->append(c.view());
-    cursor_.advance(width);
     return;
   }
   // A character the host may show one column wide or two: fill its right
@@ -260,32 +258,25 @@ void Translation::show(int code, int width) {
   // it narrow; on a host that shows it wide that fill reaches one column
   // further, which is owed to the host from the copy, unless the next
   // character is written there (the next piece of a line, its corner).
-  const int col = cursor_.col;
-  const bool line_fill = c.line && col + 1 < console::kColumns;
-  cursor_.col = col + 1;
-  send_position();
+  const bool line_fill = c.line && at.col + 1 < console::kColumns;
+  send_position({at.row, at.col + 1});
   host_->append(line_fill ? c.view() : " ");
-  cursor_.col = col;
-  send_position();
+  send_position(at);
   host_->append(c.view());
-  cursor_.advance(2);
   placed_ = false;
-  if (line_fill) overdrawn_ = {cursor_.row, col + 2};
+  if (line_fill) overdrawn_ = {at.row, at.col + 2};
 }
 
 // Writes the cell at (row, col) again from the copy, in its rendition: its
 // bytes alone, as its right half (when it has one) already holds what the
 // host needs there. The host's cursor is then to be placed again.
 void Translation::restore(int row, int col) {
-  const ScreenCopy::Cell& cell = screen_.at(row, col);
-  const console::Cursor cursor = cursor_;
+  const console::Screen::Cell& cell = screen_.at(row, col);
   const Rendition before = on_host_, r = cell.rendition();
   if (!(r == before)) send_rendition(r);
-  cursor_ = {row, col};
-  send_position();
+  send_position({row, col});
   host_->append(encode(encoding_, cell.code, cell.width).view());
-  if (!(r == before)) send_rendition(before.fg < 0 ? rendition_ : before);
-  cursor_ = cursor;
+  if (!(r == before)) send_rendition(before.fg < 0 ? screen_.rendition() : before);
   placed_ = false;
 }
 
@@ -298,44 +289,36 @@ void Translation::on_control(unsigned char byte) {
   place();
   if (byte == 13) {
     *host_ += '\r';
-    cursor_.carriage_return();
+    screen_.carriage_return();
     return;
   }
   send_line_feed("\n");
-  if (cursor_.line_feed()) screen_.scroll();
+  screen_.line_feed();
 }
 
 void Translation::erase(int mode) {
   settle();
-  const bool normal = rendition_ == Rendition{};
+  const bool normal = screen_.rendition() == Rendition{};
   if (mode != 2) place();
   send_rendition(Rendition{});
   *host_ += mode == 2 ? "\x1b[2J" : mode == 1 ? "\x1b[1J" : "\x1b[0J";
-  const int col = std::min(cursor_.col, console::kColumns);
-  if (!normal) send_rendition(rendition_);
-  if (mode == 2) {
-    screen_.erase(1, 1, console::kRows, console::kColumns);
-    cursor_ = console::Cursor{};
-    placed_ = false;
-  } else if (mode == 1) {
-    blank(screen_.erase(1, 1, cursor_.row, col));
-  } else {
-    blank(screen_.erase(cursor_.row, col, console::kRows, console::kColumns));
-  }
+  if (!normal) send_rendition(screen_.rendition());
+  blank(screen_.erase(mode));
+  if (mode == 2) placed_ = false;
 }
 
 void Translation::on_csi(const Sequence& seq) {
   if (seq.unusual) return;
   if (seq.final == 'm') {
-    rendition_ = console::rendition_of(seq);
-    return send_rendition(rendition_);
+    screen_.set_rendition(seq);
+    return send_rendition(screen_.rendition());
   }
   if (seq.final == 'J') {
     const int mode = seq.count ? seq.params[0] : 0;
     if (mode <= 2) erase(mode);
     return;
   }
-  if (cursor_.move(seq)) placed_ = false;
+  if (screen_.move(seq)) placed_ = false;
 }
 
 }  // namespace kettochi::terminal

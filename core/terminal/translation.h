@@ -24,10 +24,10 @@
 #include <string>
 #include <string_view>
 
+#include "console/screen.h"
 #include "console/semantics.h"
 #include "console/stream.h"
 #include "terminal/encoding.h"
-#include "terminal/screen_copy.h"
 
 namespace kettochi::terminal {
 
@@ -81,20 +81,20 @@ class Translation : private console::StreamHandler {
   // What hands the host its own default rendition back.
   static constexpr std::string_view kHostReset = "\x1b[0m";
 
-  [[nodiscard]] console::Cursor cursor() const { return cursor_; }
-  [[nodiscard]] console::Rendition rendition() const { return rendition_; }
-  [[nodiscard]] const ScreenCopy& screen() const { return screen_; }
+  [[nodiscard]] console::Cursor cursor() const { return screen_.cursor(); }
+  [[nodiscard]] console::Rendition rendition() const { return screen_.rendition(); }
+  [[nodiscard]] const console::Screen& screen() const { return screen_; }
 
  private:
   void on_char(int code, int width) override;
   void on_control(unsigned char byte) override;
   void on_csi(const console::Sequence& seq) override;
 
-  void show(int code, int width);  // the host's part of a character
-  void blank(const ScreenCopy::Cuts& cuts);
+  void show(console::Pos at, int code, int width);  // the host's part of a character
+  void blank(const console::Screen::Cuts& cuts);
   void restore(int row, int col);
   void settle();  // writes the cell after a line piece again, where one is owed
-  void send_position();
+  void send_position(console::Pos at);
   void place();  // positions the host's cursor when it may be elsewhere
   void send_rendition(const console::Rendition& r);
   void send_line_feed(std::string_view bytes);
@@ -104,10 +104,8 @@ class Translation : private console::StreamHandler {
   Display display_;
   console::StreamParser parser_;
   std::string* host_ = nullptr;
-  console::Cursor cursor_;
-  console::Rendition rendition_;
+  console::Screen screen_;  // the console's screen, cursor and rendition
   console::Rendition on_host_{-1, -1};  // the rendition last sent; -1: the host's own
-  ScreenCopy screen_;
   bool placed_ = false;  // the host's cursor stands where the console's does
   // The cell after a horizontal line piece, owed to the host until the next
   // output writes it or settle() does; row 0: none.

@@ -168,11 +168,12 @@ TEST(Translation, EveryScreenLooksAsOnTheConsole) {
       {"preface echo", {ScreenId::kPreface}, "x"},
       {"closing", {ScreenId::kClosing}, ""},
       {"quiz menu", {ScreenId::kQuizMenu}, "a"},
-      {"question 19", {ScreenId::kQuestion, 19}, "1"},
-      {"question 20", {ScreenId::kQuestion, 20}, ""},
-      {"report full score", {ScreenId::kReport}, "", 40},
-      {"report half", {ScreenId::kReport}, "", 31},
-      {"report none", {ScreenId::kReport}, "", 20},
+      {"the question before the last", {ScreenId::kQuestion, kQuestions - 1}, "1"},
+      {"the last question", {ScreenId::kQuestion, kQuestions}, ""},
+      // The counter: one a question, one more for each known.
+      {"report full score", {ScreenId::kReport}, "", 2 * kQuestions},
+      {"report half", {ScreenId::kReport}, "", kQuestions + kQuestions / 2 + 1},
+      {"report none", {ScreenId::kReport}, "", kQuestions},
       {"essay", {ScreenId::kEssay}, ""},
   };
   for (const Case& c : cases) {
@@ -423,7 +424,7 @@ TEST(Translation, RepaintReproducesTheScreenOnAHostThatHeldSomethingElse) {
 
 TEST(Translation, QuietAndSteadyDisplays) {
   const std::vector<std::string> menu_twice = screen_writes({ScreenId::kMainMenu}, "x").writes;
-  const std::vector<std::string> report = screen_writes({ScreenId::kReport}, "", 40).writes;
+  const std::vector<std::string> report = screen_writes({ScreenId::kReport}, "", 2 * kQuestions).writes;
   for (const Encoding e : kEncodings) {
     SCOPED_TRACE(name_of(e));
     ConsoleScreen console;

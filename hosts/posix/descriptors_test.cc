@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "testing/pty.h"
 
@@ -68,15 +66,20 @@ TEST(Descriptors, TooFewDescriptorsAllowed) {
     const Ran r = start(in[0], out[1], false, {}, kUtf8, 6, 2);
     close(in[0]);
     close(out[1]);
-    std::this_thread::sleep_for(milliseconds(300));
+    // The menu, the quiz menu, then the way out once the signal has ended it.
+    const std::string whole = piped("2").out;
+    const std::string_view way_out = "\x1b[0m";
+    ASSERT_TRUE(whole.ends_with(way_out));
+    std::string output;
+    EXPECT_TRUE(read_until(out[0], output, whole.substr(0, whole.size() - way_out.size())))
+        << "the quiz menu drawn: " << printable(output.substr(output.size() - std::min<std::size_t>(output.size(), 40)));
     kill(r.pid, SIGTERM);
     std::string err;
     EXPECT_TRUE(ended_by(finish(r, 2000, &err), SIGTERM));
     EXPECT_EQ(err, "");
-    std::string output;
     char buf[4096];
     for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) output.append(buf, n);
-    EXPECT_EQ(output, piped("2").out) << "the menu, the quiz menu, the way out";
+    EXPECT_EQ(output, whole) << "the menu, the quiz menu, the way out";
     close(in[1]);
     close(out[0]);
   }

@@ -23,7 +23,7 @@ TEST(Keys, WhatTheMenuTakesForAKey) {
     Way way;
     std::string keys;
     std::size_t menus;   // drawings of the menu, each after the first with a bell
-    std::string then{};  // typed a moment after `keys`
+    std::string then{};  // typed a moment after `keys`: longer than the typing wait, shorter than a paste's
     int moment = 200;    // that moment, in milliseconds
   };
   const Case cases[] = {
@@ -87,10 +87,12 @@ TEST(Keys, WhatTheMenuTakesForAKey) {
     const std::string prompt = menu_drawn(k.way);
     ASSERT_TRUE(c.read_until(prompt, 5000));
     c.send(k.keys);
-    c.read_until("", k.then.empty() ? 200 : k.moment);
+    // Every key taken in and answered before the next, and before the
+    // Ctrl-C, which would drop what it had not taken.
+    ASSERT_TRUE(c.settled(k.then.empty() ? 0 : k.moment));
     if (!k.then.empty()) {
       c.send(k.then);
-      c.read_until("", 200);
+      ASSERT_TRUE(c.settled());
     }
     c.send("\x03");
     const int status = c.wait(5000);

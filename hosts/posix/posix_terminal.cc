@@ -518,9 +518,8 @@ int milliseconds_until(std::chrono::steady_clock::time_point end) {
   return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
 }
 
-terminal::Driver::Setup driver_setup(int out_fd, terminal::Mode mode, terminal::Display display) {
+terminal::Driver::Setup driver_setup(int out_fd, terminal::Display display) {
   terminal::Driver::Setup setup;
-  setup.mode = mode;
   setup.display = display;
   setup.kind = isatty(out_fd) == 1 ? terminal::HostKind::kTerminal : terminal::HostKind::kStream;
   // A terminal's window is dragged larger: a storm of changes, painted once.
@@ -535,7 +534,7 @@ PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, terminal:
     : in_fd_(in_fd),
       out_fd_(out_fd),
       out_(out_fd),
-      driver_(system_, encoding, driver_setup(out_fd, mode, display)) {
+      driver_(system_, terminal::Shown(mode, encoding), driver_setup(out_fd, display)) {
   g_ending = 0;
   g_suspend = 0;
   g_continued = 0;

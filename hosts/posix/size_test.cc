@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "course/preface.h"
+#include "terminal/driver.h"
 #include "testing/pty.h"
 
 namespace {
@@ -24,14 +26,14 @@ TEST(Size, ASmallWindowWaitsWithTheNoticeUntilItGrows) {
   EXPECT_NE(c.output().find("いまは横 60 桁、縦 20 行"), std::string::npos);
   EXPECT_NE(c.output().find("It starts as soon as"), std::string::npos);
   c.send("4x");  // no answer to the notice, nor keys for the menu
-  c.read_until("", 300);
+  ASSERT_TRUE(c.settled()) << "the keys taken in";
   EXPECT_EQ(c.output().find(menu_drawn(kUtf8Way)), std::string::npos) << "no screen yet";
   const std::size_t at = c.output().size();
   c.resize(70, 30);
   ASSERT_TRUE(c.read_until("70 columns by 30 rows", 5000, at)) << "the notice again, with the new size";
   c.resize(80, 24);
   ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000, at));
-  c.read_until("", 200);
+  ASSERT_TRUE(c.settled());
   EXPECT_EQ(count(c.output(), menu_drawn(kUtf8Way)), 1u) << "the keys typed at the notice were dropped";
   c.send("4");
   const int status = c.wait(10000);
@@ -44,7 +46,7 @@ TEST(Size, ASmallWindowWaitsWithTheNoticeUntilItGrows) {
 TEST(Size, AWindowOfSixRowsGetsTheNoticeInBothLanguages) {
   Child c({.size = {6, 40, 0, 0}});
   ASSERT_TRUE(c.read_until("The terminal is too small", 5000));
-  c.read_until("", 200);
+  ASSERT_TRUE(c.settled()) << "the notice whole";
   const std::string notice = c.output().substr(c.output().rfind("\x1b[1;1H"));
   EXPECT_NE(notice.find("端末の画面が小さすぎます。"), std::string::npos);
   EXPECT_NE(notice.find("広げるか、リターンキーで始まります。"), std::string::npos) << "what to do, in Japanese";
@@ -62,7 +64,7 @@ TEST(Size, ReturnAtTheNoticeGoesOnAtThatSize) {
   ASSERT_TRUE(c.read_until("It starts as soon as", 5000));
   c.send("\r");
   ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
-  c.read_until("", 200);
+  ASSERT_TRUE(c.settled());
   EXPECT_EQ(count(c.output(), "\x07"), 0u) << "the Return was the notice's, not the menu's";
   c.send("\x03");
   const int status = c.wait(5000);
@@ -102,7 +104,8 @@ TEST(Size, AResizeWhileTypingRepaintsAndTheTypingGoesOn) {
   ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
   c.send("1");
   ASSERT_TRUE(c.read_until("\x07", 5000));
-  c.read_until("", 300);
+  const std::u8string_view line = kettochi::course::kPrefaceTyped[3].text;
+  ASSERT_TRUE(c.read_until(std::string(line.begin(), line.begin() + 4 * 3), 15000)) << "some of the preface typed";
   const std::size_t at = c.output().size();
   c.resize(100, 30);
   ASSERT_TRUE(c.read_until("ﾘﾀｰﾝ", 15000, at)) << "the preface typed to its prompt";
@@ -128,7 +131,8 @@ TEST(Size, AStormOfResizesRepaintsOnceWhenItSettles) {
   }
   c.resize(80, 25);
   ASSERT_TRUE(c.read_until("\x1b[0;33;40m\x1b[20;59H", 5000, at)) << "painted again, the cursor after the prompt";
-  c.read_until("", 500);
+  // Long enough for any change of the storm to have settled again.
+  ASSERT_TRUE(c.settled(3 * static_cast<int>(kettochi::terminal::Driver::kResizeSettles.count())));
   EXPECT_EQ(count(c.output().substr(at), kRepainted), 1u) << "painted once";
   at = c.output().size();
   kill(c.pid(), SIGWINCH);

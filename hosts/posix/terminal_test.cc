@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "course/closing.h"
 #include "terminal/driver.h"
 #include "testing/pty.h"
 
@@ -77,13 +77,22 @@ TEST(Terminal, RawWhileRunningExactlyAsTheTableSaysAndRestoredAfterTheClosingScr
           << "bracketed paste on, before the first screen";
       c.send("4");
     } else {
-      ASSERT_TRUE(c.send("4")) << "the program reads no key from the terminal";
-      c.read_until("", 100);
+      // Typed on the terminal while the program waits for its script: the
+      // terminal echoes it (its input is the user's, cooked), and no closing
+      // screen follows, only the end of the script.
+      const std::size_t at = c.output().size();
+      ASSERT_TRUE(c.send("4"));
+      ASSERT_TRUE(c.read_until("4", 5000, at)) << "the terminal's echo";
+      ASSERT_TRUE(c.asleep_in_a_wait());
       EXPECT_TRUE(c.unchanged());
       c.close_input();
     }
     const int status = c.wait(10000);
     EXPECT_TRUE(exited_with(status, 0)) << status;
+    if (k.setup.pipe_input) {
+      EXPECT_EQ(c.output().find(kettochi::course::kFace), std::string::npos)
+          << "the program reads no key from the terminal";
+    }
     EXPECT_EQ(settings_difference(c.settings(), c.before()), "") << "after the end";
     EXPECT_TRUE(c.output().ends_with(way_out(k.setup.way)));
   }
@@ -132,15 +141,14 @@ TEST(Terminal, AContinueThatFollowedNoStopDrawsNothing) {
   Child c;
   ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
   // What a wrong key draws, once the continues (or none) have been taken in
-  // and the time they would settle in has passed (the program's own, as
-  // for changes of size): a repaint they made would come before the key's
-  // answer.
+  // and the program has settled for longer than they settle in (its own
+  // time, as for changes of size): a repaint they made comes before the
+  // key's answer.
   const auto answer = [&c](int continues) {
     EXPECT_TRUE(c.asleep_in_a_wait());
     const std::size_t at = c.output().size();
     for (int i = 0; i < continues; ++i) kill(c.pid(), SIGCONT);
-    EXPECT_TRUE(c.asleep_in_a_wait());
-    std::this_thread::sleep_for(2 * kettochi::terminal::Driver::kResizeSettles);
+    EXPECT_TRUE(c.settled(static_cast<int>((2 * kettochi::terminal::Driver::kResizeSettles).count())));
     EXPECT_TRUE(c.type_and_see_them_read("x"));
     EXPECT_TRUE(c.read_until("\x07", 5000, at));
     EXPECT_TRUE(c.asleep_in_a_wait());

@@ -12,11 +12,30 @@
 #include <string>
 #include <thread>
 
+#include "course/preface.h"
+#include "course/program.h"
+#include "terminal/pacing.h"
 #include "testing/pty.h"
+#include "testing/recording.h"
 
 namespace {
 
 using namespace kettochi::testing;
+
+// The preface's pauses, one a pair it types, each the typewriter's: the time
+// it takes, nominally.
+milliseconds preface_nominal() {
+  Rig rig;
+  kettochi::course::enter({kettochi::ScreenId::kPreface}, rig.session);
+  return static_cast<int>(rig.rec.pauses.size()) * kettochi::terminal::kTypewriterPause;
+}
+
+// The first characters of a line a third of the way through the preface,
+// as a UTF-8 terminal receives them.
+std::string part_of_the_preface() {
+  const std::u8string_view line = kettochi::course::kPrefaceTyped[6].text;
+  return {line.begin(), line.begin() + 4 * 3};
+}
 
 // A terminal that has stopped reading: the program's writes fill its buffer
 // and then wait. Ctrl-Z must stop the program at once all the same. On a
@@ -68,21 +87,22 @@ TEST(Waits, CtrlZWhileAWriteWaitsStopsAtOnce) {
 // the preface, the stop left out, still takes at least half its nominal
 // time.)
 TEST(Waits, AfterCtrlZAndFgThePrefaceIsTypedAtItsPaceNotInABurst) {
-  constexpr auto kNominal = milliseconds(407 * 10);  // the preface's pauses
+  const milliseconds kNominal = preface_nominal();
   Child c;
   ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
   c.send("1");
   ASSERT_TRUE(c.read_until("\x07", 5000));  // the preface's bell: its typing begins
   const auto began = Clock::now();
-  c.read_until("", 500);
+  ASSERT_TRUE(c.read_until(part_of_the_preface(), 15000)) << "a third of the preface typed";
   kill(c.pid(), SIGTSTP);
   const int status = c.wait(2000, WUNTRACED);
   ASSERT_TRUE(WIFSTOPPED(status)) << status;
   const auto stopped = Clock::now();
   ASSERT_EQ(c.output().find("ﾘﾀｰﾝ"), std::string::npos) << "stopped half way";
   // Stopped for longer than the rest of the preface would take: caught up
-  // on, it would all come at once.
-  std::this_thread::sleep_for(milliseconds(3600));
+  // on, it would all come at once. (A stop the test makes, not a wait for
+  // output.)
+  std::this_thread::sleep_for(kNominal);
   const std::size_t at = c.output().size();
   const auto resumed = Clock::now();
   kill(c.pid(), SIGCONT);
@@ -130,7 +150,7 @@ TEST(Waits, SignalsEndAProgramWhoseOutputIsFull) {
       if (!nonblocking) fcntl(out[1], F_SETFL, 0);
       const Ran r = start(in[0], out[1], false);
       close(in[0]);
-      std::this_thread::sleep_for(milliseconds(200));
+      ASSERT_TRUE(sleeps_in(r.pid, {"poll", "pipe_write"})) << "waiting for room to write";
       kill(r.pid, sig);
       const int status = finish(r, 2000);
       if (sig == SIGINT) {

@@ -24,16 +24,15 @@ namespace {
 
 using namespace kettochi::testing;
 
-// Whether a read of the terminal `fd`, as a shell's, waits for a key (true)
-// or returns at once.
+// Whether a read of the terminal `fd`, as a shell's, waits for a key (true:
+// the reader sleeps in the terminal's read) or returns at once.
 bool a_read_waits(int fd) {
   const pid_t reader = fork();
   if (reader == 0) {
     char b;
     _exit(read(fd, &b, 1) >= 0 ? 0 : 1);
   }
-  std::this_thread::sleep_for(milliseconds(300));
-  const bool waiting = waitpid(reader, nullptr, WNOHANG) == 0;
+  const bool waiting = sleeps_in(reader, {"tty", "wait_woken"}) && waitpid(reader, nullptr, WNOHANG) == 0;
   kill(reader, SIGKILL);
   waitpid(reader, nullptr, 0);
   return waiting;
@@ -142,8 +141,11 @@ TEST(WaysOut, SignalsInheritedAsIgnoredStayIgnored) {
   Child c({.ignored = ignored});
   ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
   for (const int sig : ignored) kill(c.pid(), sig);
-  c.send("\x1c\x1a");  // Ctrl-\ and Ctrl-Z from the keyboard
-  c.read_until("", 300);
+  // Ctrl-\ and Ctrl-Z from the keyboard, then a wrong key: its bell and
+  // menu show that everything before it has been taken.
+  const std::size_t at = c.output().size();
+  c.send("\x1c\x1a" "x");
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000, at)) << "the wrong key answered";
   ASSERT_TRUE(c.unchanged()) << "ended or stopped";
   c.send("4");
   const int status = c.wait(10000);
@@ -239,7 +241,6 @@ TEST(WaysOut, AnInteractiveShellOutlivesTheProgramsKill) {
   ASSERT_NE(job, shell) << "the program runs as a job of its own";
   kill(-job, SIGKILL);
   ASSERT_TRUE(read_until("ended 137", 5000, 0));
-  std::this_thread::sleep_for(milliseconds(200));
   EXPECT_EQ(waitpid(shell, nullptr, WNOHANG), 0) << "the shell is still there";
   const std::size_t at = output.size();
   const std::string next = "echo \"still here\"\n";

@@ -83,7 +83,7 @@ int main() {
   ImportedPage page;
   StandardOutput out;
   web::WebHost host(page, out);
-  console::Console con(host.output(), host, host);
+  console::Console con(host.output(), host, host, host);
   Session session(con);
   course::run(session);
   host.output().finish();

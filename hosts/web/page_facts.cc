@@ -74,15 +74,15 @@ class ScriptedKeys final : public console::Keys, public console::Pause {
 };
 
 // Every screen: the preface, the quiz menu and the essay from each way in,
-// the twenty questions and the report with its verdict for every score from
-// 0 to 20, then the closing screen.
+// every question and the report with its verdict for every score, then the
+// closing screen.
 std::string every_screen() {
   std::string keys = "1\r" "2bz" "3z";
-  for (int know = 0; know <= 20; ++know) {
+  for (int know = 0; know <= kQuestions; ++know) {
     keys += "2a";
-    for (int q = 1; q <= 20; ++q) {
+    for (int q = 1; q <= kQuestions; ++q) {
       keys += q <= know ? '1' : '0';
-      if (q < 20) keys += '\r';
+      if (q < kQuestions) keys += '\r';
     }
     keys += know % 2 ? "w" : "tz";
   }

@@ -59,7 +59,10 @@ class Page {
   virtual int recorded() = 0;
 };
 
-class WebHost final : public console::Keys, public console::Pause, private terminal::Host {
+class WebHost final : public console::Keys,
+                      public console::Pause,
+                      public console::Readers,
+                      private terminal::Host {
  public:
   WebHost(Page& page, terminal::HostOutput& out);
 

@@ -12,6 +12,7 @@
 #include "assessment/report.h"
 #include "course/program.h"
 #include "testing/recording.h"
+#include "testing/scripts.h"
 
 namespace kettochi::web {
 namespace {
@@ -118,7 +119,7 @@ struct Outcome {
 
 Outcome run_program(ScriptedPage& page, testing::HostRecorder& out) {
   WebHost host(page, out);
-  console::Console con(host.output(), host, host);
+  console::Console con(host.output(), host, host, host);
   Session session(con);
   Outcome r;
   course::run(session, Next{ScreenId::kMainMenu}, [&](const Next& ran, const Next&) {
@@ -166,7 +167,7 @@ TEST(WebHost, KeysArriveAsThePageSendsThem) {
     const Outcome r = run_program(page, out);
     EXPECT_EQ(r.screens, c.screens);
     EXPECT_EQ(r.stopped, c.stopped);
-    // Every pause is the typewriter's 10 ms; a wait that found nothing had no time limit.
+    // Every pause is the typewriter's; a wait that found nothing had no time limit.
     EXPECT_TRUE(std::all_of(page.slept.begin(), page.slept.end(), [](int ms) { return ms == terminal::kTypewriterPause.count(); }));
     EXPECT_TRUE(std::all_of(page.waits.begin(), page.waits.end(), [](int ms) { return ms == -1; }));
   }
@@ -259,9 +260,7 @@ TEST(WebHost, CtrlCDuringThePrefaceEndsItAtThePause) {
 // What the page is given for readers: each screen's passages whole; under
 // the report, its prompt added once however often it is drawn again.
 TEST(WebHost, ThePageIsGivenEachScreensPassagesWhole) {
-  std::string answers;
-  for (int n = 1; n <= 20; ++n) answers += n == 1 ? "1" : "\r1";
-  ScriptedPage page({{0, "2a" + answers + "xx"}});
+  ScriptedPage page({{0, "2a" + testing::answers(kQuestions) + "xx"}});
   testing::HostRecorder out;
   run_program(page, out);
   ASSERT_GE(page.said.size(), 4u);

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Figures of the Windows edition beside the Linux program: never pass or fail.
 
-    hosts/windows/bench.py LINUX_KETTOCHI KETTOCHI_EXE [ZIP [LINUX_STATIC]]
+    hosts/windows/bench.py [--quick] LINUX_KETTOCHI KETTOCHI_EXE [ZIP [LINUX_STATIC]]
 
 Sizes (beside the exe, which carries its C++ runtime and uses Windows' C
 library, the Linux program linked the same way, LINUX_STATIC: the C++
@@ -12,9 +12,12 @@ medians of runs interleaved Linux, wine, Linux..., beside an exe that only
 writes one line (built here with the same MinGW-w64, linked the same way),
 which is what wine's start-up costs any program;
 and one whole session typed ahead, both programs side by side, against its
-nominal pauses. Under wine every figure is wine's: a wine server is kept
+nominal pauses (the pause, the session's keys and its pairs are the
+program's own: session_stream --facts, beside LINUX_KETTOCHI). With --quick
+each figure is taken a few times only. Under wine every figure is wine's: a wine server is kept
 running for the measurements (`wineserver -p`), as it is after a first start.
 """
+import json
 import os
 import shutil
 import statistics
@@ -26,7 +29,12 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 WINE = ["sh", os.path.join(HERE, "wine.sh")]
 RUNS = 21
-PAUSES = 2026  # the whole session's typewriter pairs, 10 ms each
+
+
+def program_facts(linux):
+    """The course's facts as the program states them."""
+    tool = os.path.join(os.path.dirname(os.path.abspath(linux)), "session_stream")
+    return json.loads(subprocess.run([tool, "--facts"], capture_output=True, check=True).stdout)
 
 
 def env_for(exe):
@@ -87,6 +95,10 @@ def whole_run(command, env, keys=b""):
 
 
 def main():
+    global RUNS
+    if sys.argv[1:2] == ["--quick"]:
+        del sys.argv[1]
+        RUNS = 3
     if len(sys.argv) not in (3, 4, 5):
         raise SystemExit(__doc__)
     linux, exe = sys.argv[1], sys.argv[2]
@@ -140,8 +152,9 @@ def main():
         empty, key = statistics.median(first["wine"]), statistics.median(typed["wine"])
         print(f"  the exe's first byte, the pipe empty / a key in it: {empty / key:.2f}")
 
-        keys = b"1\r2a1" + b"\r1" * 19 + b"tz4"
-        nominal = PAUSES * 10.0
+        facts = program_facts(linux)
+        keys = facts["whole_session"].encode()
+        nominal = facts["whole_session_pairs"] * facts["pause"]
         with subprocess.Popen(linux_cmd, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, env=env) as lp, \
                 subprocess.Popen(exe_cmd, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, env=env) as wp:
             start = time.perf_counter_ns()
@@ -154,7 +167,8 @@ def main():
                     if name not in ends and p.poll() is not None:
                         ends[name] = (time.perf_counter_ns() - start) / 1e6
                 time.sleep(0.005)
-        print("a whole session typed ahead, both side by side, wall time / nominal pauses (2026 x 10 ms):")
+        print("a whole session typed ahead, both side by side, wall time / nominal pauses"
+              f" ({facts['whole_session_pairs']} x {facts['pause']:g} ms):")
         print(f"  Linux {ends['linux'] / nominal:.4f} ({ends['linux'] / 1000:.2f} s),"
               f" exe under wine {ends['wine'] / nominal:.4f} ({ends['wine'] / 1000:.2f} s)")
     finally:

@@ -90,7 +90,6 @@ bool ConsoleHost::start() {
   handling_controls_ = true;
 
   terminal::Driver::Setup setup;
-  setup.mode = mode_;
   setup.display = display_;
   setup.kind = system_.output_mode() ? terminal::HostKind::kConsoleWindow : terminal::HostKind::kStream;
   // Keys one at a time as they are pressed, nothing echoed, no mouse
@@ -121,7 +120,7 @@ bool ConsoleHost::start() {
     empty_at_ = system_.now();
   }
   const auto begin = [&] {
-    driver_.emplace(link_, encoding_, setup);
+    driver_.emplace(link_, terminal::Shown(mode_, encoding_), setup);
     // Keys from a pipe or a file are a script, taken in order.
     if (!console_input_) driver_->keys_from_a_script();
   };

@@ -43,7 +43,7 @@ Portable portable_stream(std::string_view keys, Encoding encoding = Encoding::kU
                          terminal::Mode mode = terminal::Mode::kTranslated) {
   struct Run final : terminal::HostOutput, console::Keys, console::Pause {
     Run(std::string_view k, Encoding e, terminal::HostKind kind, terminal::Mode mode)
-        : keys(k), term(e, *this, mode, {}, kind, terminal::Sending::kGathered) {
+        : keys(k), term(terminal::Shown(mode, e), *this, {}, kind, terminal::Sending::kGathered) {
       if (kind == terminal::HostKind::kStream) term.keys_from_a_script();
     }
     // As much as a read of 4096 bytes the keys' queue has room for.
@@ -144,7 +144,7 @@ TEST(WindowsProgram, APipeGetsTheBytesOfThePortableTerminal) {
       {"wrong keys, then the end of the input", "9\x1b" "3qz2xb", 4096},
       {"byte 3 in the preface", "1\x03" "4", 4096},
       // More than the keys' queue holds: none is dropped.
-      {"5000 wrong keys at the report's prompt", whole_session().substr(0, 43) + std::string(5000, 'x') + "w4", 4096},
+      {"5000 wrong keys at the report's prompt", "1\r2a" + kettochi::testing::answers(kQuestions) + std::string(5000, 'x') + "w4", 4096},
       {"a typed character the console lacks, and one it has", "\xF0\x9F\x98\x80\xE2\x98\x86" "4", 2},
   };
   for (const Case& c : cases) {

@@ -4,7 +4,7 @@
     hosts/windows/wine_check.py LINUX_KETTOCHI KETTOCHI_EXE ZIP
 
 For every whole-session key script of the tests (the fuzzers' program seeds,
-and the whole session of the benchmarks), the exe with the keys piped in must
+and the tests' whole session, as the program states it), the exe with the keys piped in must
 write byte for byte what the Linux program writes for the same keys in a
 UTF-8 locale, and end with the same status, 0; and so with the options
 --shift-jis, --pass-through and --quiet --no-blink, for the scripts that end
@@ -23,9 +23,12 @@ one-file page beside it (web/test/windows-zip.test.mjs opens it), README.txt
 in Japanese and English and LICENSE.txt, as Notepad reads them.
 """
 import concurrent.futures
+import json
 import os
 import pty
 import re
+import select
+import signal
 import struct
 import subprocess
 import sys
@@ -46,10 +49,19 @@ SESSIONS_AT_ONCE = 8  # each the Linux program and the exe side by side, mostly 
 SHORT_SCRIPTS = ("end_at_once", "keys_run_out", "menus", "ctrl_c_in_the_preface")
 SHORT_RUNS = 10            # of each, with and without --pass-through
 SHORT_LIMIT_SECONDS = 60   # each takes about 2 s under wine
+WHOLE_LIMIT_SECONDS = 1800  # the whole check; each run has its own limit too
+
+
+FACTS = None  # the course's facts as the Linux program states them (main() reads them)
+
+
+def program_facts(linux):
+    tool = os.path.join(os.path.dirname(os.path.abspath(linux)), "session_stream")
+    return json.loads(subprocess.run([tool, "--facts"], capture_output=True, check=True, timeout=60).stdout)
 
 
 def whole_session():
-    return b"1\r2a1" + b"\r1" * 19 + b"tz4"
+    return FACTS["whole_session"].encode()
 
 
 def scripts():
@@ -118,7 +130,10 @@ def console_tests(tests_exe):
                          stdin=terminal, stdout=terminal, stderr=terminal, cwd=folder, env=env)
     os.close(terminal)
     seen = b""
-    while True:  # what the tests write, read so that the terminal never fills
+    deadline = time.time() + 120
+    while time.time() < deadline:  # what the tests write, read so that the terminal never fills
+        if not select.select([controller], [], [], max(0.0, deadline - time.time()))[0]:
+            break
         try:
             chunk = os.read(controller, 4096)
         except OSError:
@@ -126,6 +141,8 @@ def console_tests(tests_exe):
         if not chunk:
             break
         seen += chunk
+    if p.poll() is None and time.time() >= deadline:
+        p.kill()
     code = p.wait(timeout=120)
     os.close(controller)
     if not os.path.exists(results):
@@ -369,6 +386,14 @@ def main():
     if len(sys.argv) != 4:
         raise SystemExit(__doc__)
     linux, exe, zip_path = sys.argv[1:4]
+
+    def out_of_time(*_):
+        print(f"FAIL the wine check did not end within {WHOLE_LIMIT_SECONDS} s", flush=True)
+        os._exit(1)
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.alarm(WHOLE_LIMIT_SECONDS)
+    global FACTS
+    FACTS = program_facts(linux)
     failures = 0
 
     def report(what, faults):

@@ -7,7 +7,8 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { missingImports, run } from '../page/kettochi-core.js';
-import { modelScreens, modelStream, pageDir } from './harness.mjs';
+import { facts, modelScreens, modelStream, pageDir } from './harness.mjs';
+import { fourteenKnown } from '../tools/program-facts.mjs';
 
 const module = new WebAssembly.Module(readFileSync(join(pageDir, 'kettochi.wasm')));
 
@@ -67,13 +68,14 @@ test('the module imports nothing the page lacks', () => {
 });
 
 test('the module under the page\'s shim writes the native program\'s bytes', async (t) => {
-  const quiz = (answers) => ['2', 'a', ...[...answers].flatMap((a, i) => (i < 19 ? [a, '\r'] : [a]))];
+  const last = facts().questions - 1;
+  const quiz = (answers) => ['2', 'a', ...[...answers].flatMap((a, i) => (i < last ? [a, '\r'] : [a]))];
   const cases = [
     { name: 'the menu, then the page gone', steps: [] },
     { name: 'a wrong key, the preface, the closing screen', steps: ['x', '1', '\r', '4'] },
     { name: 'every screen, typed ahead in one step',
-      steps: ['x1\r2Zbkz3z2a5' + '1\r'.repeat(19) + '1Ttz2a' + '0\r'.repeat(19) + '0w4'] },
-    { name: 'the quiz step by step, fourteen known, then the essay', steps: [...quiz('11111110000001111111'), 't', 'z', '4'] },
+      steps: ['x1\r2Zbkz3z2a5' + '1\r'.repeat(last) + '1Ttz2a' + '0\r'.repeat(last) + '0w4'] },
+    { name: 'the quiz step by step, fourteen known, then the essay', steps: [...quiz(fourteenKnown(facts().questions)), 't', 'z', '4'] },
     { name: 'characters from an input method, arrow keys, Ctrl-C', steps: ['あ', '１', '\x1b[A', '\x1bOP', '2', 'a', '\x03'] },
   ];
   for (const c of cases) {

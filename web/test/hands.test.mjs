@@ -6,7 +6,7 @@
 // reaches the screen.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { browser, idle, ON_ITS_SIDE, openPage, type, UPRIGHT, where, withBrowser } from './harness.mjs';
+import { browser, facts, idle, ON_ITS_SIDE, openPage, type, UPRIGHT, where, withBrowser } from './harness.mjs';
 
 withBrowser();
 
@@ -325,7 +325,7 @@ test('every touch key that goes back to the menu reads メニューへ戻る', a
     assert.deepEqual(await keys(['1']), [['13', back]], 'the preface');
     assert.deepEqual(await keys(['\r', '2']), [['97', 'ひとくち質問／ひとこと解答のスタート'], ['98', '危険因子の知識'], ['122', back]], 'the quiz menu');
     assert.deepEqual(await keys(['b']), [['122', back]], 'the essay');
-    assert.deepEqual(await keys(['z', '2', 'a', ...Array(19).fill('1\r'), '1']), [['116', '危険因子の学習'], ['119', back]], 'after the report');
+    assert.deepEqual(await keys(['z', '2', 'a', ...Array(facts().questions - 1).fill('1\r'), '1']), [['116', '危険因子の学習'], ['119', back]], 'after the report');
     assert.deepEqual(await keys(['w', '2', 'a']), [['49', '知っている'], ['48', '知らない']], 'a question keeps its words');
     assert.deepEqual(await keys(['1']), [['13', '次へ']], 'the wait keeps its words');
   } finally {

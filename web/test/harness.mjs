@@ -10,6 +10,7 @@ import assert from 'node:assert/strict';
 import test from 'node:test';
 import { chromium } from 'playwright-core';
 import { serve } from '../tools/serve.mjs';
+import { programFacts } from '../tools/program-facts.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const root = resolve(here, '..', '..');
@@ -20,14 +21,18 @@ export const build = resolve(root, process.env.KETTOCHI_BUILD || 'build');
 export const readersDir = join(build, 'web');
 export const pageDir = join(build, 'web-test');
 const sessionScreens = join(build, 'web-host', 'session_screens');
-
 // ---- The native program.
 
 // What the program says of itself (hosts/web/page_facts): the number of
-// questions, the typewriter's pause in milliseconds, and the rest.
+// questions, the typewriter's pause in milliseconds, and the rest; with the
+// preface's pairs and the whole session's keys (session_stream --facts:
+// web/tools/program-facts.mjs).
 let known = null;
 export function facts() {
-  known ||= JSON.parse(execFileSync(join(build, 'web-host', 'page_facts'), { encoding: 'utf8', maxBuffer: 1 << 24 }));
+  known ||= {
+    ...programFacts(build),
+    ...JSON.parse(execFileSync(join(build, 'web-host', 'page_facts'), { encoding: 'utf8', maxBuffer: 1 << 24 })),
+  };
   return known;
 }
 

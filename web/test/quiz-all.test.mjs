@@ -1,6 +1,6 @@
 // The whole quiz with every answer "know", a rejected last answer: the
-// report for 20, a rejected key at its prompt.
+// report for a full score, a rejected key at its prompt.
 import { all } from './scenarios.mjs';
 import { scenario } from './walk.mjs';
 
-scenario('the quiz, all twenty known', all);
+scenario('the quiz, every answer known', all);

@@ -9,15 +9,16 @@ import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { test } from 'node:test';
 import { WORDS } from '../page/words.js';
-import { browser, differences, idle, modelScreens, openPage, readScreen, screenText, type, UPRIGHT, where, withBrowser } from './harness.mjs';
+import { browser, differences, facts, idle, modelScreens, openPage, readScreen, screenText, type, UPRIGHT, where, withBrowser } from './harness.mjs';
+import { fourteenKnown } from '../tools/program-facts.mjs';
 
 const axe = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
 withBrowser();
 
 // The quiz from the menu, `answers` one key per question, Return between.
-const quiz = (answers) => ['2', 'a', ...[...answers].flatMap((a, i) => (i < 19 ? [a, '\r'] : [a]))];
-const FOURTEEN = '11111110000001111111';
+const quiz = (answers) => ['2', 'a', ...[...answers].flatMap((a, i) => (i < facts().questions - 1 ? [a, '\r'] : [a]))];
+const FOURTEEN = fourteenKnown(facts().questions);
 
 // The live region's paragraphs, a line each passage.
 const spoken = (page) => page.$$eval('#spoken p', (ps) => ps.flatMap((p) => p.textContent.split('\n')));

@@ -1,6 +1,10 @@
 // The ways through the program the page's tests take: every row of the
-// navigation table, and the whole quiz for 0, 14 and 20 "know" answers with
-// rejected keys on the way.
+// navigation table, and the whole quiz for none, fourteen and every answer
+// "know", with rejected keys on the way.
+import { facts } from './harness.mjs';
+import { fourteenKnown } from '../tools/program-facts.mjs';
+
+const { questions } = facts();
 
 const step = (keys, note) => ({ keys: Array.isArray(keys) ? keys : [keys], note });
 
@@ -57,14 +61,14 @@ function quiz(answers, detours = {}) {
       if (n > 1) steps.push(step('\r', `Return: question ${n} again`));
     }
     steps.push(step(answer, `${answer === '1' ? 'know' : 'do not know'} at question ${n}` +
-      (n < 20 ? ': the wait before the next' : ': the report and its prompt')));
-    if (n < 20 && !(detours[n + 1] && detours[n + 1].at === 'wait')) steps.push(step('\r', `Return: question ${n + 1}`));
+      (n < questions ? ': the wait before the next' : ': the report and its prompt')));
+    if (n < questions && !(detours[n + 1] && detours[n + 1].at === 'wait')) steps.push(step('\r', `Return: question ${n + 1}`));
   });
   return steps;
 }
 
 export const fourteen = [[
-  ...quiz('11111110000001111111', {
+  ...quiz(fourteenKnown(questions), {
     1: { at: 'question', keys: '5' },
     4: { at: 'wait', keys: 'x' },
     7: { at: 'question', keys: 'q' },
@@ -76,13 +80,13 @@ export const fourteen = [[
 ]];
 
 export const none = [[
-  ...quiz('0'.repeat(20)),
+  ...quiz('0'.repeat(questions)),
   step('w', 'w at the prompt: the menu'),
   step('4', 'the closing screen: the program ends'),
 ]];
 
 export const all = [[
-  ...quiz('1'.repeat(20), { 20: { at: 'question', keys: '9' } }),
+  ...quiz('1'.repeat(questions), { [questions]: { at: 'question', keys: '9' } }),
   step('x', 'a wrong key at the prompt: the bell, the prompt again'),
   step('w', 'w: the menu'),
 ]];
@@ -97,9 +101,9 @@ export const byTouch = [
     tap('\r', '次へ: the menu'),
     tap('2', 'the quiz menu'),
     tap('a', 'question 1'),
-    ...[...'11111110000001111111'].flatMap((answer, i) => [
-      tap(answer, `${answer === '1' ? '知っている' : '知らない'} at question ${i + 1}` + (i < 19 ? ': the wait' : ': the report and its prompt')),
-      ...(i < 19 ? [tap('\r', `次へ: question ${i + 2}`)] : []),
+    ...[...fourteenKnown(questions)].flatMap((answer, i) => [
+      tap(answer, `${answer === '1' ? '知っている' : '知らない'} at question ${i + 1}` + (i < questions - 1 ? ': the wait' : ': the report and its prompt')),
+      ...(i < questions - 1 ? [tap('\r', `次へ: question ${i + 2}`)] : []),
     ]),
     tap('t', 't: the essay'),
     tap('z', 'z: the menu'),

@@ -4,7 +4,7 @@
 // a burst.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { browser, differences, idle, modelScreens, openPage, readScreen, type, where, withBrowser } from './harness.mjs';
+import { browser, differences, facts, idle, modelScreens, openPage, readScreen, type, where, withBrowser } from './harness.mjs';
 
 withBrowser();
 
@@ -33,10 +33,9 @@ test('a lone Esc, then a key a moment later: the key is taken, the Esc is none',
   }
 });
 
-// The preface's typewriter pauses: one for each pair of bytes it types
-// (core/course/screens_test.cc counts them), each 10 ms.
-const PREFACE_PAUSES = 407;
-const NOMINAL = PREFACE_PAUSES * 10;
+// The preface's typewriter pauses: one for each pair of bytes it types,
+// each the program's pause.
+const NOMINAL = facts().preface_pairs * facts().pause;
 
 test('after waits for keys the preface is typed again at its pace, not in a burst', async () => {
   const { page, context, errors } = await openPage(browser, where.served);

@@ -142,7 +142,7 @@ export const table = [
   // With the screen reader's switch on: the text of every question, wait and
   // report, the essay from its prompt and the closing screen.
   { name: 'the quiz, fourteen known, with rejected keys', run: ({ engine, where }) => walked(engine, where.served, fourteen, { reader: true }) },
-  { name: 'the quiz, all twenty known', run: ({ engine, where }) => walked(engine, where.served, all) },
+  { name: 'the quiz, every answer known', run: ({ engine, where }) => walked(engine, where.served, all) },
   {
     name: 'the one-file edition opened from disk',
     run: ({ engine, where }) => walked(engine, where.file, [
