@@ -125,7 +125,9 @@ void say_report(console::Console& con, int score) {
   Words score_words, percent_words, bar_words;
   score_words.add(kScoreWords).add(" ").add(std::int64_t{score});
   percent_words.add(kPercentWords).add(" ").add(percentage).add(" ").add(kUnitWords);
-  bar_words.add(kBarText).add(" ").add(std::int64_t{bar_length(score) * 5}).add(kBarUnitText);
+  // The bar in words says the percentage the screen shows, to the whole per
+  // cent, not the length of the bar drawn (a cell short of it).
+  bar_words.add(kBarText).add(" ").add(std::int64_t{std::lround(percentage)}).add(kBarUnitText);
   std::array<console::Passage, 16> passages;
   std::size_t count = 0;
   passages[count++] = {Kind::kHeading, kHeadingWords};

@@ -1,8 +1,12 @@
 // The page's watch over its own loading: a file that fails, is damaged, or
 // sends nothing for 15 seconds is told in plain words, with a way to load
-// the page again; while bytes arrive, how far it has come. A classic
-// script, the build puts it inside index.html's head (minified), so that it
-// is there before anything else is asked for.
+// the page again; while bytes arrive, how far it has come. And the screen's
+// room set before the page's first paint (KettochiBoot.reserve(), which the
+// page calls once its title is parsed: room.js). The build bundles it into
+// a classic script inside index.html's head (minified), so that it is there
+// before anything else is asked for.
+import { reserve } from './room.js';
+
 (function () {
   'use strict';
   var STALL = 15000;
@@ -17,6 +21,8 @@
     if (!$('failed')) return;
     var error = fault || (stalled ? { kind: 'stalled' } : null);
     $('failed').hidden = !error;
+    // The message in the screen's place.
+    document.documentElement.classList.toggle('kettochi-failed', !!error);
     $('loading').hidden = !!error || finished;
     if (!error) return;
     var what = WHAT[error.what] || WHAT.part;
@@ -36,6 +42,7 @@
     timer = setTimeout(function () { stalled = true; show(); }, STALL);
   }
   window.KettochiBoot = {
+    reserve: reserve,
     arrived: function (name, count, expected) {
       bytes[name] = count;
       watch();

@@ -6,11 +6,17 @@
 //                                     guard.counts(button, event) on a click
 //   KettochiHands.erases(bytes), .showScreen(frame, keys)
 //                                     a new screen shown from its top
-//   KettochiHands.keyboard(term)      the keyboard is the page's: browser
+//   KettochiHands.backToScreen(term)  the keys back on the screen after a
+//                                     control of the title, and the screen
+//                                     in sight again
+//   KettochiHands.keyboard(term, stays)
+//                                     the keyboard is the page's: browser
 //                                     shortcuts go to the browser, Ctrl-C
 //                                     copies a selection, a paste is no keys,
-//                                     and a key typed anywhere on the page
-//                                     reaches the screen
+//                                     a key held down is one key, and a key
+//                                     typed anywhere on the page reaches the
+//                                     screen (the focus going there too,
+//                                     unless stays() says it stays put)
 
 // A press on a touch key counts only this long after the key was offered:
 // a "did it take?" second tap on 次へ lands on the next screen's key, which
@@ -52,6 +58,8 @@ function guard(row) {
       const at = pointer ? (down === undefined ? -Infinity : down) : performance.now();
       return at - offeredAt >= GUARD_MILLISECONDS;
     },
+    // Whether the keys are still dimmed, the guard running.
+    settling: () => row.classList.contains('settling'),
   };
 }
 
@@ -100,7 +108,7 @@ function copySelection(term) {
   if (!done && navigator.clipboard) navigator.clipboard.writeText(text).catch(() => {});
 }
 
-function keyboard(term) {
+function keyboard(term, stays = () => false) {
   // In the screen: Tab moves the focus on through the page (the keyboard
   // is never caught in the screen); with Ctrl or ⌘ only Ctrl-C is the
   // program's, and only with nothing selected: with a selection it is the
@@ -109,6 +117,11 @@ function keyboard(term) {
   // print, zoom, reload, a new tab…), never a key of the program.
   term.attachCustomKeyEventHandler((event) => {
     if (event.key === 'Tab') return false;
+    // A key held down repeats: it is one key, the first press.
+    if (event.repeat) {
+      if (event.type === 'keydown') event.preventDefault();
+      return false;
+    }
     if (!event.ctrlKey && !event.metaKey) return true;
     if (event.getModifierState && event.getModifierState('AltGraph')) return true;
     const copy = (isCtrlC(event) || (event.metaKey && !event.ctrlKey && !event.altKey && event.code === 'KeyC'));
@@ -145,7 +158,8 @@ function keyboard(term) {
     const data = sent(event, term);
     if (data === null) return;
     event.preventDefault();
-    term.focus();
+    if (event.repeat) return;
+    if (!stays()) term.focus();
     term.input(data);
   });
 }
@@ -158,15 +172,23 @@ function erases(bytes) {
   return false;
 }
 
-// A new screen from its top: scrolled to where the screen and its keys are
-// all in the window if they fit in it, or else to the screen's first row
-// (on a phone on its side), never left where the last screen was read.
+// A new screen from its top: where the screen and its keys (below it or
+// beside it) are all in the window with what lies above them, as they are;
+// where they are in it alone, scrolled to the screen's first row (the title
+// out of sight, not a slice of it); else to that row too, never left where
+// the last screen was read.
 function showScreen(frame, keys) {
   const f = frame.getBoundingClientRect();
-  const k = keys.getBoundingClientRect();
-  let by = f.top < 0 ? f.top : 0;
-  if (k.bottom - f.top <= window.innerHeight && k.bottom > window.innerHeight) by = k.bottom - window.innerHeight;
+  const bottom = Math.max(f.bottom, keys.getBoundingClientRect().bottom);
+  const by = f.top < 0 || bottom > window.innerHeight ? f.top : 0;
   if (by) window.scrollBy({ top: by, behavior: 'instant' });
 }
 
-export { guard, keyboard, erases, showScreen, GUARD_MILLISECONDS };
+// After a press on a control of the title (scrolled to it, maybe): the keys
+// go back to the screen, and the screen with its keys comes back in sight.
+function backToScreen(term) {
+  term.focus();
+  showScreen(document.getElementById('frame'), document.getElementById('keys'));
+}
+
+export { guard, keyboard, erases, showScreen, backToScreen, GUARD_MILLISECONDS };

@@ -72,7 +72,7 @@ function wireKeyboard(term) {
   toggle('keyboard', (on) => {
     term.textarea.blur();
     term.textarea.inputMode = on ? 'text' : 'none';
-  }, { kept: false, back: () => term.focus() });
+  }, { kept: false, back: () => KettochiHands.backToScreen(term) });
 }
 
 // ---- The bell: a short soft tone and a brief flash of the frame.
@@ -146,8 +146,9 @@ async function main() {
   KettochiLoad.boot().done();
   term.open($('screen'));
   term.onBell(bell);
-  // Tab, browser shortcuts, copy and paste; keys typed anywhere on the page.
-  KettochiHands.keyboard(term);
+  // Tab, browser shortcuts, copy and paste; keys typed anywhere on the page
+  // (the focus left on the offer to go on while it is open).
+  KettochiHands.keyboard(term, () => session !== null && session.offering);
   KettochiFit.apply(term);
   KettochiFit.wire(term);
   wireKeyboard(term);
@@ -165,12 +166,6 @@ async function main() {
   $('restart').addEventListener('click', () => page.restart());
   page.goOn = (keys) => session.goOn(keys);
   session.offerToGoOn(resume.kept());
-  $('resume-go').addEventListener('click', () => page.goOn(resume.kept() || []));
-  $('resume-fresh').addEventListener('click', () => {
-    resume.forget();
-    session.offerToGoOn(null);
-    term.focus();
-  });
   session.start();
   keepForOffline();
 }

@@ -7,15 +7,16 @@
 //
 // A module: the page (kettochi.js) creates its reading once its terminal is
 // open.
+import * as KettochiHands from './kettochi-hands.js';
 import { remembered, toggle } from './switches.js';
 import { WORDS } from './words.js';
 
 const RATE = 'kettochi.speech.rate';
 // ゆっくり and ふつう.
 const RATES = { slow: 0.75, normal: 1 };
-// Below this type size, even with the screen as wide as the window, the
-// 80 by 25 screen is hard to read: the page suggests the large type.
-const SMALL_PIXELS = 12;
+// How long the page waits for the browser's voices to come, where it has
+// none at first, before it says that none is Japanese.
+const VOICES_MILLISECONDS = 1000;
 
 const $ = (id) => document.getElementById(id);
 
@@ -143,14 +144,24 @@ function create({ term, page }) {
   // ---- Aloud, in Japanese.
 
   const synthesis = window.speechSynthesis;
+  const NO_VOICE = '声で読む（日本語の声がありません）';
   let voice = null;
+  let waited = false;     // for the voices to come, where there were none
+  let waiting = 0;
+  // The browser's voices, and whether one is Japanese; none at first may be
+  // none yet (they come with voiceschanged), or none at all.
   function findVoice() {
-    if (!synthesis) return;
     const voices = synthesis.getVoices() || [];
     voice = voices.find((v) => /^ja(-|_|$)/i.test(v.lang)) || null;
-    const label = $('speech');
-    if (voices.length > 0 && !voice) label.textContent = '声で読む（日本語の声がありません）';
-    else label.textContent = '声で読む';
+    clearTimeout(waiting);
+    if (voices.length === 0 && !waited) {
+      waiting = window.setTimeout(() => {
+        waited = true;
+        findVoice();
+      }, VOICES_MILLISECONDS);
+      return;
+    }
+    $('speech').textContent = voice ? '声で読む' : NO_VOICE;
   }
 
   // A sentence an utterance: some engines stop a long one part way.
@@ -200,13 +211,10 @@ function create({ term, page }) {
     window.dispatchEvent(new Event('resize'));
   }
 
-  // Where even the screen as wide as the window (40 ems across) would be
-  // smaller than that: a phone held upright.
+  // Where the screen is too small to read in the window (room.js marks the
+  // page so): a phone held upright, or a window too short.
   function suggest() {
-    const room = $('frame').parentElement;
-    const style = getComputedStyle(room);
-    const widest = (room.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight)) / 40;
-    const small = widest < SMALL_PIXELS;
+    const small = document.body.classList.contains('small-screen');
     $('suggest-large').hidden = !(small && !largeOn && !state.suggestionClosed);
   }
 
@@ -270,10 +278,11 @@ function create({ term, page }) {
       if (on && reader && reader.on) reader.set(false);
       if (on && resting()) speak();
     }, { back });
-    reader = toggle('reader', readerChanged, { back });
+    // (A control of the title: the screen comes back in sight after it.)
+    reader = toggle('reader', readerChanged, { back: () => (largeOn ? back() : KettochiHands.backToScreen(term)) });
     if (!synthesis || !window.SpeechSynthesisUtterance) {
       /** @type {HTMLButtonElement} */ ($('speech')).disabled = true;
-      $('speech').textContent = '声で読む（このブラウザーでは使えません）';
+      $('speech').textContent = NO_VOICE;
       if (speech.on) speech.set(false);
     } else {
       findVoice();
@@ -313,7 +322,8 @@ function create({ term, page }) {
       window.print();
     });
     window.addEventListener('beforeprint', toPrint);
-    window.addEventListener('resize', suggest);
+    // Once the room is planned for the new window (fit.js, in the frame).
+    window.addEventListener('resize', () => requestAnimationFrame(suggest));
   }
 
   const api = {

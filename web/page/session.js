@@ -9,17 +9,39 @@
 //     .restart()        a run afresh, the screen cleared
 //     .goOn(keys)       a run going on with `keys`, once the run in
 //                       progress has given way
-//     .offerToGoOn(keys) 「続きから」 shown while `keys` are kept, else not
+//     .offerToGoOn(keys) 「続きから」 and 「はじめから」 offered while `keys` are
+//                       kept, else not
+//     .offering         true while the offer is open
 //     .hushed           true while a run goes through kept keys
+//
+// The terminal is given the program's output with its flow control: at most
+// WRITE_AHEAD bytes it has not yet drawn, the rest waiting its turn here, so
+// that a long burst (a kept course gone through at once) loses nothing.
 import * as KettochiCore from './kettochi-core.js';
 import * as KettochiHands from './kettochi-hands.js';
 import * as KettochiReading from './reading.js';
 import { MARKS, mark } from './marks.js';
+import { REPORT } from './resume.js';
+
+// The most bytes given to the terminal ahead of its drawing.
+export const WRITE_AHEAD = 128 * 1024;
 
 const $ = (id) => document.getElementById(id);
 
-// ---- The keys the screen takes, as buttons below it. The program offers
-// them before each read (env.offer); they show while it waits for one.
+// How far into the course a screen is, by what it says: a question its
+// number (written in full-width digits), the report further than any, any
+// other screen 0.
+function screenReached(passages) {
+  if (passages.some((p) => p.kind === 'v')) return REPORT;
+  if (!passages.some((p) => p.kind === 'q')) return 0;
+  const number = passages.find((p) => p.kind === 'n');
+  const digits = number ? number.text.replace(/[０-９]/g, (d) => String(d.charCodeAt(0) - 0xff10)).match(/\d+/) : null;
+  return digits ? Number(digits[0]) : 0;
+}
+
+// ---- The keys the screen takes, as buttons below it or beside it. The
+// program offers them before each read (env.offer); they show while it
+// waits for one.
 
 function keyButtons(term, page) {
   let guard = null;
@@ -68,6 +90,9 @@ function create({ module, term, page, reading, blink, resume }) {
   let current = null;
   let menuPainted = false;
   let firstCell = false;
+  // 「続きから」 and 「はじめから」, guarded as the touch keys are.
+  const offer = KettochiHands.guard($('resume'));
+  for (const button of $('resume').querySelectorAll('button')) offer.watch(button);
 
   function session() {
     keys.offered = [];
@@ -94,11 +119,14 @@ function create({ module, term, page, reading, blink, resume }) {
         mark(MARKS.resting, { pauses });
         pauses = 0;
       }
+      if (page.state === 'waiting' && !$('keys').firstChild) keys.show();
       if (!menuPainted) {
         menuPainted = true;
+        // What lies below the screen comes once the screen is there, so that
+        // nothing moves as the page opens.
+        document.body.classList.add('kettochi-ready');
         requestAnimationFrame(() => mark(MARKS.menuPainted));
       }
-      if (page.state === 'waiting' && !$('keys').firstChild) keys.show();
       reading.complete();
       blink.show(KettochiReading.steady());
       const still = [];
@@ -133,6 +161,49 @@ function create({ module, term, page, reading, blink, resume }) {
       }
     });
 
+    // What the terminal has been given and not yet drawn, and what waits
+    // its turn (a queue read from `head`).
+    const waiting = [];
+    let head = 0;
+    let ahead = 0;
+    function give() {
+      while (head < waiting.length && ahead < WRITE_AHEAD) {
+        // As many as there is room for, in one write.
+        let end = head;
+        let size = 0;
+        let erase = false;
+        while (end < waiting.length && (end === head || ahead + size + waiting[end].length <= WRITE_AHEAD)) {
+          size += waiting[end].length;
+          erase = erase || KettochiHands.erases(waiting[end]);
+          ++end;
+        }
+        const count = end - head;
+        let chunk = waiting[head];
+        if (count > 1) {
+          chunk = new Uint8Array(size);
+          for (let i = head, at = 0; i < end; at += waiting[i].length, ++i) chunk.set(waiting[i], at);
+        }
+        head = end;
+        if (head === waiting.length) {
+          waiting.length = 0;
+          head = 0;
+        }
+        ahead += size;
+        // A new screen is shown from its top, whatever was scrolled to.
+        if (erase) KettochiHands.showScreen($('frame'), $('keys'));
+        term.write(chunk, () => {
+          ahead -= size;
+          writes -= count;
+          if (!firstCell && term.buffer.active.getLine(0).getCell(0).getChars() !== '') {
+            firstCell = true;
+            mark(MARKS.firstCell);
+          }
+          if (!abandoned) give();
+          settleIdle();
+        });
+      }
+    }
+
     /** @type {import('./kettochi-core.js').Host} */
     const host = {
       write(chunk) {
@@ -140,16 +211,8 @@ function create({ module, term, page, reading, blink, resume }) {
         if (abandoned) return;
         blink.hide();
         writes += 1;
-        // A new screen is shown from its top, whatever was scrolled to.
-        if (KettochiHands.erases(chunk)) KettochiHands.showScreen($('frame'), $('keys'));
-        term.write(chunk.slice(), () => {
-          writes -= 1;
-          if (!firstCell && term.buffer.active.getLine(0).getCell(0).getChars() !== '') {
-            firstCell = true;
-            mark(MARKS.firstCell);
-          }
-          settleIdle();
-        });
+        waiting.push(chunk.slice());
+        give();
       },
       takeTyped(room) {
         if (abandoned) return null;
@@ -196,13 +259,14 @@ function create({ module, term, page, reading, blink, resume }) {
       },
       say(passages) {
         reading.said(passages);
+        resume.reached(screenReached(passages));
+        if (!resume.apart()) offerToGoOn(null);
       },
       refused(passages) {
         reading.refused(passages);
       },
       took(key) {
         resume.took(key);
-        if (key >= 0 && !resume.replaying()) offerToGoOn(null);
       },
       recorded() {
         return resume.recorded();
@@ -219,6 +283,7 @@ function create({ module, term, page, reading, blink, resume }) {
         keys.hide();
         page.state = 'ended';
         resume.ended();
+        if (!resume.apart()) offerToGoOn(null);
         settleIdle();
       },
       // Another run takes the screen: this one ends at its next wait.
@@ -226,6 +291,9 @@ function create({ module, term, page, reading, blink, resume }) {
         abandoned = true;
         input.dispose();
         clearTimeout(timer);
+        writes -= waiting.length - head;
+        waiting.length = 0;
+        head = 0;
         if (wake) {
           const w = wake;
           wake = null;
@@ -243,7 +311,7 @@ function create({ module, term, page, reading, blink, resume }) {
     page.state = 'running';
     reading.reset();
     blink.hide();
-    resume.begin(recorded);
+    resume.begin(recorded, !$('resume').hidden);
     hushed = Boolean(recorded);
     $('frame').classList.toggle('hushed', hushed);
     const s = session();
@@ -274,36 +342,55 @@ function create({ module, term, page, reading, blink, resume }) {
     $('restart').focus();
   }
 
-  // 「続きから」: shown while a kept course may be gone on with, until the
-  // person chooses, or types a first key of a fresh one.
+  // 「続きから」: offered over the page while a kept course may be gone on
+  // with, with the focus, until the person chooses or a new run is kept in
+  // its place; its buttons take nothing for a moment after it appears.
   function offerToGoOn(kept) {
     const hidden = !(kept && kept.length);
     if ($('resume').hidden === hidden) return;
+    const focused = $('resume').contains(document.activeElement);
     $('resume').hidden = hidden;
-    // The screen's size again, for the room it has now.
-    window.dispatchEvent(new Event('resize'));
+    if (!hidden) {
+      offer.offered();
+      $('resume-go').focus();
+    } else if (focused) {
+      term.focus();
+    }
+  }
+
+  $('resume-go').addEventListener('click', (event) => {
+    if (offer.counts($('resume-go'), event)) goOn(resume.kept() || []);
+  });
+  $('resume-fresh').addEventListener('click', (event) => {
+    if (!offer.counts($('resume-fresh'), event)) return;
+    resume.fresh();
+    offerToGoOn(null);
+    term.focus();
+  });
+
+  // A run to go on with: the page offers it, and the run begun meanwhile
+  // gives way to it. Settles once the new run has begun.
+  async function goOn(kept) {
+    offerToGoOn(null);
+    if (current && page.state !== 'ended') {
+      current.s.abandon();
+      await current.ended;
+    }
+    term.reset();
+    term.focus();
+    start(kept);
   }
 
   return {
     start,
     offerToGoOn,
+    goOn,
+    get offering() { return !$('resume').hidden; },
     restart() {
       term.reset();
       term.write('\x1b[?25h');  // the cursor, hidden on the closing screen
       term.focus();
       return start();
-    },
-    // A run to go on with: the page offers it, and the run begun meanwhile
-    // gives way to it. Settles once the new run has begun.
-    async goOn(kept) {
-      offerToGoOn(null);
-      if (current && page.state !== 'ended') {
-        current.s.abandon();
-        await current.ended;
-      }
-      term.reset();
-      term.focus();
-      start(kept);
     },
     get hushed() { return hushed; },
   };

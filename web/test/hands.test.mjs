@@ -1,11 +1,13 @@
 // The page in a reader's hands: a second tap never answers a question not
-// yet seen (on a phone, by touch, by mouse and by activations with no
-// pointer); every key back to the menu says so, and on a phone on its side
-// each new screen shows from its top with its keys never over it; the browser's shortcuts stay the browser's, Ctrl-C copies a
-// selection, a paste is no keys, and a key typed anywhere on the page
-// reaches the screen.
+// yet seen (on a phone upright and on its side, by touch, by mouse and by
+// activations with no pointer); every key back to the menu says so, and on
+// a phone on its side each new screen is shown with its keys beside it,
+// wherever the reader had scrolled; the browser's shortcuts stay the
+// browser's, Ctrl-C copies a selection, a paste is no keys, and a key typed
+// anywhere on the page reaches the screen.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { assertInSight, sight } from './engines/checks.mjs';
 import { browser, facts, idle, ON_ITS_SIDE, openPage, type, UPRIGHT, where, withBrowser } from './harness.mjs';
 
 withBrowser();
@@ -47,8 +49,12 @@ function pressesThatCounted(log) {
   return out;
 }
 
-test('on a phone, taps on one spot every 150 ms answer no question before it has been offered for 800 ms', async () => {
-  const { page, context, errors } = await openPage(browser, where.served, UPRIGHT);
+test('on a phone, upright and on its side, taps on one spot every 150 ms answer no question before it has been offered for 800 ms', async () => {
+  for (const phone of [UPRIGHT, ON_ITS_SIDE]) await tapsOnOneSpot(phone);
+});
+
+async function tapsOnOneSpot(phone) {
+  const { page, context, errors } = await openPage(browser, where.served, phone);
   try {
     // Question 1 answered from the keyboard: the wait, with its 次へ.
     await type(page, ['2', 'a', '1']);
@@ -77,7 +83,7 @@ test('on a phone, taps on one spot every 150 ms answer no question before it has
   } finally {
     await context.close();
   }
-});
+}
 
 test('the keys are dimmed while the guard runs; a press with no pointer counts only after it', async () => {
   const { page, context } = await openPage(browser, where.served);
@@ -333,39 +339,22 @@ test('every touch key that goes back to the menu reads メニューへ戻る', a
   }
 });
 
-test('on a phone on its side each new screen shows from its top, its keys never over its rows', async () => {
+test('on a phone on its side each new screen is shown with its keys, wherever the reader had scrolled', async () => {
   const { page, context } = await openPage(browser, where.served, ON_ITS_SIDE);
   try {
-    const geometry = () => page.evaluate(() => {
-      const f = document.getElementById('frame').getBoundingClientRect();
-      const k = document.getElementById('keys').getBoundingClientRect();
-      return { frameTop: f.top, frameBottom: f.bottom, keysTop: k.top, keysBottom: k.bottom, window: window.innerHeight,
-        max: document.documentElement.scrollHeight - window.innerHeight };
-    });
     await type(page, ['2', 'a', '1']);
     await idle(page);
-    const tall = await geometry();
-    assert.ok(tall.frameBottom - tall.frameTop > tall.window, 'the screen is taller than the window');
-    // Wherever the reader has scrolled, the keys are below the screen's rows.
-    for (const at of [0, 0.25, 0.5, 0.75, 1]) {
-      await page.evaluate((y) => window.scrollTo(0, y), at * tall.max);
-      const g = await geometry();
-      assert.ok(g.keysTop >= g.frameBottom - 0.5, `scrolled to ${at}: the keys at ${g.keysTop}, the screen down to ${g.frameBottom}`);
+    assertInSight(await sight(page), 'the wait');
+    const most = await page.evaluate(() => document.documentElement.scrollHeight - window.innerHeight);
+    assert.ok(most > 0, 'the page is taller than the window (the title, the footer)');
+    // Scrolled to the foot of the page, or to its top: 次へ by the keyboard,
+    // the next question with its keys in sight again.
+    for (const [at, key, what] of [[1, '\r', 'question 2'], [0, '1', 'its wait'], [0.5, '\r', 'question 3']]) {
+      await page.evaluate((y) => window.scrollTo(0, y), at * most);
+      await type(page, [key]);
+      await idle(page);
+      assertInSight(await sight(page), `${what}, after a scroll to ${at * 100} %`);
     }
-    // Read to its end, 次へ: the next question from its first row.
-    await page.evaluate(() => window.scrollTo(0, 1e6));
-    await settled(page);
-    await page.tap('#keys button[data-key="13"]');
-    await idle(page);
-    const next = await geometry();
-    assert.ok(Math.abs(next.frameTop) <= 1, `the new screen's top at ${next.frameTop}`);
-    // From the top of the page, the next screen's top is in the window too.
-    await page.evaluate(() => window.scrollTo(0, 0));
-    await settled(page);
-    await page.tap('#keys button[data-key="49"]');
-    await idle(page);
-    const third = await geometry();
-    assert.ok(third.frameTop >= -1 && third.frameTop < third.window / 4, `the screen's top at ${third.frameTop}`);
   } finally {
     await context.close();
   }

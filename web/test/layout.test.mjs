@@ -1,10 +1,11 @@
-// The page on a phone: the 80 by 25 screen as wide as the window and of its
-// own shape, upright and on its side and when the phone is turned; the touch
-// keys at least 48 CSS pixels high, at the browser's large type too; no
-// on-screen keyboard unless asked for; pinch zoom; a physical keyboard; one
-// key for a double tap.
+// The page on a phone: the 80 by 25 screen of its own shape, as wide as the
+// window upright, and on its side in the window with its keys beside it,
+// and when the phone is turned; the touch keys at least 48 CSS pixels high,
+// at the browser's large type too; no on-screen keyboard unless asked for;
+// pinch zoom; a physical keyboard; one key for a double tap.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { assertInSight, sight } from './engines/checks.mjs';
 import { browser, idle, ON_ITS_SIDE, openPage, type, UPRIGHT, where, withBrowser } from './harness.mjs';
 
 withBrowser();
@@ -29,8 +30,11 @@ const layout = (page) => page.evaluate(() => {
   };
 });
 
-function assertFits(l, what) {
-  assert.ok(l.width <= l.room && l.width > l.room - 0.5 * 40, `${what}: the screen, ${l.width} px, fills its ${l.room} px`);
+// Upright, the screen as wide as the window; on its side, the screen and
+// its keys in the window, the keys beside it.
+async function assertFits(page, l, what) {
+  if (l.turn) assert.ok(l.width <= l.room && l.width > l.room - 0.5 * 40, `${what}: the screen, ${l.width} px, fills its ${l.room} px`);
+  else assertInSight(await sight(page), what);
   // Half-width cells of one em by half an em, the rows whole device pixels.
   assert.deepEqual([l.cols, l.rows], [80, 25]);
   assert.ok(Math.abs(l.width - 40 * l.size) < 1 && Math.abs(l.height / l.width - 25 / 40) < 0.03 * 25 / 40,
@@ -40,7 +44,7 @@ function assertFits(l, what) {
     `${what}: every touch key 48 px high or more, its words all shown: ${JSON.stringify(l.keys)}`);
 }
 
-test('upright, on its side and turned: the screen as wide as the window, keys 48 px high', async () => {
+test('upright, on its side and turned: the screen as wide as the window, or in it with its keys; keys 48 px high', async () => {
   const cases = [
     { name: 'upright', context: UPRIGHT, turn: true },
     { name: 'on its side', context: ON_ITS_SIDE, turn: false },
@@ -56,20 +60,18 @@ test('upright, on its side and turned: the screen as wide as the window, keys 48
     try {
       const { width, height } = c.context.viewport;
       const l = await layout(page);
-      assertFits(l, c.name);
+      await assertFits(page, l, c.name);
       assert.equal(l.turn, c.turn, `${c.name}: the suggestion to turn the phone ${c.turn ? 'shows' : 'does not show'}`);
-      // The screen fills the width already: the largest type, A＋ disabled,
-      // and the width again once the phone is turned.
-      assert.equal(await page.isDisabled('#larger'), true, `${c.name}: A＋ at its limit`);
       const turned = await turnOver(page, { width: height, height: width });
-      assertFits(turned, `${c.name}, turned`);
+      await assertFits(page, turned, `${c.name}, turned`);
       assert.equal(turned.turn, !c.turn);
-      // A smaller type chosen is the same share of the width when the phone
-      // is turned, and the same size again when it is turned back.
+      // A smaller type chosen is the same share of the window's when the
+      // phone is turned, and the same size again when it is turned back.
       const fitted = (await turnOver(page, { width, height })).size;
       if (c.name === 'upright') {
-        // Upright the screen is at its smallest type already.
-        assert.equal(await page.isDisabled('#smaller'), true, 'A− at its limit');
+        // Upright the screen is at its smallest type and as wide as the
+        // phone: neither A− nor A＋ would change it.
+        assert.deepEqual([await page.isHidden('#smaller'), await page.isHidden('#larger')], [true, true], 'no A−, no A＋');
       } else {
         await page.tap('#smaller');
         await page.tap('#smaller');

@@ -2,13 +2,14 @@
 // script missing, a damaged module) or a file that never answers (the font)
 // is told in plain Japanese, what happened and what to do, with
 // 「もう一度読み込む」, which loads the page again; on a slow link the page
-// shows how far it has come.
+// shows how far it has come; and as it loads, nothing on it jumps, on a
+// laptop and on a phone.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { browser, pageDir, where, withBrowser } from './harness.mjs';
+import { browser, idle, ON_ITS_SIDE, pageDir, UPRIGHT, where, withBrowser } from './harness.mjs';
 
 withBrowser();
 
@@ -126,5 +127,36 @@ test('on a slow link the page shows how far it has come', { timeout: 60000 }, as
   } finally {
     await context.close();
     server.close();
+  }
+});
+
+test('nothing jumps while the page loads, on a laptop and on a phone: a layout shift of 0.01 at most', async () => {
+  const ways = [
+    ['a laptop', { viewport: { width: 1366, height: 768 } }],
+    ['a phone held upright', UPRIGHT],
+    ['a phone on its side', ON_ITS_SIDE],
+  ];
+  for (const [what, options] of ways) {
+    for (const url of [where.served, where.file]) {
+      const context = await browser.newContext(options);
+      const page = await context.newPage();
+      try {
+        await page.addInitScript(() => {
+          window.testShifts = [];
+          new PerformanceObserver((list) => {
+            for (const e of list.getEntries()) if (!e.hadRecentInput) window.testShifts.push(e.value);
+          }).observe({ type: 'layout-shift', buffered: true });
+        });
+        await page.goto(url);
+        await page.waitForFunction(() => window.kettochiPage && window.kettochiPage.state === 'waiting', null, { timeout: 30000 });
+        await idle(page);
+        await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+        const shifts = await page.evaluate(() => window.testShifts);
+        const total = shifts.reduce((a, b) => a + b, 0);
+        assert.ok(total <= 0.01, `${what}, ${url}: layout shifts of ${total.toFixed(4)} (${shifts.map((v) => v.toFixed(4))})`);
+      } finally {
+        await context.close();
+      }
+    }
   }
 });

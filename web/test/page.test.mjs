@@ -88,6 +88,7 @@ test('the type size controls scale the whole screen, remember it, and give the k
     // The offer to go on with the course takes room above the screen while
     // it is there: the size is the remembered one once it is answered.
     if (await page.isVisible('#resume')) {
+      await page.waitForFunction(() => !document.querySelector('#resume.settling'));
       await page.click('#resume-fresh');
       await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     }

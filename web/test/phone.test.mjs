@@ -3,10 +3,13 @@
 // program with its touch keys against the keys it offered, each screen
 // given to a screen reader whole, and an accessibility audit of every
 // screen (axe-core: no serious or critical finding). Upright in the served
-// page, on its side in the one-file edition opened from disk, side by side.
+// page, on its side in the one-file edition opened from disk, side by side;
+// on its side, every screen with its keys in sight, the reader never
+// scrolling.
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { test } from 'node:test';
+import { assertInSight, sight } from './engines/checks.mjs';
 import { byTouch } from './scenarios.mjs';
 import { WORDS } from '../page/words.js';
 import { editions, launch, ON_ITS_SIDE, spokenTexts, UPRIGHT } from './harness.mjs';
@@ -55,7 +58,7 @@ test('the whole course by touch on a phone, upright and on its side', { timeout:
   try {
     const ways = [
       { name: 'upright, served', url: where.served, context: UPRIGHT, audit: audits() },
-      { name: 'on its side, from disk', url: where.file, context: ON_ITS_SIDE, audit: audits() },
+      { name: 'on its side, from disk', url: where.file, context: ON_ITS_SIDE, audit: audits(), inSight: [] },
     ];
     const spoken = {};
     const walks = await Promise.all(ways.map((w) => walkPage(browser, w.url, byTouch, {
@@ -64,12 +67,14 @@ test('the whole course by touch on a phone, upright and on its side', { timeout:
       before: listen,
       async each(page, checkpoint) {
         await w.audit.each(page, checkpoint);
+        if (w.inSight) w.inSight.push({ note: checkpoint.note, sight: await sight(page) });
         spoken[w.name] = await page.evaluate(() => window.testSpoken);
       },
     })));
     for (const [i, w] of ways.entries()) {
       await t.test(w.name, () => {
         const models = compare(walks[i]);
+        for (const { note, sight: s } of w.inSight || []) assertInSight(s, note);
         assert.deepEqual(w.audit.findings, [], 'no serious or critical accessibility finding');
         // Each new screen is given to the screen reader once it is complete,
         // whole, from its first line: never a part of one; the switch said

@@ -1,14 +1,16 @@
 // The page's ways of reading a screen, each from what the screen itself says:
 // the live region for a screen reader (the menu, question 2 with its number
 // apart, the report with its advice and verdict whole and no decoration);
-// reading aloud with the speech synthesis stubbed; large type on a phone
-// held upright, the course by its touch keys; going on after a reload; the
-// print layout; the bell off; blinking drawn, and steady when asked or under
-// reduced motion; an accessibility audit in every one of these modes.
+// reading aloud with a speech synthesis of the tests' own (fakes.mjs); large
+// type on a phone held upright, the course by its touch keys; going on after
+// a reload; the print layout; the bell off; blinking drawn, and steady when
+// asked or under reduced motion; an accessibility audit in every one of these
+// modes.
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { test } from 'node:test';
 import { WORDS } from '../page/words.js';
+import { fakeSpeech, script } from './fakes.mjs';
 import { browser, differences, facts, idle, modelScreens, openPage, readScreen, screenText, type, UPRIGHT, where, withBrowser } from './harness.mjs';
 import { fourteenKnown } from '../tools/program-facts.mjs';
 
@@ -43,6 +45,9 @@ async function goStraightTo(page, keys) {
   await page.evaluate((k) => window.kettochiPage.goOn(k.map((c) => c.charCodeAt(0))), keys);
   await idle(page);
 }
+
+// The offer to go on, its guard against a stray press run out.
+const offerReady = (page) => page.waitForFunction(() => !document.getElementById('resume').hidden && !document.querySelector('#resume.settling'));
 
 // A switch of the panel of ways of reading, the panel opened first.
 async function choose(page, id) {
@@ -87,7 +92,7 @@ test('the live region reads each new screen\'s own text once: the menu, question
     const report = await spoken(page);
     assert.deepEqual(report, said(['x', ...steps]));
     assert.equal(report[0], 'あなたの糖尿病の知識は？');
-    assert.ok(report.includes('理解度 65％'), 'the bar as words');
+    assert.ok(report.includes('理解度 70％'), 'the bar as words: the percentage shown');
     assert.ok(report.includes('元気な方でも糖尿病の予備群に入っていることがあります。血糖検査で疑わしい結果が出た方は、' +
       '専門医の精密検査を受けると同時に、好ましくない生活習慣をすぐに改めましょう。４０歳以上の方は、' +
       'ご自分の血糖値を知り、管理するように心がけてください。'), 'the advice whole');
@@ -101,39 +106,16 @@ test('the live region reads each new screen\'s own text once: the menu, question
   }
 });
 
-// A speech synthesis that keeps what it is given.
-function stubSpeech(voices) {
-  const log = { spoken: [], cancels: 0 };
-  window.testSpeech = log;
-  window.SpeechSynthesisUtterance = class {
-    constructor(text) { this.text = text; }
-  };
-  const synthesis = {
-    speaking: false,
-    speak(u) {
-      log.spoken.push({ text: u.text, lang: u.lang, rate: u.rate });
-      this.speaking = true;
-    },
-    cancel() {
-      log.cancels += 1;
-      this.speaking = false;
-    },
-    getVoices: () => voices,
-    addEventListener() {},
-  };
-  Object.defineProperty(window, 'speechSynthesis', { value: synthesis, configurable: true });
-}
-
 test('reading aloud: each new screen in Japanese, stopped by a key that counts, never with the screen reader', async () => {
   const { page, context, errors } = await openPage(browser, where.file,
-    { init: { content: `(${stubSpeech})([{ lang: 'ja-JP', name: 'Japanese' }])` } });
+    { init: { content: script(fakeSpeech, { voices: [{ lang: 'ja-JP', name: 'Japanese' }] }) } });
   try {
     const speech = () => page.evaluate(() => window.testSpeech);
     assert.equal(await page.getAttribute('#speech', 'aria-pressed'), 'false', 'off by default');
     await choose(page, '#speech');
     let log = await speech();
-    assert.deepEqual(log.spoken.map((u) => u.text), said(['']));  // one sentence each
-    assert.ok(log.spoken.every((u) => u.lang === 'ja-JP' && u.rate === 1));
+    assert.deepEqual(log.given.map((u) => u.text), said(['']));  // one sentence each
+    assert.ok(log.given.every((u) => u.lang === 'ja-JP' && u.rate === 1));
     // The preface, spoken once it is typed out.
     await keyByKey(page, ['1']);
     log = await speech();
@@ -142,8 +124,8 @@ test('reading aloud: each new screen in Japanese, stopped by a key that counts, 
     assert.equal(preface[0], '糖尿病について');
     const sentences = preface.flatMap((p) => p.match(/[^。？]+[。？]*/g));
     assert.ok(sentences.length > preface.length);
-    assert.deepEqual(log.spoken.slice(-sentences.length).map((u) => u.text), sentences);
-    assert.equal(log.spoken.slice(-sentences.length).map((u) => u.text).join(''), preface.join(''));
+    assert.deepEqual(log.given.slice(-sentences.length).map((u) => u.text), sentences);
+    assert.equal(log.given.slice(-sentences.length).map((u) => u.text).join(''), preface.join(''));
     // A key while it speaks: the speaking stops, and the key counts.
     const cancels = log.cancels;
     await keyByKey(page, ['\r']);
@@ -160,7 +142,7 @@ test('reading aloud: each new screen in Japanese, stopped by a key that counts, 
     // ゆっくり: the menu again, slower.
     await choose(page, '#rate-slow');
     log = await speech();
-    assert.ok(log.spoken.at(-1).rate < 1);
+    assert.ok(log.given.at(-1).rate < 1);
     await audit(page, 'reading aloud');
     // The screen reader's switch turns it off, and back.
     await page.click('#reader');
@@ -177,7 +159,7 @@ test('reading aloud: each new screen in Japanese, stopped by a key that counts, 
     await context.close();
   }
   // With no Japanese voice, the control says so.
-  const other = await openPage(browser, where.served, { init: { content: `(${stubSpeech})([{ lang: 'en-US', name: 'English' }])` } });
+  const other = await openPage(browser, where.served, { init: { content: script(fakeSpeech, { voices: [{ lang: 'en-US', name: 'English' }] }) } });
   try {
     assert.equal((await other.page.textContent('#speech')).trim(), '声で読む（日本語の声がありません）');
   } finally {
@@ -248,6 +230,7 @@ test('a reload at question 4 goes on to a report with the same score as an unbro
     assert.equal(await page.isVisible('#resume'), true, 'it offers to go on');
     await audit(page, 'the offer to go on');
     const bells = await page.evaluate(() => window.kettochiPage.bells);
+    await offerReady(page);
     await page.click('#resume-go');
     await idle(page);
     assert.equal(await page.isVisible('#resume'), false);
@@ -269,6 +252,7 @@ test('a reload at question 4 goes on to a report with the same score as an unbro
     await other.waitForFunction(() => window.kettochiPage && window.kettochiPage.state === 'waiting');
     assert.equal(await other.isVisible('#resume'), true);
     // 「はじめから」 removes it.
+    await offerReady(other);
     await other.click('#resume-fresh');
     assert.equal(await other.isVisible('#resume'), false);
     assert.deepEqual(await other.evaluate(() => [sessionStorage.getItem('kettochi.course'), localStorage.getItem('kettochi.course')]),
@@ -287,6 +271,7 @@ test('a reload at question 4 goes on to a report with the same score as an unbro
     await idle(page);
     await page.reload();
     await page.waitForFunction(() => window.kettochiPage && window.kettochiPage.state === 'waiting');
+    await offerReady(page);
     await page.click('#resume-go');
     await idle(page);
     assert.deepEqual(differences(await readScreen(page), modelScreens(['2a1\r']).at(-1)), [], 'at question 2');

@@ -114,3 +114,25 @@ export const byTouch = [
     tap('z', 'z: the menu'),
   ],
 ];
+
+// The quiz's answers from its first question to its report, as the
+// program's own tests build them (testing/scripts.h): the first `known`
+// "know", the rest "do not know", each after the first behind the Return of
+// its wait.
+export function answers(known) {
+  return Array.from({ length: facts().questions }, (_, i) => (i < known ? '1' : '0')).join('\r');
+}
+
+// The whole course, a key a screen: the preface, the quiz with every answer
+// "know", the report, the essay from its prompt, the menu and the closing
+// screen.
+export function course() {
+  const { questions } = facts();
+  const steps = [step('1', 'the preface'), step('\r', 'Return: the menu'), step('2', 'the quiz menu'), step('a', 'question 1')];
+  for (let n = 1; n <= questions; ++n) {
+    steps.push(step('1', n < questions ? `know at question ${n}: the wait` : 'know at the last question: the report'));
+    if (n < questions) steps.push(step('\r', `Return: question ${n + 1}`));
+  }
+  steps.push(step('t', 't: the essay'), step('z', 'z: the menu'), step('4', 'the closing screen: the program ends'));
+  return [steps];
+}

@@ -1,7 +1,8 @@
 // Type that fits, always: the first visit fills the room the window gives
 // (a laptop's and a desktop's window), the size follows every resize and
-// zoom (never drawn smaller by a zoom, never wider than the window), a size
-// chosen with A− stays a ratio of the fitted one, and A＋ at its limit says so.
+// zoom (zoomed in, the screen and its keys still in the window, at 12 CSS px
+// or more; never wider than the window), a size chosen with A− stays a ratio
+// of the fitted one, and A＋ at its limit says so.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browser, openPage, where, withBrowser } from './harness.mjs';
@@ -21,7 +22,9 @@ const measure = (page) => page.evaluate(() => {
     size: window.kettochiTerminal.options.fontSize,
     physical: window.kettochiTerminal.options.fontSize * window.devicePixelRatio,
     width: screen.width, room,
-    keysBottom: document.getElementById('keys').getBoundingClientRect().bottom + window.scrollY,
+    // The foot of the screen and of its keys (below it or beside it).
+    keysBottom: Math.max(document.getElementById('keys').getBoundingClientRect().bottom,
+      document.getElementById('frame').getBoundingClientRect().bottom),
     window: window.innerHeight,
     footer: parseFloat(getComputedStyle(document.querySelector('footer p')).fontSize),
     wider: document.documentElement.scrollWidth > window.innerWidth,
@@ -55,7 +58,7 @@ test('the first visit fills the window: the screen and its keys in it, the type 
   }
 });
 
-test('the size follows the window, grows again, and a zoom never draws it smaller', async () => {
+test('the size follows the window and grows again; zoomed in, the screen and its keys stay in the window, at 12 px or more', async () => {
   const { page, context } = await openPage(browser, where.served, { viewport: LAPTOP });
   try {
     const first = await settle(page);
@@ -71,14 +74,16 @@ test('the size follows the window, grows again, and a zoom never draws it smalle
     await page.setViewportSize(LAPTOP);
     await settle(page);
 
-    // The browser's zoom: the window smaller in CSS pixels, each one larger.
+    // The browser's zoom: the window smaller in CSS pixels, each one
+    // larger (the type may be smaller in device pixels than unzoomed).
     const cdp = await context.newCDPSession(page);
-    for (const zoom of [1.25, 1.5]) {
+    for (const zoom of [1.25, 1.5, 2]) {
       await cdp.send('Emulation.setDeviceMetricsOverride', {
         width: Math.round(LAPTOP.width / zoom), height: Math.round(LAPTOP.height / zoom), deviceScaleFactor: zoom, mobile: false,
       });
       const z = await settle(page);
-      assert.ok(z.physical >= first.physical, `at ${zoom * 100} %: ${z.physical} device pixels, ${first.physical} before`);
+      assert.ok(z.keysBottom <= z.window + 0.5, `at ${zoom * 100} %: the screen and its keys end at ${z.keysBottom} in a window of ${z.window}`);
+      assert.ok(z.size >= 12, `at ${zoom * 100} %: ${z.size} px`);
       assert.ok(z.width <= z.room && !z.wider, `at ${zoom * 100} %: not wider than the window`);
     }
     await cdp.send('Emulation.clearDeviceMetricsOverride');

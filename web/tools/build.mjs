@@ -74,8 +74,8 @@ async function buildPage(out, testHooks) {
   cpSync(join(page, 'icons'), join(out, 'icons'), { recursive: true });
   copyFileSync(join(page, 'manifest.webmanifest'), join(out, 'manifest.webmanifest'));
   // The page's watch over its loading inside the page, ahead of all it loads.
-  const watch = esbuild.transformSync(readFileSync(join(page, 'boot.js'), 'utf8'),
-    { minify: true, charset: 'utf8', legalComments: 'none', sourcefile: 'boot.js' }).code;
+  const watch = esbuild.buildSync({ entryPoints: [join(page, 'boot.js')], bundle: true, format: 'iife', platform: 'browser',
+    minify: true, charset: 'utf8', legalComments: 'none', write: false }).outputFiles[0].text;
   let index = replaceOnce(readFileSync(join(page, 'index.html'), 'utf8'), '<script src="boot.js"></script>\n', inline('script', watch.trimEnd()) + '\n');
   // The project's page, where the one who published the program named one.
   if (facts.homepage) {

@@ -9,7 +9,9 @@
 // 844 by 390), reached by the touch keys; web-6-phone-large-type.png
 // (question 2 in large type, upright), web-7-print.png (the report's print
 // layout, as the page prints it) and web-8-go-on.png (the page reloaded at
-// question 4, offering to go on).
+// question 4, offering to go on); web-9-laptop-zoomed.png (the first question
+// on a laptop's 1366 by 768 screen at 150 % zoom: 911 by 512 CSS pixels,
+// each one and a half device pixels, the keys beside the screen).
 //
 // The pictures are of the tests' build beside build/web (build/web-test),
 // which the script drives by window.kettochiPage; it looks as the readers'.
@@ -68,11 +70,14 @@ await shoot('web-7-print.png', '2a' + [...'11111110000001111111'].join('\r'), {
   context: { viewport: { width: 800, height: 1000 } },
   after: (page) => page.evaluate(() => window.dispatchEvent(new Event('beforeprint'))).then(() => page.emulateMedia({ media: 'print' })),
 });
+await shoot('web-9-laptop-zoomed.png', '2a', { context: { viewport: { width: 911, height: 512 }, deviceScaleFactor: 1.5 }, after: async () => {} });
 await shoot('web-8-go-on.png', '2a1\r0\r1\r', {
   after: async (page) => {
     await page.reload();
     await page.waitForFunction(() => window.kettochiPage && window.kettochiPage.state === 'waiting');
     await page.mouse.move(0, 0);
+    // The offer and the touch keys ready, no longer dimmed.
+    await page.waitForFunction(() => !document.querySelector('#resume.settling, #keys.settling') && document.querySelector('#keys button'));
   },
 });
 await browser.close();

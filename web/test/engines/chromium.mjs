@@ -34,7 +34,18 @@ export async function start() {
             await page.keyboard.insertText(key.insert);
           }
         },
+        // A key held down: pressed, `times` - 1 auto-repeats, released.
+        async hold(key, times) {
+          for (let i = 0; i < times; ++i) await page.keyboard.down(key);
+          await page.keyboard.up(key);
+        },
         resize: (w, h) => page.setViewportSize({ width: w, height: h }),
+        // The browser's zoom: a window of `w` by `h` CSS pixels, each
+        // `factor` device pixels.
+        async zoom(w, h, factor) {
+          const cdp = await context.newCDPSession(page);
+          await cdp.send('Emulation.setDeviceMetricsOverride', { width: w, height: h, deviceScaleFactor: factor, mobile: false });
+        },
         readClipboard: () => page.evaluate(() => navigator.clipboard.readText()),
         close: () => context.close(),
       };

@@ -69,7 +69,12 @@ export async function start() {
             await page.keyboard.sendCharacter(key.insert);
           }
         },
+        async hold(key, times) {
+          for (let i = 0; i < times; ++i) await page.keyboard.down(key);
+          await page.keyboard.up(key);
+        },
         resize: (w, h) => page.setViewport({ width: w, height: h }),
+        zoom: (w, h, factor) => page.setViewport({ width: w, height: h, deviceScaleFactor: factor }),
         readClipboard: () => page.evaluate(() => navigator.clipboard.readText()),
         close: () => context.close(),
       };

@@ -12,88 +12,10 @@ import { serve } from '../../tools/serve.mjs';
 import { WORDS } from '../../page/words.js';
 import { differences, idle, modelScreens, pageDir, readScreen, screenText, spokenTexts } from '../harness.mjs';
 import { all, byTouch, fourteen, navigation, none } from '../scenarios.mjs';
-import { compare } from '../walk.mjs';
+import { assertFillsTheWindow, assertShape, layout, refitted, sameScreen, step, walked } from './checks.mjs';
 import { errorsOf, open, ready, typed, until, walk } from './engines.mjs';
-
-const step = (keys, note) => ({ keys: Array.isArray(keys) ? keys : [keys], note });
-
-// A scenario walked in a page of its own, every screen against the model's;
-// with `reader`, the screen reader's switch on first, and the text given to
-// it at every screen that of the model's screen.
-async function walked(engine, url, runs, { reader = false, ...pageOptions } = {}) {
-  const page = await open(engine, url, pageOptions);
-  try {
-    const spoken = [];
-    if (reader) {
-      await page.click('#reader');
-      assert.equal(await page.evaluate(() => document.getElementById('reader').getAttribute('aria-pressed')), 'true');
-    }
-    const each = reader ? async (p) => spoken.push(await p.evaluate(() => [...document.querySelectorAll('#spoken p')].map((e) => e.textContent).join('\n'))) : undefined;
-    const seen = await walk(page, runs, { each });
-    assert.deepEqual(await errorsOf(page), [], 'no error on the page');
-    const models = compare(seen);
-    // The switch said as it was pressed, before the first screen.
-    if (reader) assert.deepEqual(spoken, models.flatMap((run, r) => spokenTexts(run, r === 0 ? [WORDS.readerOn] : [])), 'the text for a screen reader');
-    return models;
-  } finally {
-    await page.close();
-  }
-}
-
-const sameScreen = (screen, model, where) =>
-  assert.deepEqual(differences(screen, model), [], `${where}\npage:\n${screenText(screen)}\nmodel:\n${screenText(model)}`);
-
-// Where the screen stands against the room it has: the room's width inside
-// the frame, the screen's box, the page's own size against the window's.
-const layout = (page) => page.evaluate(() => {
-  const screen = document.querySelector('.xterm-screen').getBoundingClientRect();
-  const main = document.querySelector('main');
-  const s = getComputedStyle(main);
-  const room = main.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight) -
-    2 * parseFloat(getComputedStyle(document.getElementById('frame')).borderLeftWidth);
-  return {
-    width: screen.width, height: screen.height, bottom: screen.bottom, room,
-    keysBottom: document.getElementById('keys').getBoundingClientRect().bottom,
-    largest: document.getElementById('larger').disabled,
-    size: window.kettochiTerminal.options.fontSize,
-    cols: window.kettochiTerminal.cols, rows: window.kettochiTerminal.rows,
-    pageWidth: document.documentElement.scrollWidth, pageHeight: document.documentElement.scrollHeight,
-    window: [window.innerWidth, window.innerHeight],
-  };
-});
-
-function assertShape(l, what) {
-  assert.deepEqual([l.cols, l.rows], [80, 25], `${what}: 80 by 25`);
-  // Half-width cells of half an em by one em, each as the engine rounds the
-  // font's advance (WebKitGTK to whole pixels: 13 px at 25.5 px), the rows
-  // whole device pixels.
-  assert.ok(Math.abs(l.width / 80 - l.size / 2) <= 0.5 && Math.abs(l.height / 25 - l.size) <= 1,
-    `${what}: 80 by 25 cells of ${l.size} px, ${l.width} by ${l.height}`);
-  assert.ok(l.width <= l.room && l.pageWidth <= l.window[0], `${what}: the screen, ${l.width} px, within its ${l.room} px and nothing wider than the window`);
-}
-
-// Nothing chosen: the largest type at which the screen and the row of its
-// keys are both in the window, below the page's heading (the footer may lie
-// below it): half a pixel more on each of the 25 rows would put the keys out
-// of it; or else the type at which the screen fills the width.
-function assertFillsTheWindow(l, what) {
-  const height = l.window[1];
-  assert.ok(l.keysBottom <= height + 1, `${what}: the screen and its keys in the window, the keys' foot at ${l.keysBottom} px of ${height}`);
-  const whole = Number.isInteger(l.width / 80);
-  assert.ok(l.keysBottom + 25 * 0.5 > height || l.width > l.room - (whole ? 80 : 0.5 * 40),
-    `${what}: as large as the height allows, ${l.size} px with the keys' foot at ${l.keysBottom} px of ${height}, or as the width does, ${l.width} of ${l.room} px`);
-}
-
-// The layout once the type has followed a change of the window: a size
-// other than `before`, and the same over the next two frames.
-async function refitted(page, before, what) {
-  await until(page, (b) => window.kettochiTerminal.options.fontSize !== b, before, { what: `a new size ${what}` });
-  await until(page, () => new Promise((resolve) => {
-    const size = window.kettochiTerminal.options.fontSize;
-    requestAnimationFrame(() => requestAnimationFrame(() => resolve(window.kettochiTerminal.options.fontSize === size)));
-  }), undefined, { what: `the size settled ${what}` });
-  return layout(page);
-}
+import { fitting } from './fitting.mjs';
+import { readers } from './readers.mjs';
 
 // A copy of the served page whose frame's line pieces are one cell wide, not
 // two as the console draws them: a fault every engine's comparison must catch.
@@ -421,6 +343,7 @@ export const table = [
             await page.reload();
             await ready(page);
             if (await page.evaluate(() => !document.getElementById('resume').hidden)) {
+              await until(page, () => !document.querySelector('#resume.settling'));
               await page.click('#resume-fresh');
               await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
             }
@@ -457,4 +380,6 @@ export const table = [
       }
     },
   },
+  ...fitting,
+  ...readers,
 ];

@@ -157,14 +157,18 @@ export async function start() {
       const keys = (actions) => call('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
       const stroke = (value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }];
       // The window's size for a viewport of the given size: the
-      // browser's own bars besides.
+      // browser's own bars besides. MiniBrowser's window has a narrowest
+      // width (447 CSS px here): asked for less, it gives that, as
+      // narrow as it goes.
       const resize = async (w, h) => {
+        let narrowest = false;
         for (let i = 0; ; ++i) {
           const inner = await evaluate(() => [window.innerWidth, window.innerHeight]);
-          if (inner[0] === w && inner[1] === h) return;
+          if ((inner[0] === w || (narrowest && inner[0] > w)) && inner[1] === h) return;
           if (i === 3) throw new Error(`WebKitGTK's viewport is ${inner.join(' by ')}, not ${w} by ${h}`);
           const rect = await call('GET', '/window/rect');
-          await call('POST', '/window/rect', { width: rect.width + w - inner[0], height: rect.height + h - inner[1] });
+          const after = await call('POST', '/window/rect', { width: rect.width + w - inner[0], height: rect.height + h - inner[1] });
+          narrowest = inner[0] > w && after.width === rect.width;
         }
       };
       await resize(width, height);
@@ -205,6 +209,26 @@ export async function start() {
             // command's own input event, in the focused field.
             await execute((text) => { document.execCommand('insertText', false, text); }, key.insert);
           }
+        },
+        // A key held down. WebKitGTK's WebDriver sends a key pressed again
+        // before its release once only, and runs no script while a key is
+        // down: the key is pressed and released, then its auto-repeats are
+        // events the page is given (untrusted, \`repeat\` set), to the
+        // element with the focus, as the browser sends them.
+        async hold(key, times) {
+          await keys(stroke(keyValue(key)));
+          await execute(({ k, n }) => {
+            for (let i = 1; i < n; ++i) {
+              for (const type of ['keydown', 'keypress']) {
+                const event = new KeyboardEvent(type, { key: k, repeat: true, bubbles: true, cancelable: true, composed: true });
+                const code = type === 'keypress' ? k.charCodeAt(0) : k.toUpperCase().charCodeAt(0);
+                for (const name of ['keyCode', 'which', 'charCode']) {
+                  Object.defineProperty(event, name, { get: () => (name === 'charCode' && type === 'keydown' ? 0 : code) });
+                }
+                if (!(document.activeElement || document.body).dispatchEvent(event)) break;
+              }
+            }
+          }, { k: key, n: times });
         },
         resize,
         // The clipboard: WebKitGTK's is the X server's, read with xclip.
