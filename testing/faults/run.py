@@ -189,6 +189,7 @@ def failures(log, tree):
         lines = [line.rstrip().replace(tree + "/", "") for line in f]
     named = [m.group(1) for line in lines
              for m in [re.match(r"\s*\d+ - (\S+) \((?:Failed|Timeout|SEGFAULT|Subprocess aborted)\)", line)] if m]
+    named += [m.group(1) for line in lines for m in [re.match(r"\[  FAILED  \] (\S+) \(", line)] if m]
     named += [m.group(1) for line in lines for m in [re.match(r"\s*not ok \d+ - (.+)", line)] if m]
     said = []
     for i, line in enumerate(lines):
