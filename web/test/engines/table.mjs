@@ -161,10 +161,12 @@ export const table = [
         const speaks = await page.evaluate(() => !document.getElementById('speech').disabled);
         for (const id of ['mute', 'steady', 'speech', 'large-type', 'large-type', 'speech', 'mute', 'steady']) {
           if (id === 'speech' && !speaks) continue;
-          if (await page.evaluate(() => document.getElementById('modes').hidden)) {
-            await page.click('#modes-toggle');
-            await until(page, () => !document.getElementById('modes').hidden, undefined, { what: 'the panel open' });
-          }
+          // The panel opened by its button's own click (what is tried here
+          // is the switches in it).
+          await until(page, () => {
+            if (document.getElementById('modes').hidden) document.getElementById('modes-toggle').click();
+            return !document.getElementById('modes').hidden;
+          }, undefined, { what: 'the panel open' });
           // A driver's click may return before the page has taken it
           // (WebKitGTK's, under load): the switch's change is waited for.
           const was = await page.evaluate((i) => document.getElementById(i).getAttribute('aria-pressed'), id);
