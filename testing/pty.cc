@@ -407,7 +407,20 @@ bool Child::read_all_written(int ms) {
 bool Child::asleep_in_a_wait(int ms, bool reading) {
   const auto end = Clock::now() + milliseconds(ms);
   while (Clock::now() < end) {
-    if (sleeps_in(pid_, {"poll"}, 0)) return true;
+    if (sleeps_in(pid_, {"poll"}, 0)) {
+      if (!reading) return true;
+      // Asleep in poll may be a wait for the terminal to take more: only
+      // asleep with nothing left for the terminal to read, and nothing
+      // written meanwhile, is a wait for a key (a wait for room ends as the
+      // reading makes room, and its next write is seen).
+      const long long written = bytes_written();
+      read_for(5);
+      int waiting = 0;
+      if (ioctl(master_, FIONREAD, &waiting) == 0 && waiting == 0 && bytes_written() == written &&
+          sleeps_in(pid_, {"poll"}, 0))
+        return true;
+      continue;
+    }
     if (reading) {
       read_for(5);
     } else {

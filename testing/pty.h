@@ -141,7 +141,9 @@ class Child {
   // every write it began returned: a signal then finds no write in flight,
   // which the fault handler would have to leave half done. Read from
   // /proc/PID/wchan; true at once where there is none. Reads the output
-  // meanwhile unless `reading` is false (a terminal that has stopped reading).
+  // meanwhile unless `reading` is false (a terminal that has stopped reading);
+  // reading, a wait for the terminal's room is no wait: only one with all
+  // the program wrote read counts.
   bool asleep_in_a_wait(int ms = 5000, bool reading = true);
   // The terminal stops reading: its buffer filled from the terminal's own
   // side until it takes no more, even a moment later. The bytes it took.
