@@ -53,6 +53,18 @@ writeFileSync(join(plainDir, 'index.html'), `<!doctype html>
 `);
 copyFileSync(join(dir, 'icons', 'kettochi-192.png'), join(plainDir, 'icon.png'));
 
+// The browsers started and not yet ended: ended with this script, however
+// it is stopped.
+const running = new Map();  // each child, its profile's folder
+process.once('exit', () => {
+  for (const [child, profile] of running) {
+    child.kill();
+    rmSync(profile, { recursive: true, force: true });
+  }
+  rmSync(plainDir, { recursive: true, force: true });
+});
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.once(signal, () => process.exit(1));
+
 // Chromium headless with a profile of its own, its DevTools on a port it
 // chooses; resolves to { port, stop }.
 function startChromium() {
@@ -62,6 +74,8 @@ function startChromium() {
   // Chromium refuses to start as root with its sandbox; nobody else needs it off.
   if (process.getuid?.() === 0) args.unshift('--no-sandbox');
   const child = spawn(findChromium(), args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  running.set(child, profile);
+  child.once('exit', () => running.delete(child));
   let said = '';
   return new Promise((done, fail) => {
     const timer = setTimeout(() => fail(new Error('Chromium gave no DevTools port within 60 s: ' + said)), 60000);

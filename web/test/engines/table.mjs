@@ -190,6 +190,50 @@ export const table = [
     },
   },
   {
+    // A real paste (Ctrl-V) into the screen, of a row copied from it: the
+    // browser pastes (nothing prevents it), and the program is given no key
+    // of it, nor is it left in the terminal's hidden field.
+    name: 'a paste is no keys, and leaves the screen\'s field empty',
+    async run({ engine, where }) {
+      const page = await open(engine, where.served);
+      try {
+        const menu = modelScreens([''])[0];
+        const rows = screenText(menu).split('\n');
+        const row = rows.findIndex((text) => text.includes('まえがき'));
+        assert.ok(row >= 0, 'the menu has its preface\'s row');
+        await page.evaluate((r) => {
+          const term = window.kettochiTerminal;
+          term.focus();
+          term.select(0, r, 80);
+        }, row);
+        await page.key({ press: 'Control+c' });
+        const copied = await page.readClipboard();
+        assert.ok(copied.includes('まえがき'), `the row on the clipboard: ${JSON.stringify(copied)}`);
+        await page.evaluate(() => {
+          const term = window.kettochiTerminal;
+          term.clearSelection();
+          term.focus();
+          if (window.testPastes) return;  // asked again: listening already
+          window.testPastes = [];
+          term.textarea.addEventListener('input', (e) => window.testPastes.push([e.inputType, term.textarea.value]));
+        });
+        await page.key({ press: 'Control+v' });
+        const pasted = await until(page, () => window.testPastes.length > 0 && window.testPastes, undefined,
+          { what: 'the browser pastes into the screen\'s field' });
+        // What the field held once the page had seen the paste: nothing.
+        assert.deepEqual(pasted, [['insertFromPaste', '']], 'pasted, and taken out of the field at once');
+        await idle(page);
+        assert.equal(await page.evaluate(() => window.kettochiTerminal.textarea.value), '', 'the field empty');
+        assert.equal(await typed(page), '', 'no key');
+        assert.equal(await page.evaluate(() => window.kettochiPage.state), 'waiting', 'the program waits at the menu');
+        sameScreen(await readScreen(page), menu, 'after the paste: the menu');
+        assert.deepEqual(await errorsOf(page), []);
+      } finally {
+        await page.close();
+      }
+    },
+  },
+  {
     name: 'the type fitted to the window, and to a resize',
     async run({ engine, where }) {
       const page = await open(engine, where.served, { width: 1280, height: 900 });
