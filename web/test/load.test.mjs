@@ -8,6 +8,7 @@ import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { builtName } from '../tools/names.mjs';
 import { browser, pageDir, where, withBrowser } from './harness.mjs';
 
 withBrowser();
@@ -27,10 +28,10 @@ function plain(text) {
 
 test('a file that fails is told in plain words, and もう一度読み込む mends it', async () => {
   const cases = [
-    { name: 'the module answered 404', file: '**/kettochi.wasm', answer: { status: 404, body: 'not found' }, says: /プログラム本体を読み込めませんでした/ },
-    { name: 'a damaged module', file: '**/kettochi.wasm', answer: { status: 200, body: 'not a module at all' }, says: /プログラム本体が壊れている/ },
-    { name: 'a script missing', file: '**/kettochi.js', answer: { status: 404, body: 'not found' }, says: /ページの部品を読み込めませんでした/ },
-    { name: 'the font answered 500', file: '**/kettochi-mono.woff2', answer: { status: 500, body: 'oops' }, says: /画面の文字（フォント）を読み込めませんでした/ },
+    { name: 'the module answered 404', file: '**/kettochi.*.wasm', answer: { status: 404, body: 'not found' }, says: /プログラム本体を読み込めませんでした/ },
+    { name: 'a damaged module', file: '**/kettochi.*.wasm', answer: { status: 200, body: 'not a module at all' }, says: /プログラム本体が壊れている/ },
+    { name: 'a script missing', file: '**/kettochi.*.js', answer: { status: 404, body: 'not found' }, says: /ページの部品を読み込めませんでした/ },
+    { name: 'the font answered 500', file: '**/kettochi-mono.*.woff2', answer: { status: 500, body: 'oops' }, says: /画面の文字（フォント）を読み込めませんでした/ },
   ];
   for (const c of cases) {
     const context = await browser.newContext();
@@ -59,7 +60,7 @@ test('a font that never answers is told after 15 s of nothing, not 「読み込�
   const context = await browser.newContext();
   const page = await context.newPage();
   try {
-    await page.route('**/kettochi-mono.woff2', () => { /* never answered */ });
+    await page.route('**/kettochi-mono.*.woff2', () => { /* never answered */ });
     const start = Date.now();
     await page.goto(where.served, { waitUntil: 'commit' });
     await page.waitForTimeout(5000);
@@ -90,7 +91,7 @@ test('on a slow link the page shows how far it has come', { timeout: 60000 }, as
     }
     const type = name.endsWith('.html') ? 'text/html; charset=utf-8' : name.endsWith('.js') ? 'text/javascript' : name.endsWith('.css') ? 'text/css' : 'application/octet-stream';
     response.writeHead(200, { 'Content-Type': type, 'Content-Length': body.length });
-    if (name !== 'kettochi.wasm') {
+    if (name !== builtName(pageDir, 'kettochi.wasm')) {
       response.end(body);
       return;
     }

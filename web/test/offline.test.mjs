@@ -12,7 +12,8 @@ import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:f
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { KEPT, writeServiceWorker } from '../tools/offline.mjs';
+import { builtName } from '../tools/names.mjs';
+import { keptFiles, writeServiceWorker } from '../tools/offline.mjs';
 import { serve } from '../tools/serve.mjs';
 import { launchWithProfile, modelScreens, readersDir, untilDrawn, UPRIGHT } from './harness.mjs';
 
@@ -64,7 +65,7 @@ test('after a first visit the page works with no network, and a newer build repl
     await opened(page);
     await until(page, async () => navigator.serviceWorker.controller !== null && (await caches.keys()).length === 1);
     const first = await kept(page);
-    assert.equal(first.files, KEPT.filter((name) => !name.startsWith('icons/')).length, 'every file kept (the icons once asked for)');
+    assert.equal(first.files, keptFiles(dir).filter((name) => !name.startsWith('icons/')).length, 'every file kept (the icons once asked for)');
     assert.equal(first.controlled, true);
     const twice = server.requests.filter((r, i, all) => all.indexOf(r) !== i);
     assert.deepEqual(twice, [], 'nothing downloaded twice');
@@ -131,20 +132,21 @@ test('a kept file that is spoilt or cut short is fetched again, and kept again',
     await opened(page);
     await until(page, async () => navigator.serviceWorker.controller !== null && (await caches.keys()).length === 1);
     // The module cut short and a script spoilt, in the kept copy.
-    await page.evaluate(async () => {
+    const names = { module: builtName(readersDir, 'kettochi.wasm'), script: builtName(readersDir, 'kettochi.js') };
+    await page.evaluate(async ({ module, script }) => {
       const cache = await caches.open((await caches.keys())[0]);
-      const module = await (await cache.match('kettochi.wasm')).arrayBuffer();
-      await cache.put('kettochi.wasm', new Response(module.slice(0, 1000), { headers: { 'Content-Type': 'application/wasm' } }));
-      await cache.put('kettochi.js', new Response('throw new Error("spoilt")', { headers: { 'Content-Type': 'text/javascript' } }));
-    });
+      const bytes = await (await cache.match(module)).arrayBuffer();
+      await cache.put(module, new Response(bytes.slice(0, 1000), { headers: { 'Content-Type': 'application/wasm' } }));
+      await cache.put(script, new Response('throw new Error("spoilt")', { headers: { 'Content-Type': 'text/javascript' } }));
+    }, names);
     await page.reload();
     await opened(page);
     await untilDrawn(page, modelScreens([''])[0]);
-    const mended = await page.evaluate(async () => {
+    const mended = await page.evaluate(async ({ module, script }) => {
       const cache = await caches.open((await caches.keys())[0]);
-      return [(await (await cache.match('kettochi.wasm')).arrayBuffer()).byteLength, await (await cache.match('kettochi.js')).text()];
-    });
-    assert.deepEqual(mended, [readFileSync(join(readersDir, 'kettochi.wasm')).length, readFileSync(join(readersDir, 'kettochi.js'), 'utf8')],
+      return [(await (await cache.match(module)).arrayBuffer()).byteLength, await (await cache.match(script)).text()];
+    }, names);
+    assert.deepEqual(mended, [readFileSync(join(readersDir, names.module)).length, readFileSync(join(readersDir, names.script), 'utf8')],
       'kept again whole');
   } finally {
     await context.close();

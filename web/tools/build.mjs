@@ -12,9 +12,14 @@
 // itself.
 //
 // The page's modules (web/page/kettochi.js and what it imports, xterm.js
-// among them) are bundled by esbuild into one classic script, kettochi.js,
-// and its styles with xterm.js's into kettochi.css, both minified: a script
-// that needs no module loading runs from a file opened from disk too.
+// among them) are bundled by esbuild into one classic script,
+// kettochi.DIGEST.js, and its styles with xterm.js's into kettochi.DIGEST.css,
+// both minified: a script that needs no module loading runs from a file
+// opened from disk too. The script, the styles, the module
+// (kettochi.DIGEST.wasm) and the font (fonts/kettochi-mono.DIGEST.woff2) are
+// named with a digest of their bytes (names.mjs), so that a browser may keep
+// them as long as it likes: a build that changes one gives it a new name,
+// which the page (index.html) and the script ask for.
 //
 // That is the readers' build. The tests' build is the same page with its
 // hooks (web/page/test-hooks.js in place of hooks.js: the page's state and
@@ -26,6 +31,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as esbuild from 'esbuild';
+import { builtName, digestedName } from './names.mjs';
 import { writeServiceWorker } from './offline.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -69,26 +75,32 @@ try {
 async function buildPage(out, testHooks) {
   rmSync(out, { recursive: true, force: true });
   mkdirSync(join(out, 'fonts'), { recursive: true });
-  copyFileSync(join(scratch, 'kettochi-mono.woff2'), join(out, 'fonts', 'kettochi-mono.woff2'));
+  const fontBytes = readFileSync(join(scratch, 'kettochi-mono.woff2'));
+  const moduleBytes = readFileSync(args.module);
+  const names = {
+    font: 'fonts/' + digestedName('kettochi-mono.woff2', fontBytes),
+    module: digestedName('kettochi.wasm', moduleBytes),
+  };
+  writeFileSync(join(out, names.font), fontBytes);
   copyFileSync(join(scratch, 'OFL.txt'), join(out, 'fonts', 'OFL.txt'));
   cpSync(join(page, 'icons'), join(out, 'icons'), { recursive: true });
   copyFileSync(join(page, 'manifest.webmanifest'), join(out, 'manifest.webmanifest'));
   // The page's watch over its loading inside the page, ahead of all it loads.
   const watch = esbuild.transformSync(readFileSync(join(page, 'boot.js'), 'utf8'),
     { minify: true, charset: 'utf8', legalComments: 'none', sourcefile: 'boot.js' }).code;
-  writeFileSync(join(out, 'index.html'),
-    replaceOnce(readFileSync(join(page, 'index.html'), 'utf8'), '<script src="boot.js"></script>\n', inline('script', watch.trimEnd()) + '\n'));
   copyFileSync(join(xterm, 'LICENSE'), join(out, 'xterm-LICENSE.txt'));
-  copyFileSync(args.module, join(out, 'kettochi.wasm'));
+  writeFileSync(join(out, names.module), moduleBytes);
 
-  // The loader knows how many bytes the font and the module are, to show
-  // how far it has come; the page, which characters are wide (facts.js).
-  const expected = readFileSync(join(out, 'fonts', 'kettochi-mono.woff2')).length + readFileSync(args.module).length;
+  // The loader knows the font's and the module's names, and how many bytes
+  // they are, to show how far it has come; the page, which characters are
+  // wide (facts.js).
+  const expected = fontBytes.length + moduleBytes.length;
   const thisBuild = {
     name: 'kettochi-build',
     setup(build) {
       build.onLoad({ filter: /[\\/]page[\\/]facts\.js$/ }, () => ({
-        contents: `export const wide = ${JSON.stringify(wide)};\nexport const expected = ${expected};\n`,
+        contents: `export const wide = ${JSON.stringify(wide)};\nexport const expected = ${expected};\n` +
+          `export const files = ${JSON.stringify({ font: names.font, module: names.module })};\n`,
         loader: 'js',
       }));
       if (testHooks) {
@@ -103,6 +115,7 @@ async function buildPage(out, testHooks) {
       { in: join(page, 'kettochi.css'), out: 'kettochi' },
     ],
     outdir: resolve(out),
+    entryNames: '[name].[hash]',
     bundle: true,
     format: 'iife',
     platform: 'browser',
@@ -116,8 +129,17 @@ async function buildPage(out, testHooks) {
     write: true,
   });
   if (result.errors.length) throw new Error('esbuild: ' + result.errors.map((e) => e.text).join('; '));
+  names.script = builtName(out, 'kettochi.js');
+  names.styles = builtName(out, 'kettochi.css');
+  // The page asks for its parts by their names in this build.
+  let html = replaceOnce(readFileSync(join(page, 'index.html'), 'utf8'), '<script src="boot.js"></script>\n', inline('script', watch.trimEnd()) + '\n');
+  for (const [name, built] of [['fonts/kettochi-mono.woff2', names.font], ['kettochi.wasm', names.module],
+    ['kettochi.css', names.styles], ['kettochi.js', names.script]]) {
+    html = replaceOnce(html, `"${name}"`, `"${built}"`);
+  }
+  writeFileSync(join(out, 'index.html'), html);
   writeServiceWorker(out);
-  writeFileSync(join(out, 'kettochi.html'), oneFile(out));
+  writeFileSync(join(out, 'kettochi.html'), oneFile(out, names));
 }
 
 function replaceOnce(text, what, by) {
@@ -133,8 +155,8 @@ function inline(element, text) {
   return `<${element}>\n${text}\n</${element}>`;
 }
 
-// The one-file edition of the page in `out`.
-function oneFile(out) {
+// The one-file edition of the page in `out`, its parts named `names`.
+function oneFile(out, names) {
   const read = (name) => readFileSync(join(out, name), 'utf8');
   const base64 = (name) => readFileSync(join(out, name)).toString('base64').replace(/.{1,120}/g, '$&\n');
   let html = read('index.html');
@@ -142,13 +164,13 @@ function oneFile(out) {
   html = replaceOnce(html, '<link rel="manifest" href="manifest.webmanifest">\n', '');
   html = replaceOnce(html, '<link rel="apple-touch-icon" href="icons/kettochi-180.png">\n', '');
   // The font and the module are inside, not to be fetched.
-  html = replaceOnce(html, '<link rel="preload" href="fonts/kettochi-mono.woff2" as="fetch" crossorigin>\n', '');
-  html = replaceOnce(html, '<link rel="preload" href="kettochi.wasm" as="fetch" crossorigin>\n', '');
-  html = replaceOnce(html, '<link rel="stylesheet" href="kettochi.css">', inline('style', read('kettochi.css')));
-  html = replaceOnce(html, '<script src="kettochi.js"></script>',
-    '<script type="font/woff2" id="kettochi-font">\n' + base64('fonts/kettochi-mono.woff2') + '</script>\n' +
-    '<script type="application/wasm" id="kettochi-module">\n' + base64('kettochi.wasm') + '</script>\n' +
-    inline('script', read('kettochi.js')));
+  html = replaceOnce(html, `<link rel="preload" href="${names.font}" as="fetch" crossorigin>\n`, '');
+  html = replaceOnce(html, `<link rel="preload" href="${names.module}" as="fetch" crossorigin>\n`, '');
+  html = replaceOnce(html, `<link rel="stylesheet" href="${names.styles}">`, inline('style', read(names.styles)));
+  html = replaceOnce(html, `<script src="${names.script}"></script>`,
+    '<script type="font/woff2" id="kettochi-font">\n' + base64(names.font) + '</script>\n' +
+    '<script type="application/wasm" id="kettochi-module">\n' + base64(names.module) + '</script>\n' +
+    inline('script', read(names.script)));
   // The licences travel inside the file.
   html = replaceOnce(html, '<a href="fonts/OFL.txt">OFL.txt</a>', '<a href="#licences">下記</a>');
   html = replaceOnce(html, '<a href="xterm-LICENSE.txt">LICENSE</a>', '<a href="#licences">下記</a>');

@@ -7,7 +7,8 @@ import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { KEPT } from '../../tools/offline.mjs';
+import { builtName } from '../../tools/names.mjs';
+import { keptFiles } from '../../tools/offline.mjs';
 import { serve } from '../../tools/serve.mjs';
 import { differences, idle, modelScreens, pageDir, readScreen, screenText, spokenText } from '../harness.mjs';
 import { all, byTouch, fourteen, navigation, none } from '../scenarios.mjs';
@@ -100,7 +101,7 @@ function brokenCopy() {
   cpSync(pageDir, scratch, { recursive: true });
   // The widths in the page's script: a bit for each code point of the Basic
   // Multilingual Plane, base64 (page/facts.js as the build wrote it).
-  const file = join(scratch, 'kettochi.js');
+  const file = join(scratch, builtName(scratch, 'kettochi.js'));
   const source = readFileSync(file, 'utf8');
   const bitmap = /"([A-Za-z0-9+/]{10923}=)"/g;
   const found = [...source.matchAll(bitmap)];
@@ -320,9 +321,9 @@ export const table = [
             const kept = (await (await caches.open(copies[0])).keys()).map((r) => new URL(r.url).pathname.slice(1)).sort();
             return JSON.stringify(kept) === JSON.stringify(names);
           }, [...files].sort(), { what: `the service worker keeps ${files.length} files` });
-          await keeps(KEPT.filter((name) => !name.startsWith('icons/')));
+          await keeps(keptFiles(scratch).filter((name) => !name.startsWith('icons/')));
           assert.equal(await page.evaluate(() => fetch('icons/kettochi-192.png').then((r) => r.status)), 200);
-          await keeps(KEPT.filter((name) => !name.startsWith('icons/') || name === 'icons/kettochi-192.png'));
+          await keeps(keptFiles(scratch).filter((name) => !name.startsWith('icons/') || name === 'icons/kettochi-192.png'));
           await stop();
           await page.reload();
           await ready(page);
