@@ -11,7 +11,8 @@
 // program's own sequences (fuzz/console_check.h); whenever the driver waits
 // with nothing gathered and no notice up, the terminal's screen is the
 // console's, cell for cell; a script of keys (a pipe) is never offered more
-// bytes than the keys' queue has room for, so that none is dropped; every
+// bytes than the keys' queue has room for, and none of its keys is dropped
+// (at the size notice, behind the held bytes of a paste's marker); every
 // read and every pause returns within a bounded time of the last thing the
 // host brought, and no wait turns without the clock or the host moving on.
 //
@@ -336,6 +337,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kettochi::Session session(con);
   kettochi::course::run(session);
   if (program.check.scrolls) fail("the screen scrolled");
+  if (script && driver.terminal().keys_dropped() != 0) fail("a key of a script was dropped");
   driver.finish();
   return 0;
 }

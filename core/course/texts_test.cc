@@ -10,6 +10,7 @@
 #include "assessment/prose.h"
 #include "assessment/report.h"
 #include "console/charset.h"
+#include "console/line_breaking.h"
 #include "quiz/bank.h"
 #include "quiz/question.h"
 #include "quiz/quiz_menu.h"
@@ -231,14 +232,6 @@ TEST(FixedTexts, RiskFactorEssayAndPrompts) {
   expect_shape("risk prompt", assessment::kRiskPrompt.text, {45, 45, 1, 0});
 }
 
-// Characters that Japanese line breaking keeps off the start of a line.
-constexpr std::u8string_view kNoLineStart[] = {
-    u8"、", u8"。", u8"，", u8"．", u8"・", u8"：", u8"；", u8"？", u8"！", u8"）", u8"」", u8"』",
-    u8"】", u8"ー", u8"ゝ", u8"ゞ", u8"々", u8"ぁ", u8"ぃ", u8"ぅ", u8"ぇ", u8"ぉ", u8"っ", u8"ゃ",
-    u8"ゅ", u8"ょ", u8"ゎ", u8"ァ", u8"ィ", u8"ゥ", u8"ェ", u8"ォ", u8"ッ", u8"ャ", u8"ュ", u8"ョ",
-    u8"ヮ",
-};
-
 TEST(FixedTexts, NoLineOfRunningTextBeginsWithAMarkKeptOffTheLineStart) {
   std::vector<std::pair<std::string, std::u8string_view>> lines;
   for (int i = 0; i < 16; ++i) lines.emplace_back("preface " + std::to_string(i + 1), course::prose::kPrefaceEssay[i]);
@@ -260,7 +253,7 @@ TEST(FixedTexts, NoLineOfRunningTextBeginsWithAMarkKeptOffTheLineStart) {
     std::u8string_view text = line;
     while (text.starts_with(u8' ')) text.remove_prefix(1);  // the margin of the note and the advice
     ASSERT_FALSE(text.empty());
-    for (std::u8string_view mark : kNoLineStart) EXPECT_FALSE(text.starts_with(mark)) << testing::str(mark);
+    for (std::u8string_view mark : console::kKeptOffLineStart) EXPECT_FALSE(text.starts_with(mark)) << testing::str(mark);
   }
 }
 

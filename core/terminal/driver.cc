@@ -46,8 +46,13 @@ void Driver::between_writes() {
       terminal_.resized(host_.window_size());
     }
     terminal_.refresh();
-    // No key can come from an input that has ended: the end is at hand.
-    if (!terminal_.held() || ending() || input_ended_ || !flush()) return;
+    if (!terminal_.held() || ending() || !flush()) return;
+    // The input's end with no key queued before it: the end, at once;
+    // behind keys it waits its turn, held with them.
+    if (input_ended_ && terminal_.keys_waiting() == 0) {
+      ended_held_ = true;
+      return;
+    }
     wait(false, std::nullopt, true);
   }
 }
@@ -76,10 +81,24 @@ void Driver::typing_wait_over() {
 }
 
 void Driver::typing_wait_from(Clock::time_point now) {
-  if (terminal_.awaiting_more()) {
-    typing_until_ = now + std::chrono::milliseconds(terminal_.typing_wait_milliseconds());
-  } else {
+  if (!terminal_.awaiting_more()) {
     typing_until_.reset();
+  } else if (terminal_.in_paste()) {
+    typing_until_ = paste_.over_at();
+  } else {
+    typing_until_ = now + std::chrono::milliseconds(terminal_.typing_wait_milliseconds());
+  }
+}
+
+void Driver::take_in(std::string_view bytes) {
+  terminal_.typed(bytes);
+  if (!terminal_.in_paste()) return;
+  const Clock::time_point now = host_.now();
+  if (terminal_.pastes_begun() != pastes_begun_) {
+    pastes_begun_ = terminal_.pastes_begun();
+    paste_.began(now);
+  } else {
+    paste_.arrived(now);
   }
 }
 
@@ -92,7 +111,7 @@ void Driver::take_typed() {
       if (typed.ended) input_ended_ = true;
       return;
     }
-    terminal_.typed({bytes_.data(), typed.size});
+    take_in({bytes_.data(), typed.size});
     if (!typed.whole) {
       typing_wait_from(host_.now());
       return;
@@ -121,6 +140,7 @@ std::optional<std::uint8_t> Driver::read() {
     // With the output gone, nothing a key would bring could be seen.
     if (ending() || terminal_.output_gone()) return std::nullopt;
     between_writes();
+    if (ending()) return std::nullopt;  // ended at the notice, by a Ctrl-C or the end of the input
     if (const auto key = terminal_.take_key()) return key;
     if (ending()) return std::nullopt;  // a script's Ctrl-C, come to
     if (input_ended_) {

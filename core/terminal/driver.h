@@ -2,8 +2,9 @@
 // console's output, keys and pause over a host's system that only moves
 // bytes, waits and tells the time (`Host`). The driver keeps the order of
 // the terminal's calls: the typing wait after what may begin a longer key
-// (a paste's, longer), the keys taken in as far as the queue has room for a
-// script of keys, the size notice's hold, the typewriter's pause to a
+// (a paste's, to its bound: PasteBound), the keys taken in as far as the
+// queue has room for a script of keys, the size notice's hold (a script's
+// keys and its end waiting their turn), the typewriter's pause to a
 // running deadline, the window's changes of size painted once they settle,
 // the keys already typed looked at before a gathered screen goes out, and
 // what was gathered handed to the host before every wait.
@@ -22,6 +23,7 @@
 #include "console/console.h"
 #include "terminal/encoding.h"
 #include "terminal/pacing.h"
+#include "terminal/paste_bound.h"
 #include "terminal/terminal.h"
 #include "terminal/translation.h"
 
@@ -134,7 +136,7 @@ class Driver final : public console::Output, public console::Keys, public consol
   // ending by its system or Ctrl-C. Safe to call again.
   void finish();
 
-  [[nodiscard]] bool ending() const { return host_.ending() || terminal_.interrupted(); }
+  [[nodiscard]] bool ending() const { return host_.ending() || terminal_.interrupted() || ended_held_; }
   [[nodiscard]] bool interrupted() const { return terminal_.interrupted(); }
   [[nodiscard]] bool input_ended() const { return input_ended_; }
   [[nodiscard]] Terminal& terminal() { return terminal_; }
@@ -149,6 +151,8 @@ class Driver final : public console::Output, public console::Keys, public consol
   // some) and keeps the typing wait. True when the output is ready.
   bool wait(bool for_output, std::optional<Clock::time_point> until, bool keys);
   void take_typed();
+  // The bytes to the terminal, a paste's bound kept.
+  void take_in(std::string_view bytes);
   void typing_wait_over();
   void typing_wait_from(Clock::time_point now);
 
@@ -159,8 +163,11 @@ class Driver final : public console::Output, public console::Keys, public consol
   KeysInPauses keys_in_pauses_;
   bool script_ = false;
   bool input_ended_ = false;
+  bool ended_held_ = false;  // the input ended at the size notice, no key queued
   // Set while the typed bytes end in what may be the start of a longer key.
   std::optional<Clock::time_point> typing_until_;
+  PasteBound paste_;
+  std::size_t pastes_begun_ = 0;
   std::optional<Clock::time_point> resize_settles_;
   std::array<char, 4096> bytes_{};
 };

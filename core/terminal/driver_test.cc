@@ -7,21 +7,26 @@
 #include <string>
 #include <vector>
 
+#include "terminal/paste_bound.h"
+
 namespace kettochi::terminal {
 namespace {
 
 using std::chrono::milliseconds;
 using Clock = Host::Clock;
 
-// A host on a clock of its own: what is typed and the window's changes of
-// size come at their times; each wait that runs its time out ends `late`
-// after it (a system's timer).
+// A host on a clock of its own: what is typed, the end of the input and the
+// window's changes of size come at their times; each wait that runs its
+// time out ends `late` after it (a system's timer). A wait for what only a
+// signal could bring (no time limit, no input looked for, nothing more to
+// come) is `stuck`: the host then says it is ending, as a signal would.
 class TimedHost final : public Host {
  public:
   struct Step {
     int at_ms;
     std::string typed;          // or, when empty,
-    WindowSize size{};          // the window resized to this
+    WindowSize size{};          // the window resized to this, or,
+    bool ends = false;          // with `ends`, the input ends
   };
   explicit TimedHost(std::vector<Step> steps, milliseconds late = {}) : steps_(steps.begin(), steps.end()), late_(late) {}
 
@@ -32,11 +37,15 @@ class TimedHost final : public Host {
   }
   Woke wait(bool for_input, bool, std::optional<Clock::time_point> until) override {
     arrive();
-    if (for_input && !typed_.empty()) return {.input = true};
+    if (for_input && (!typed_.empty() || ended_)) return {.input = true};
     const auto next = steps_.empty() ? std::nullopt : std::optional(start_ + milliseconds(steps_.front().at_ms));
     if (!next && !until) {
+      if (!for_input) {
+        stuck = true;
+        return {};
+      }
       ended_ = true;  // nothing more will come
-      return {.input = for_input};
+      return {.input = true};
     }
     if (next && (!until || *next <= *until)) {
       now_ = std::max(now_, *next);
@@ -44,7 +53,7 @@ class TimedHost final : public Host {
       now_ = std::max(now_, *until + late_);
     }
     arrive();
-    return {.input = for_input && !typed_.empty()};
+    return {.input = for_input && (!typed_.empty() || ended_)};
   }
   Typed read(std::span<char> bytes) override {
     largest_read = std::max(largest_read, bytes.size());
@@ -61,7 +70,7 @@ class TimedHost final : public Host {
     return {.resized = resized};
   }
   WindowSize window_size() override { return size_; }
-  [[nodiscard]] bool ending() const override { return false; }
+  [[nodiscard]] bool ending() const override { return stuck; }
 
   [[nodiscard]] int ms() const { return static_cast<int>((now_ - start_) / milliseconds(1)); }
 
@@ -69,16 +78,19 @@ class TimedHost final : public Host {
   int writes = 0;
   std::size_t chunk = 1 << 20;  // bytes one read gives at most
   std::size_t largest_read = 0;
+  bool stuck = false;
 
  private:
   void arrive() {
     while (!steps_.empty() && start_ + milliseconds(steps_.front().at_ms) <= now_) {
       const Step& s = steps_.front();
-      if (s.typed.empty()) {
+      if (!s.typed.empty()) {
+        typed_ += s.typed;
+      } else if (s.ends) {
+        ended_ = true;
+      } else {
         size_ = s.size;
         resized_ = true;
-      } else {
-        typed_ += s.typed;
       }
       steps_.pop_front();
     }
@@ -93,6 +105,8 @@ class TimedHost final : public Host {
   bool ended_ = false;
 };
 
+constexpr int ms(Clock::duration d) { return static_cast<int>(d / milliseconds(1)); }
+
 std::vector<int> keys_read(Driver& driver) {
   std::vector<int> keys;
   while (const auto key = driver.read()) keys.push_back(*key);
@@ -100,7 +114,8 @@ std::vector<int> keys_read(Driver& driver) {
 }
 
 // What was typed may begin a longer key: the driver waits 50 ms for the
-// rest (2 s inside a paste), and what came within that wait belongs to it.
+// rest (inside a paste, to its bound), and what came within that wait
+// belongs to it.
 TEST(Driver, TheTypingWaitTellsALoneKeyFromTheStartOfALongerOne) {
   struct Case {
     const char* name;
@@ -109,7 +124,7 @@ TEST(Driver, TheTypingWaitTellsALoneKeyFromTheStartOfALongerOne) {
   } cases[] = {
       {"a lone Esc, then a key after the wait", {{0, "\x1b"}, {60, "4"}}, {'4'}},
       {"the rest of a cursor key within the wait", {{0, "\x1b"}, {40, "[A"}, {100, "4"}}, {'4'}},
-      {"a paste whose end never comes is over 2 s after its last byte",
+      {"a paste whose end never comes is over, and the keys after it count",
        {{0, "\x1b[200~"}, {10, "1"}, {1900, "2"}, {3950, "3"}}, {'3'}},
       {"after a paste's end the next key is its own", {{0, "\x1b[200~12\x1b[201~"}, {5, "3"}}, {'3'}},
   };
@@ -119,6 +134,76 @@ TEST(Driver, TheTypingWaitTellsALoneKeyFromTheStartOfALongerOne) {
     Driver driver(host, Encoding::kUtf8, {});
     driver.start();
     EXPECT_EQ(keys_read(driver), c.keys);
+  }
+}
+
+// The bound of a paste whose end never comes, as every host keeps it: over
+// at the first gap of kGap once kLongest has passed since it began.
+TEST(PasteBound, APasteIsOverAtItsFirstGapOnceItsLongestHasPassed) {
+  const Clock::time_point start{};
+  const Clock::duration longest = PasteBound::kLongest, gap = PasteBound::kGap;
+  struct Case {
+    const char* name;
+    std::vector<Clock::duration> arrivals;  // since it began
+    Clock::duration over;
+  } cases[] = {
+      {"nothing more: at its longest", {}, longest},
+      {"the last of it well before: at its longest", {longest / 2}, longest},
+      {"the last of it just before: a gap after it", {longest - gap / 2}, longest + gap / 2},
+      {"streaming past its longest: a gap after the last", {gap, 2 * gap, longest, longest + gap / 2},
+       longest + gap / 2 + gap},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PasteBound bound;
+    bound.began(start);
+    for (const Clock::duration d : c.arrivals) bound.arrived(start + d);
+    EXPECT_EQ(bound.over_at(), start + c.over);
+    EXPECT_FALSE(bound.over(start + c.over - milliseconds(1)));
+    EXPECT_TRUE(bound.over(start + c.over));
+  }
+}
+
+// A paste whose end marker never comes cannot leave the program deaf: it
+// is over at the first gap of 100 ms once 2 s have passed since its start
+// marker (and so 2 s after it began, where nothing came since), however
+// often keys come; a paste that streams in with shorter gaps stays whole
+// however long it runs.
+TEST(Driver, APasteWhoseEndNeverComesIsOverAtItsFirstGapAfterItsBound) {
+  const int bound = ms(PasteBound::kLongest), gap = ms(PasteBound::kGap);
+  // A paste of `ms` streaming in with gaps shorter than the bound's.
+  const auto streaming = [&](int from, int ms) {
+    std::vector<TimedHost::Step> steps;
+    for (int at = from; at <= from + ms; at += gap / 2) steps.push_back({at, "x"});
+    return steps;
+  };
+  const auto then = [](std::vector<TimedHost::Step> steps, std::vector<TimedHost::Step> more) {
+    steps.insert(steps.begin(), {0, "\x1b[200~"});
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+  };
+  struct Case {
+    const char* name;
+    std::vector<TimedHost::Step> steps;
+    std::vector<int> keys;
+  } cases[] = {
+      {"a key pressed every little while counts from the bound on",
+       then({}, {{bound * 4 / 10, "1"}, {bound * 8 / 10, "2"}, {bound * 12 / 10, "3"}, {bound * 16 / 10, "4"}}),
+       {'3', '4'}},
+      {"past the bound, the first gap of its length ends it",
+       then(streaming(gap, bound), {{gap + bound + gap * 3 / 2, "2"}, {bound * 3, "3"}}), {'2', '3'}},
+      {"before the bound, a longer gap is no end",
+       then({{gap, "1"}, {bound - gap, "2"}, {bound - gap / 2, "\x1b[201~"}}, {{bound - gap / 4, "4"}}), {'4'}},
+      {"a paste streaming in for three times the bound stays whole",
+       then(streaming(gap / 2, bound * 3), {{bound * 3 + gap, "\x1b[201~"}, {bound * 3 + gap + 1, "4"}}), {'4'}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TimedHost host(c.steps);
+    Driver driver(host, Encoding::kUtf8, {});
+    driver.start();
+    EXPECT_EQ(keys_read(driver), c.keys);
+    EXPECT_FALSE(host.stuck);
   }
 }
 
@@ -139,6 +224,27 @@ TEST(Driver, AScriptOfKeysLosesNone) {
   }
   EXPECT_EQ(read, keys);
   EXPECT_LE(host.largest_read, KeyQueue::kRoom);
+}
+
+// A script's keys are never dropped when the queue is nearly full and the
+// bytes of a paste's start marker broken off by the typing wait are held:
+// those bytes, keys after all when the marker goes no further, count
+// against the queue's room.
+TEST(Driver, AScriptLosesNoKeyBehindTheHeldBytesOfABrokenOffMarker) {
+  const std::string before(KeyQueue::kRoom - 2, 'a');
+  TimedHost host({{0, before + "\x1b["}, {ms(PasteBound::kGap), "200x"}});
+  Driver driver(host, Encoding::kUtf8, {});
+  driver.keys_from_a_script();
+  driver.start();
+  // The program types on, reading no key, until the held bytes are over.
+  while (host.ms() < 2 * ms(PasteBound::kLongest)) ASSERT_TRUE(driver.pause());
+  std::string read;
+  while (const auto key = driver.read()) {
+    read += static_cast<char>(*key);
+    ASSERT_TRUE(driver.pause());
+  }
+  ASSERT_TRUE(read.starts_with(before));
+  EXPECT_EQ(read.substr(before.size()), "200x") << "the start marker broken off gives no key; the bytes held after it do";
 }
 
 // The pauses keep to a running deadline however late the host's timer
@@ -200,6 +306,87 @@ TEST(Driver, TheSizeNoticeHoldsTheProgramUntilItGoes) {
     EXPECT_EQ(host.ms(), c.held_until_ms);
     EXPECT_NE(host.out.find("60 columns by 20 rows"), std::string::npos);
     EXPECT_EQ(keys_read(driver), std::vector<int>{'4'});
+  }
+}
+
+// A script's keys at the size notice (a pipe's, a file's): they are queued
+// while it holds, in order, and taken once it is gone; a script's Return is
+// one of them, not the notice's. A Ctrl-C or the end of the input with no
+// key queued before it ends the program at once; behind keys it waits its
+// turn. A window never made larger holds the script until a signal.
+TEST(Driver, AScriptsKeysWaitAtTheSizeNoticeUntilItIsGone) {
+  const int grows = 500, settled = grows + ms(Driver::kResizeSettles);
+  const TimedHost::Step larger{grows, "", {80, 24}}, end{200, "", {}, true};
+  struct Case {
+    const char* name;
+    std::vector<TimedHost::Step> steps;
+    std::vector<int> keys;
+    int held_until_ms;  // the time the program goes on, or ends
+    bool goes_on;       // the screens come after the notice
+    bool interrupted;
+    bool stays_held = false;  // until a signal
+  } cases[] = {
+      {"keys and a Return, taken once the window is larger", {{100, "1x\r4"}, larger}, {'1', 'x', '\r', '4'}, settled,
+       true, false},
+      {"a Ctrl-C with no key before it: the end, at once", {{100, "\x03"}, larger}, {}, 100, false, true},
+      {"a Ctrl-C behind keys waits its turn", {{100, "12\x03" "3"}, larger}, {'1', '2'}, settled, true, true},
+      {"the end of the input with no key before it: the end, at once", {end, larger}, {}, 200, false, false},
+      {"the end of the input behind keys waits its turn", {{100, "12"}, end, larger}, {'1', '2'}, settled, true, false},
+      {"a window never made larger", {{100, "12"}, end}, {}, 200, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TimedHost host(c.steps);
+    Driver::Setup setup;
+    setup.kind = HostKind::kTerminal;
+    setup.resize_settles = Driver::kResizeSettles;
+    Driver driver(host, Encoding::kUtf8, setup);
+    driver.keys_from_a_script();
+    driver.start({60, 20});
+    ASSERT_NE(host.out.find("60 columns by 20 rows"), std::string::npos);
+    EXPECT_EQ(host.ms(), c.held_until_ms);
+    EXPECT_EQ(driver.write("\x1b[2J menu"), c.goes_on);
+    EXPECT_EQ(keys_read(driver), c.keys);
+    driver.finish();
+    EXPECT_EQ(host.out.find("menu") != std::string::npos, c.goes_on);
+    EXPECT_EQ(driver.interrupted(), c.interrupted);
+    EXPECT_EQ(host.stuck, c.stays_held);
+  }
+}
+
+// A notice that comes while a script's keys wait in the queue (the window
+// made smaller as a screen is typed out): they wait on with it, and the
+// screen goes on once the window is larger; a Ctrl-C with no key before it
+// ends the program as the notice comes.
+TEST(Driver, AScriptsKeysQueuedBeforeTheNoticeWaitWithIt) {
+  const int settles = ms(Driver::kResizeSettles);
+  const int smaller = 50, larger = 400, typed_until = 800;
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::vector<int> keys;
+    int paused_until_ms;  // when the last pause ended
+  } cases[] = {
+      {"keys, then a Ctrl-C", "12\x03", {'1', '2'}, typed_until},
+      {"a Ctrl-C alone", "\x03", {}, smaller + settles},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TimedHost host({{0, c.typed}, {smaller, "", {60, 20}}, {larger, "", {80, 25}}});
+    Driver::Setup setup;
+    setup.kind = HostKind::kTerminal;
+    setup.resize_settles = Driver::kResizeSettles;
+    Driver driver(host, Encoding::kUtf8, setup);
+    driver.keys_from_a_script();
+    driver.start({80, 25});
+    ASSERT_TRUE(driver.write("\x1b[2J"));
+    while (host.ms() < typed_until && driver.write("ab") && driver.pause()) {
+    }
+    EXPECT_EQ(host.ms(), c.paused_until_ms);
+    EXPECT_NE(host.out.find("60 columns by 20 rows"), std::string::npos);
+    EXPECT_EQ(keys_read(driver), c.keys);
+    EXPECT_TRUE(driver.interrupted());
+    EXPECT_FALSE(host.stuck);
   }
 }
 

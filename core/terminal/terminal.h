@@ -15,6 +15,7 @@
 
 #include "console/console.h"
 #include "terminal/encoding.h"
+#include "terminal/paste_bound.h"
 #include "terminal/translation.h"
 #include "terminal/typed_keys.h"
 
@@ -33,7 +34,8 @@ class HostOutput {
 class KeyQueue {
  public:
   static constexpr std::size_t kRoom = 4096;
-  void push(std::uint8_t key);
+  // False when the queue had no room and the key was dropped.
+  bool push(std::uint8_t key);
   std::optional<std::uint8_t> pop();
   [[nodiscard]] bool empty() const { return count_ == 0; }
   [[nodiscard]] std::size_t size() const { return count_; }
@@ -131,9 +133,10 @@ class Terminal final : public console::Output {
   // script (keys_from_a_script()), when the screens come to it among the
   // keys. In a translated mode they are read as the terminal's keys, in its
   // encoding (TypedKeys); with the console's own bytes each byte is a key,
-  // as it was. While the size notice is up, Return dismisses it and other
-  // keys are dropped (Ctrl-C ends the program there at once). Sends
-  // nothing.
+  // as it was. While the size notice is up, a keyboard's Return dismisses it
+  // and its other keys are dropped; a script's keys, its Return too, wait in
+  // the queue until the notice is gone, and its Ctrl-C with no key queued
+  // before it ends the program there at once. Sends nothing.
   void typed(std::string_view bytes);
   // The keys come from a pipe or a file, a script of keys: it is taken in
   // order, as the console's type-ahead gave its keys oldest first, so that
@@ -146,20 +149,30 @@ class Terminal final : public console::Output {
   [[nodiscard]] bool awaiting_more() const { return decoder_.awaiting_more(); }
   void typing_paused();
   static constexpr int kTypingWaitMilliseconds = 50;
-  // The wait inside a paste: a paste whose end never comes is over after
-  // this long with nothing typed.
-  static constexpr int kPasteWaitMilliseconds = 2000;
+  // The wait for the rest of a paste's start marker broken off, and inside a
+  // paste with no clock to bound it (the driver bounds it: PasteBound).
+  static constexpr int kPasteWaitMilliseconds = static_cast<int>(PasteBound::kLongest.count());
   [[nodiscard]] int typing_wait_milliseconds() const {
     return decoder_.waits_long() ? kPasteWaitMilliseconds : kTypingWaitMilliseconds;
   }
+  // Inside a paste, and how many have begun so far (TypedKeys).
+  [[nodiscard]] bool in_paste() const { return decoder_.in_paste(); }
+  [[nodiscard]] std::size_t pastes_begun() const { return decoder_.pastes_begun(); }
   // The oldest key typed and not yet read; none, and interrupted(), when it
   // is a script's Ctrl-C.
   std::optional<std::uint8_t> take_key();
-  // How many more keys the queue takes before it drops them: none once a
-  // script's Ctrl-C is in it, since nothing after it is ever read.
+  // How many more bytes typed the queue surely takes without dropping a key:
+  // its room, less the keys that bytes held as what may be a paste's start
+  // marker may yet give; none once a script's Ctrl-C is in it, since
+  // nothing after it is ever read.
   [[nodiscard]] std::size_t key_room() const {
-    return script_interrupted_ ? 0 : KeyQueue::kRoom - keys_.size();
+    const std::size_t taken = keys_.size() + decoder_.held();
+    return script_interrupted_ || taken >= KeyQueue::kRoom ? 0 : KeyQueue::kRoom - taken;
   }
+  // How many keys wait in the queue, and how many were dropped for want of
+  // room (never a script's, which is offered no more than key_room()).
+  [[nodiscard]] std::size_t keys_waiting() const { return keys_.size(); }
+  [[nodiscard]] std::size_t keys_dropped() const { return keys_dropped_; }
   [[nodiscard]] bool interrupted() const { return interrupted_; }
 
   // The host lends its terminal to another program for a while (Ctrl-Z):
@@ -183,8 +196,9 @@ class Terminal final : public console::Output {
   // True while the size notice is up: the window is too small for the
   // screens, and the console must wait -- the host sends no console byte
   // and waits for keys, signals and changes of size -- until the window is
-  // large enough (resized()) or Return is typed. After Return, the notice
-  // comes back only once the window has been large enough again.
+  // large enough (resized()) or a keyboard's Return is typed. After
+  // Return, the notice comes back only once the window has been large
+  // enough again.
   [[nodiscard]] bool held() const { return held_; }
   // Between whole writes: what the keys typed made due (the screen painted
   // again once Return dismissed the notice).
@@ -218,6 +232,7 @@ class Terminal final : public console::Output {
   void show_notice();
   void repaint();
   void key_typed(std::uint8_t key);
+  void queue(std::uint8_t key);
 
   Encoding encoding_;
   Mode mode_;
@@ -247,6 +262,7 @@ class Terminal final : public console::Output {
   bool interrupted_ = false;
   bool script_ = false;
   bool script_interrupted_ = false;  // a script's Ctrl-C waits in the queue
+  std::size_t keys_dropped_ = 0;
 };
 
 }  // namespace kettochi::terminal

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "console/line_breaking.h"
 #include "console/stream.h"
 #include "course/program.h"
+#include "terminal/notice.h"
 #include "testing/recording.h"
 #include "testing/sequences.h"
 
@@ -314,28 +318,42 @@ TEST(Terminal, AWindowTooSmallGetsTheNoticeUntilItGrowsOrReturnIsTyped) {
   EXPECT_FALSE(term.held()) << "a size not known is taken to fit";
 }
 
-// The notice's lines, as the terminal shows them: each its width in columns
-// (a character of more than one byte is two), CR LF after each.
-std::vector<int> notice_lines(std::string_view all) {
+// The notice's lines as a UTF-8 terminal shows them, each ended by CR LF.
+std::vector<std::string> notice_lines(std::string_view all) {
   const std::string_view top = "\x1b[2J\x1b[1;1H";
   all.remove_prefix(all.rfind(top) + top.size());
-  std::vector<int> widths;
-  for (std::size_t end; (end = all.find("\r\n")) != std::string_view::npos; all.remove_prefix(end + 2)) {
-    int width = 0;
-    for (const char c : all.substr(0, end)) {
-      const auto b = static_cast<unsigned char>(c);
-      width += b < 0x80 ? 1 : b >= 0xC0 ? 2 : 0;
-    }
-    widths.push_back(width);
-  }
+  std::vector<std::string> lines;
+  for (std::size_t end; (end = all.find("\r\n")) != std::string_view::npos; all.remove_prefix(end + 2))
+    lines.emplace_back(all.substr(0, end));
   EXPECT_TRUE(all.empty()) << "a line without its CR LF";
-  return widths;
+  return lines;
+}
+
+// Its width in columns: a character of more than one byte is two.
+int width_of(std::string_view line) {
+  int width = 0;
+  for (const char c : line) {
+    const auto b = static_cast<unsigned char>(c);
+    width += b < 0x80 ? 1 : b >= 0xC0 ? 2 : 0;
+  }
+  return width;
+}
+
+bool in_japanese(std::string_view line) {
+  return std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+std::vector<std::string> notice_for(WindowSize size, bool going_on = false) {
+  std::string out;
+  append_notice(Encoding::kUtf8, size, going_on, out);
+  return notice_lines(out);
 }
 
 // However few the window's rows, down to 6, both languages stay on it: the
 // whole notice where it fits, a shorter one, then as many of its lines of
 // each as the rows allow, the cursor after the last still on the window;
-// and in a narrow window every line is cut at its width, never wrapped.
+// and in a narrow window every line is broken between words, each a line
+// of the notice here.
 TEST(Terminal, TheNoticeFitsTheWindowInBothLanguages) {
   struct Case {
     WindowSize size;
@@ -344,15 +362,19 @@ TEST(Terminal, TheNoticeFitsTheWindowInBothLanguages) {
   };
   const Case cases[] = {
       {{60, 20}, "リターンキーで、このまま始めます。", "or at Return as it is."},
-      {{60, 12}, "端末の画面が小さすぎます。\r\n", "It is 60 columns by 12 rows;"},
+      {{60, 12}, "端末の画面が小さすぎます。", "It is 60 columns by 12 rows;"},
       {{60, 11}, "いまは横 60 桁、縦 11 行です。横 80 桁、縦 24 行が必要です。", "It is 60 columns by 11 rows, not 80 by 24."},
       {{79, 8}, "広げるか、リターンキーで始まります。", "It starts when larger, or at Return."},
-      {{79, 7}, "いまは横 79 桁、縦 7 行です。", "It is 79 columns by 7 rows, not 80 by 24."},
+      {{79, 7}, "いまは横 79 桁、縦 7 行です。横 80 桁、縦 24 行が必要です。", "It is 79 columns by 7 rows, not 80 by 24."},
       {{79, 6}, "広げるか、リターンキーで始まります。", "It starts when larger, or at Return."},
       {{79, 3}, "端末の画面が小さすぎます。", "The terminal is too small."},
-      {{40, 10}, "いまは横 40 桁、縦 10 行です。横 80 桁、\r\n", "It is 40 columns by 10 rows, not 80 by \r\n"},
-      {{30, 20}, "いまは横 30 桁、縦 20 行で", "It starts as soon as the windo"},
-      {{20, 6}, "端末の画面が小さすぎ", "The terminal is too "},
+      {{40, 20}, "表示には横 80 桁、縦 24 行が必要です。", "larger,"},
+      {{40, 12}, "縦 24 行が必要です。", "not 80 by 24."},
+      {{40, 10}, "いまは横 40 桁、縦 10 行です。横 80 桁、", "It is 40 columns by 10 rows,"},
+      {{40, 6}, "いまは横 40 桁、縦 6 行です。", "It starts when larger, or at Return."},
+      {{30, 20}, "表示には横 80 桁、縦 24 行が必", "kettochi needs 80 columns"},
+      {{30, 8}, "広げるか、リターンキーで始まり", "Return."},
+      {{20, 6}, "端末の画面が小さすぎ", "The terminal is too"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.size.columns) + " by " + std::to_string(c.size.rows));
@@ -360,12 +382,101 @@ TEST(Terminal, TheNoticeFitsTheWindowInBothLanguages) {
     Terminal term(Encoding::kUtf8, host, Mode::kTranslated, {}, HostKind::kTerminal);
     term.start(c.size);
     ASSERT_TRUE(term.held());
-    const std::string all = host.all();
-    EXPECT_NE(all.find(c.japanese), std::string::npos) << c.japanese;
-    EXPECT_NE(all.find(c.english), std::string::npos) << c.english;
-    const std::vector<int> widths = notice_lines(all);
-    EXPECT_LT(static_cast<int>(widths.size()), std::max(c.size.rows, 3)) << "the first line stays on the window";
-    for (const int w : widths) EXPECT_LE(w, c.size.columns);
+    const std::vector<std::string> lines = notice_lines(host.all());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.japanese), lines.end()) << c.japanese;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.english), lines.end()) << c.english;
+    EXPECT_LT(static_cast<int>(lines.size()), std::max(c.size.rows, 3)) << "the first line stays on the window";
+    for (const std::string& line : lines) EXPECT_LE(width_of(line), c.size.columns) << line;
+  }
+}
+
+// At 40 columns, the width of many a phone held upright: each sentence
+// broken where it may be, a number kept with its words; where the rows
+// allow no more lines, a sentence ends at its last whole sentence or word.
+TEST(Terminal, TheNoticeBreaksItsLinesBetweenWords) {
+  EXPECT_EQ(notice_for({40, 10}), (std::vector<std::string>{
+                                      "端末の画面が小さすぎます。",
+                                      "いまは横 40 桁、縦 10 行です。横 80 桁、",
+                                      "縦 24 行が必要です。",
+                                      "広げるか、リターンキーで始まります。",
+                                      "",
+                                      "The terminal is too small.",
+                                      "It is 40 columns by 10 rows,",
+                                      "not 80 by 24.",
+                                      "It starts when larger, or at Return.",
+                                  }));
+  EXPECT_EQ(notice_for({40, 6}, true), (std::vector<std::string>{
+                                           "端末の画面が小さすぎます。",
+                                           "いまは横 40 桁、縦 6 行です。",
+                                           "広げるか、リターンキーで続きます。",
+                                           "The terminal is too small.",
+                                           "It goes on when larger, or at Return.",
+                                       }));
+  EXPECT_EQ(notice_for({25, 6}), (std::vector<std::string>{
+                                     "端末の画面が小さすぎま",
+                                     "す。",
+                                     "広げるか、",
+                                     "The terminal is too",
+                                     "small.",
+                                 }));
+}
+
+// Every size too small for the screens, going on or not: no line wider
+// than the window nor more of them than its rows hold; both languages from
+// 6 rows; every number whole; from 10 columns every English word whole (a
+// word of the notice's own) and no Japanese line begun by a mark kept off
+// a line's start; no space begins or ends a line, and none the terminal
+// cannot show.
+TEST(Terminal, NoSizeCutsAWordOrANumber) {
+  const auto words = [](const std::vector<std::string>& lines, std::set<std::string>& into) {
+    for (const std::string& line : lines) {
+      if (in_japanese(line)) continue;
+      std::istringstream in(line);
+      for (std::string word; in >> word;)
+        if (word.find_first_of("0123456789") == std::string::npos) into.insert(word);
+    }
+  };
+  std::set<std::string> vocabulary;
+  for (const bool going_on : {false, true})
+    for (const WindowSize whole : {WindowSize{79, 23}, WindowSize{79, 7}}) words(notice_for(whole, going_on), vocabulary);
+  ASSERT_TRUE(vocabulary.contains("larger,"));
+
+  for (int columns = 1; columns < kScreensNeed.columns; ++columns) {
+    for (int rows = 1; rows < kScreensNeed.rows; ++rows) {
+      for (const bool going_on : {false, true}) {
+        SCOPED_TRACE(std::to_string(columns) + " by " + std::to_string(rows) + (going_on ? ", going on" : ""));
+        const std::vector<std::string> lines = notice_for({columns, rows}, going_on);
+        ASSERT_LE(static_cast<int>(lines.size()), std::max(rows - 1, 2));
+        bool japanese = false, english = false;
+        for (const std::string& line : lines) {
+          ASSERT_LE(width_of(line), columns) << line;
+          ASSERT_FALSE(line.starts_with(' ') || line.ends_with(' ')) << line;
+          ASSERT_EQ(line.find("\xC2\xA0"), std::string::npos) << line;
+          for (std::size_t at = line.find_first_of("0123456789"); at != std::string::npos;
+               at = line.find_first_of("0123456789", at)) {
+            const std::size_t end = std::min(line.find_first_not_of("0123456789", at), line.size());
+            const int n = std::stoi(line.substr(at, end - at));
+            ASSERT_TRUE(n == columns || n == rows || n == kScreensNeed.columns || n == kScreensNeed.rows) << line;
+            at = end;
+          }
+          (in_japanese(line) ? japanese : english) |= !line.empty();
+          if (columns < 10) continue;
+          if (in_japanese(line)) {
+            for (const std::u8string_view mark : console::kKeptOffLineStart)
+              ASSERT_FALSE(line.starts_with(std::string_view(reinterpret_cast<const char*>(mark.data()), mark.size())))
+                  << line;
+          } else {
+            std::set<std::string> these;
+            words({line}, these);
+            for (const std::string& word : these) ASSERT_TRUE(vocabulary.contains(word)) << word << " in " << line;
+          }
+        }
+        if (rows >= 6 && columns >= 2) {
+          EXPECT_TRUE(japanese);
+          EXPECT_TRUE(english);
+        }
+      }
+    }
   }
 }
 

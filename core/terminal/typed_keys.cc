@@ -74,8 +74,7 @@ std::optional<std::uint8_t> TypedKeys::resume(std::uint8_t byte) {
     if (++resumed_ < kStartMarker.size()) return std::nullopt;
     resumed_ = resumed_from_ = 0;
     state_ = State::kGround;
-    in_paste_ = true;
-    pending_count_ = 0;
+    begin_paste();
     return std::nullopt;
   }
   replay_held();
@@ -244,11 +243,16 @@ void TypedKeys::sequence_ended(char final) {
   if (final != '~' || params_other_ || param_count_ != 3) return;
   const std::string_view params(params_.data(), param_count_);
   if (params == "200") {
-    in_paste_ = true;
-    pending_count_ = 0;
+    begin_paste();
   } else if (params == "201") {
     in_paste_ = false;
   }
+}
+
+void TypedKeys::begin_paste() {
+  if (!in_paste_) ++pastes_begun_;
+  in_paste_ = true;
+  pending_count_ = 0;
 }
 
 int TypedKeys::character(std::uint8_t byte) {

@@ -19,8 +19,8 @@
 // markers may reach the program in parts, however far apart: inside a paste
 // the typing wait does not end a sequence, and a start marker broken off by
 // it is a start marker still when its rest comes; a paste whose end never
-// comes ends after a longer silence, so that the keys are never lost for
-// good.
+// comes ends at the pause its bound gives (paste_bound.h), so that the keys
+// are never lost for good.
 #pragma once
 
 #include <array>
@@ -51,10 +51,17 @@ class TypedKeys {
   [[nodiscard]] bool awaiting_more() const { return state_ != State::kGround || waits_long(); }
   // True when the silence that tells is the long one (a paste, or bytes
   // held as a start marker's rest), not the short typing wait.
-  [[nodiscard]] bool waits_long() const { return in_paste_ || resumed_ > resumed_from_; }
+  [[nodiscard]] bool waits_long() const { return in_paste_ || held() > 0; }
+  // Inside a paste, and how many pastes have begun so far (a paste that
+  // ends and another that begins within one piece of typing are two).
+  [[nodiscard]] bool in_paste() const { return in_paste_; }
+  [[nodiscard]] std::size_t pastes_begun() const { return pastes_begun_; }
+  // The bytes held as what may be the rest of a paste's start marker: keys
+  // still to come, besides the one of the byte that shows they are keys.
+  [[nodiscard]] std::size_t held() const { return resumed_ - resumed_from_; }
   // No byte came for the while awaiting_more() waits: what was held was a
-  // lone Esc, or a sequence broken off; it gives no key. In a paste: the
-  // paste ends. Bytes held as the rest of a start marker are keys after all
+  // lone Esc, or a sequence broken off; it gives no key. In a paste (its
+  // bound reached): the paste ends. Bytes held as the rest of a start marker are keys after all
   // (from more()).
   void paused();
 
@@ -74,6 +81,7 @@ class TypedKeys {
   std::optional<std::uint8_t> csi(std::uint8_t byte);
   std::optional<std::uint8_t> broken_off(std::uint8_t byte);
   void sequence_ended(char final);
+  void begin_paste();
   // The sequence so far, if a pause broke it off now: how much of the
   // paste's start marker it is (0: not the start of one).
   [[nodiscard]] std::size_t start_marker_so_far() const;
@@ -93,6 +101,7 @@ class TypedKeys {
   Encoding encoding_;
   State state_ = State::kGround;
   bool in_paste_ = false;
+  std::size_t pastes_begun_ = 0;
   // The parameter bytes of the control sequence being read, as far as the
   // paste markers need them.
   std::array<char, 3> params_{};

@@ -7,7 +7,10 @@
 //   "shown": every character the screens can show, for the page's font:
 //            those the program writes on its own, found by running it
 //            through every screen and every score, and those a typed key can
-//            echo (printable ASCII and half-width katakana).
+//            echo (printable ASCII and half-width katakana);
+//   "questions": the number of the quiz's questions;
+//   "pause":  the typewriter's pause after each pair of bytes, in
+//            milliseconds.
 //
 // Run by web/tools/build.mjs at build time; it reads nothing else.
 #include <algorithm>
@@ -24,6 +27,7 @@
 #include "console/stream.h"
 #include "screen/screen.h"
 #include "course/program.h"
+#include "terminal/pacing.h"
 
 namespace {
 
@@ -130,6 +134,7 @@ int main() {
     if (u == '"' || u == '\\') shown += '\\';
     charset::append_utf8(shown, u);
   }
-  std::printf(",\"shown\":\"%s\"}\n", shown.c_str());
+  std::printf(",\"shown\":\"%s\",\"questions\":%d,\"pause\":%lld}\n", shown.c_str(), kQuestions,
+              static_cast<long long>(terminal::kTypewriterPause.count()));
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

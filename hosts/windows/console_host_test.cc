@@ -544,22 +544,24 @@ TEST(ConsoleHost, AWindowTooSmallGetsTheNoticeUntilItIsLargeEnough) {
       << "the menu once the window is large enough; the Return refused there, then the closing screen";
   EXPECT_LT(second, out.size() - program.size()) << "the notice before the first screen";
 
-  // Keys from a pipe: its Return answers the notice, and its end ends the
-  // program there too.
+  // Keys from a pipe: they wait at the notice, its Return among them, and
+  // are taken once the window is large enough; its end with no key before
+  // it ends the program there.
   for (const bool ends : {false, true}) {
-    SCOPED_TRACE(ends ? "the end of the input" : "Return from a pipe");
+    SCOPED_TRACE(ends ? "the end of the input" : "Return and 4 from a pipe");
     FakeSystem piped;
     piped.console.input_mode.reset();
     piped.console.screen = {{70, 300}, {70, 20}};
     if (ends) {
       piped.end();
     } else {
-      piped.bytes("\r4").end();
+      piped.bytes("\r4").resize({80, 25}).end();
     }
     EXPECT_EQ(run_program(piped, Encoding::kUtf8), 0);
     EXPECT_TRUE(piped.script.empty());
     EXPECT_NE(piped.output.find("70 columns by 20 rows"), std::string::npos);
-    EXPECT_EQ(piped.output.find("(^_^)") != std::string::npos, !ends) << "the closing screen after Return and 4";
+    EXPECT_EQ(piped.output.find("(^_^)") != std::string::npos, !ends)
+        << "the closing screen after the menu's Return and 4, once the window is larger";
   }
 }
 

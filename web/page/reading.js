@@ -7,15 +7,9 @@
 //
 // A module: the page (kettochi.js) creates its reading once its terminal is
 // open.
+import { remembered, toggle } from './switches.js';
 
-const STORE = {
-  reader: 'kettochi.reader',
-  speech: 'kettochi.speech',
-  rate: 'kettochi.speech.rate',
-  large: 'kettochi.large',
-  mute: 'kettochi.mute',
-  steady: 'kettochi.steady',
-};
+const RATE = 'kettochi.speech.rate';
 // ゆっくり and ふつう.
 const RATES = { slow: 0.75, normal: 1 };
 // Below this type size, even with the screen as wide as the window, the
@@ -24,18 +18,9 @@ const SMALL_PIXELS = 12;
 
 const $ = (id) => document.getElementById(id);
 
-function load(name) {
-  try { return localStorage.getItem(STORE[name]); } catch (e) { return null; }
-}
-function save(name, value) {
-  try { localStorage.setItem(STORE[name], value); } catch (e) { /* no storage here */ }
-}
-
-// Read before the page has a terminal: the bell asks at once.
-const choices = {
-  mute: load('mute') === 'on',
-  steady: load('steady') === 'on',
-};
+// The switches that the bell and the blinking ask, once they are there.
+let mute = null;
+let steadily = null;
 const reducedMotion = () => window.matchMedia('(prefers-reduced-motion: reduce)').matches;
 
 // The passages as one text, each a line.
@@ -74,21 +59,27 @@ function setPressed(id, on) {
   $(id).setAttribute('aria-pressed', String(on));
 }
 
+function loadRate() {
+  try { return localStorage.getItem(RATE) === 'slow' ? 'slow' : 'normal'; } catch (e) { return 'normal'; }
+}
+
 function create({ term, page }) {
   let passages = [];     // what the current screen says
   let complete = '';     // the text of the last complete screen handled
   const state = {
-    reader: load('reader') === 'on',
-    speech: load('speech') === 'on',
-    rate: load('rate') === 'slow' ? 'slow' : 'normal',
-    large: load('large') === 'on',
+    rate: loadRate(),
     suggestionClosed: false,
   };
+  // The switches (wire() below).
+  let reader = null;
+  let speech = null;
+  let large = null;
+  let largeOn = false;   // the large type shown
 
   // ---- Screen readers: each complete screen once, in a live region.
 
   function toReader() {
-    if (!state.reader) return;
+    if (!reader || !reader.on) return;
     $('spoken').replaceChildren(...passages.map((p) => element('p', null, p.text)));
   }
 
@@ -109,7 +100,7 @@ function create({ term, page }) {
   const sentences = (text) => text.match(/[^。？]+[。？]*/g) || [];
 
   function speak() {
-    if (!state.speech || !synthesis) return;
+    if (!speech || !speech.on || !synthesis) return;
     synthesis.cancel();
     for (const text of passages.flatMap((p) => sentences(p.text))) {
       const u = new window.SpeechSynthesisUtterance(text);
@@ -123,22 +114,22 @@ function create({ term, page }) {
   }
 
   function hush() {
-    if (synthesis && (state.speech || synthesis.speaking)) synthesis.cancel();
+    if (synthesis && ((speech && speech.on) || synthesis.speaking)) synthesis.cancel();
   }
 
   // ---- Large type: the screen's text as ordinary flowing text.
 
   function toLarge() {
-    if (!state.large) return;
+    if (!largeOn) return;
     $('large-text').replaceChildren(...flowing(passages, 'h2'));
     $('large-text').classList.remove('stale');
   }
 
-  function showLarge() {
-    document.body.classList.toggle('large-type', state.large);
-    $('large').hidden = !state.large;
-    setPressed('large-type', state.large);
-    if (state.large) {
+  function showLarge(on) {
+    largeOn = on;
+    document.body.classList.toggle('large-type', on);
+    $('large').hidden = !on;
+    if (on) {
       toLarge();
       // A keyboard still types to the program, the screen out of sight.
       term.textarea.focus({ preventScroll: true });
@@ -155,7 +146,7 @@ function create({ term, page }) {
     const style = getComputedStyle(room);
     const widest = (room.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight)) / 40;
     const small = widest < SMALL_PIXELS;
-    $('suggest-large').hidden = !(small && !state.large && !state.suggestionClosed);
+    $('suggest-large').hidden = !(small && !largeOn && !state.suggestionClosed);
   }
 
   // ---- On paper: the result, or any screen's text.
@@ -185,32 +176,12 @@ function create({ term, page }) {
 
   // ---- The switches.
 
-  function setReader(on) {
-    state.reader = on;
-    save('reader', on ? 'on' : 'off');
-    setPressed('reader', on);
-    $('spoken').replaceChildren();
-    // Two voices would speak at once.
-    if (on && state.speech) setSpeech(false);
-    if (on && resting()) toReader();
-  }
-
-  function setSpeech(on) {
-    state.speech = on;
-    save('speech', on ? 'on' : 'off');
-    setPressed('speech', on);
-    $('speech-rate').hidden = !on;
-    if (!on) hush();
-    if (on && state.reader) setReader(false);
-    if (on && resting()) speak();
-  }
-
   function setRate(rate) {
     state.rate = rate;
-    save('rate', rate);
+    try { localStorage.setItem(RATE, rate); } catch (e) { /* no storage here */ }
     setPressed('rate-slow', rate === 'slow');
     setPressed('rate-normal', rate === 'normal');
-    if (state.speech && resting()) speak();
+    if (speech.on && resting()) speak();
   }
 
   const resting = () => page.state === 'waiting' || page.state === 'ended';
@@ -222,34 +193,42 @@ function create({ term, page }) {
   }
 
   function wire() {
-    const back = (f) => () => {
-      f();
-      if (state.large) term.textarea.focus({ preventScroll: true });
+    const back = () => {
+      if (largeOn) term.textarea.focus({ preventScroll: true });
       else term.focus();
     };
-    setPressed('reader', state.reader);
-    $('reader').addEventListener('click', back(() => setReader(!state.reader)));
+    // Speaking and the screen reader exclude each other: two voices would
+    // speak at once. The screen reader's switch, made second, wins a choice
+    // remembered with both on.
+    speech = toggle('speech', (on) => {
+      $('speech-rate').hidden = !on;
+      if (!on) hush();
+      if (on && reader && reader.on) reader.set(false);
+      if (on && resting()) speak();
+    }, { back });
+    reader = toggle('reader', (on) => {
+      $('spoken').replaceChildren();
+      if (on && speech.on) speech.set(false);
+      if (on && resting()) toReader();
+    }, { back });
     if (!synthesis || !window.SpeechSynthesisUtterance) {
       /** @type {HTMLButtonElement} */ ($('speech')).disabled = true;
       $('speech').textContent = '声で読む（このブラウザーでは使えません）';
-      state.speech = false;
+      if (speech.on) speech.set(false);
     } else {
       findVoice();
       if (synthesis.addEventListener) synthesis.addEventListener('voiceschanged', findVoice);
     }
-    setPressed('speech', state.speech);
-    $('speech-rate').hidden = !state.speech;
-    $('speech').addEventListener('click', back(() => setSpeech(!state.speech)));
     setPressed('rate-slow', state.rate === 'slow');
     setPressed('rate-normal', state.rate === 'normal');
-    $('rate-slow').addEventListener('click', back(() => setRate('slow')));
-    $('rate-normal').addEventListener('click', back(() => setRate('normal')));
-    $('large-type').addEventListener('click', () => {
-      state.large = !state.large;
-      save('large', state.large ? 'on' : 'off');
-      openModes(false);
-      showLarge();
-      if (!state.large) term.focus();
+    $('rate-slow').addEventListener('click', () => { setRate('slow'); back(); });
+    $('rate-normal').addEventListener('click', () => { setRate('normal'); back(); });
+    large = toggle('large', showLarge, {
+      button: 'large-type',
+      back: () => {
+        openModes(false);
+        if (!largeOn) term.focus();
+      },
     });
     $('modes-toggle').addEventListener('click', () => openModes($('modes').hidden));
     $('modes').addEventListener('keydown', (event) => {
@@ -257,43 +236,24 @@ function create({ term, page }) {
       openModes(false);
       $('modes-toggle').focus();
     });
-    $('suggest-large-yes').addEventListener('click', () => {
-      state.large = true;
-      save('large', 'on');
-      showLarge();
-    });
+    $('suggest-large-yes').addEventListener('click', () => large.set(true));
     $('suggest-large-no').addEventListener('click', () => {
       state.suggestionClosed = true;
       suggest();
       term.focus();
     });
     $('large-back').addEventListener('click', () => {
-      state.large = false;
-      save('large', 'off');
-      showLarge();
+      large.set(false);
       term.focus();
     });
-    setPressed('mute', choices.mute);
-    $('mute').addEventListener('click', back(() => {
-      choices.mute = !choices.mute;
-      save('mute', choices.mute ? 'on' : 'off');
-      setPressed('mute', choices.mute);
-    }));
-    setPressed('steady', choices.steady);
-    $('steady').addEventListener('click', back(() => {
-      choices.steady = !choices.steady;
-      save('steady', choices.steady ? 'on' : 'off');
-      setPressed('steady', choices.steady);
-      if (api.onSteady) api.onSteady();
-    }));
+    mute = toggle('mute', () => {}, { back });
+    steadily = toggle('steady', () => { if (api.onSteady) api.onSteady(); }, { back });
     $('print-result').addEventListener('click', () => {
       toPrint();
       window.print();
     });
     window.addEventListener('beforeprint', toPrint);
     window.addEventListener('resize', suggest);
-    if (state.reader && state.speech) setSpeech(false);
-    showLarge();
   }
 
   const api = {
@@ -318,7 +278,7 @@ function create({ term, page }) {
     typed() {
       hush();
       openModes(false);
-      if (state.large) $('large-text').classList.add('stale');
+      if (largeOn) $('large-text').classList.add('stale');
     },
     // A new run of the program.
     reset() {
@@ -338,7 +298,7 @@ function create({ term, page }) {
 export { create };
 
 // The bell's sound is off.
-export const muted = () => choices.mute;
+export const muted = () => (mute ? mute.on : remembered('mute'));
 // Blinking text is shown steady: chosen, or the system asks for less
 // motion.
-export const steady = () => choices.steady || reducedMotion();
+export const steady = () => (steadily ? steadily.on : remembered('steady')) || reducedMotion();

@@ -23,6 +23,14 @@ const sessionScreens = join(build, 'web-host', 'session_screens');
 
 // ---- The native program.
 
+// What the program says of itself (hosts/web/page_facts): the number of
+// questions, the typewriter's pause in milliseconds, and the rest.
+let known = null;
+export function facts() {
+  known ||= JSON.parse(execFileSync(join(build, 'web-host', 'page_facts'), { encoding: 'utf8', maxBuffer: 1 << 24 }));
+  return known;
+}
+
 // The console model's screens after each step of typed bytes (strings of
 // UTF-8), one program run.
 export function modelScreens(steps) {

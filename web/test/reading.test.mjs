@@ -241,7 +241,10 @@ test('a reload at question 4 goes on to a report with the same score as an unbro
     assert.equal(await page.isVisible('#resume'), false);
     assert.deepEqual(differences(await readScreen(page), modelScreens([atFour.join('')]).at(-1)), [], 'the same screen');
     assert.equal(await page.evaluate(() => window.kettochiPage.bells), bells, 'nothing rung on the way');
-    assert.equal(await page.evaluate(() => window.kettochiPage.pauses.count), 0, 'no pause on the way');
+    // The page's mark of its coming to rest there counts the pauses since
+    // the run began: none (marks.js).
+    assert.equal(await page.evaluate(() => performance.getEntriesByName('kettochi:resting').at(-1).detail.pauses), 0,
+      'no pause on the way');
     await type(page, steps.slice(8));
     await idle(page);
     const model = modelScreens([steps.join('')]).at(-1);

@@ -1,6 +1,6 @@
 // The menu's first drawn cell in each engine, side by side: from navigation
 // start to the moment the terminal has drawn the first cell of the menu
-// (kettochiPage.firstCellAt, performance.now()), served and from disk, each
+// (its mark kettochi:first-cell, page/marks.js), served and from disk, each
 // visit in a page of its own; the engines' visits interleaved, visit by
 // visit, so that the machine's load falls on all of them alike. Figures,
 // never pass or fail.
@@ -8,16 +8,15 @@
 //   node web/tools/bench-engines.mjs build/web [RUNS]
 //
 // Prints a Markdown table and writes the figures to build/web-bench-engines.json.
-// The page is the tests' build beside build/web (build/web-test), which
-// shows its moments as window.kettochiPage.
-import { existsSync, writeFileSync } from 'node:fs';
+// The page is the readers' build, build/web.
+import { writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { MARKS } from '../page/marks.js';
 import { serve } from './serve.mjs';
 import { ENGINES, startEngine, until } from '../test/engines/engines.mjs';
 
-const readers = resolve(process.argv[2] || 'build/web');
-const dir = existsSync(readers + '-test') ? readers + '-test' : readers;
+const dir = resolve(process.argv[2] || 'build/web');
 const runs = Number(process.argv[3] || 11);
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -39,7 +38,8 @@ try {
         const page = await engine.newPage({ width: 1280, height: 900 });
         try {
           await page.goto(url);
-          const at = await until(page, () => window.kettochiPage && window.kettochiPage.firstCellAt, undefined, { seconds: 60 });
+          const at = await until(page, (n) => performance.getEntriesByName(n).length > 0 && performance.getEntriesByName(n)[0].startTime,
+            MARKS.firstCell, { seconds: 60 });
           ((times[engine.name] ||= {})[edition] ||= []).push(at);
         } finally {
           await page.close();

@@ -7,14 +7,15 @@
 //   node web/tools/bench.mjs build/web [RUNS]
 //
 // Prints Markdown tables and writes the figures to build/web-bench.json.
-// The page is driven in the tests' build beside build/web (build/web-test,
-// which shows the page's moments as window.kettochiPage); what it transfers
-// is counted in the bytes of build/web, the readers' build, file for file.
-import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+// The page is the readers' build, build/web, file for file, and its moments
+// are the marks it leaves on its performance timeline (page/marks.js); the
+// typewriter's pause is the program's own (page_facts).
+import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { pathToFileURL } from 'node:url';
-import { launch } from '../test/harness.mjs';
+import { MARKS } from '../page/marks.js';
+import { facts, launch } from '../test/harness.mjs';
 import { serve } from './serve.mjs';
 
 const dir = resolve(process.argv[2] || 'build/web');
@@ -26,36 +27,41 @@ const median = (xs) => {
 };
 const kb = (n) => (n / 1000).toFixed(1);
 
-const driven = existsSync(dir + '-test') ? dir + '-test' : dir;
-const server = await serve(driven, 0);
+const { pause, questions } = facts();
+const server = await serve(dir, 0);
 const served = `http://127.0.0.1:${server.address().port}/`;
-const file = pathToFileURL(join(driven, 'kettochi.html')).href;
+const file = pathToFileURL(join(dir, 'kettochi.html')).href;
 const browser = await launch();
 const figures = { runs };
 
 async function fresh(url) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
   const page = await context.newPage();
-  await page.addInitScript(paintedMenu);
+  await page.addInitScript(paintedMenu, MARKS.resting);
   return { context, page };
 }
 
 // In the page: when the whole menu, drawn and with its keys, has first been
-// painted (window.benchPaintedAt, performance.now()).
-function paintedMenu() {
-  const check = () => {
-    const p = window.kettochiPage;
-    if (!p || !p.idle) {
-      requestAnimationFrame(check);
-      return;
-    }
-    // The task after the next frame's: that frame is painted by then.
-    p.idle(0).then(() => requestAnimationFrame(() => setTimeout(() => { window.benchPaintedAt = performance.now(); })));
-  };
-  requestAnimationFrame(check);
+// painted (window.benchPaintedAt, performance.now()): the task after the
+// frame after the page's first coming to rest.
+function paintedMenu(resting) {
+  const seen = new PerformanceObserver((list) => {
+    if (!list.getEntriesByName(resting).length) return;
+    seen.disconnect();
+    requestAnimationFrame(() => setTimeout(() => { window.benchPaintedAt = performance.now(); }));
+  });
+  seen.observe({ type: 'mark' });
 }
 
-const waitingForKey = (page) => page.waitForFunction(() => window.kettochiPage && window.kettochiPage.state === 'waiting', null, { timeout: 60000 });
+// The page's marks of one name, their moments and details.
+const marks = (page, name) => page.evaluate((n) => performance.getEntriesByName(n).map((e) => ({ at: e.startTime, detail: e.detail })), name);
+const waitingForKey = (page) => page.waitForFunction((n) => performance.getEntriesByName(n).length > 0, MARKS.resting, { timeout: 60000 });
+// Once the program has read every key typed so far and rests.
+const restsAfterTyping = (page) => page.waitForFunction(({ key, resting }) => {
+  const k = performance.getEntriesByName(key).at(-1);
+  const r = performance.getEntriesByName(resting).at(-1);
+  return k && r && r.startTime > k.startTime;
+}, MARKS, { timeout: 60000 });
 
 // ---- What the served page transfers: every request the server answers on
 // a first visit, the service worker's taking in of the files included,
@@ -99,7 +105,7 @@ const waitingForKey = (page) => page.waitForFunction(() => window.kettochiPage &
 
 // ---- Navigation to the menu's first cell, each in a fresh context.
 const spread = (times) => ({ median: median(times), min: Math.min(...times), max: Math.max(...times) });
-const moments = (page) => page.evaluate(() => [window.kettochiPage.firstCellAt, window.benchPaintedAt]);
+const moments = (page) => page.evaluate((n) => [performance.getEntriesByName(n)[0].startTime, window.benchPaintedAt], MARKS.firstCell);
 const painted = (page) => page.waitForFunction(() => window.benchPaintedAt !== undefined, null, { timeout: 60000 });
 async function firstCell(url) {
   const cells = [];
@@ -146,8 +152,8 @@ figures.firstCell = { served: await firstCell(served), file: await firstCell(fil
   for (let i = 0; i < runs; ++i) {
     let { context, page } = await fresh();
     await page.goto(served);
-    await page.waitForFunction(() => window.kettochiPage && window.kettochiPage.menuPaintedAt !== null, null, { timeout: 60000 });
-    menu.push(await page.evaluate(() => window.kettochiPage.menuPaintedAt));
+    await page.waitForFunction((n) => performance.getEntriesByName(n).length > 0, MARKS.menuPainted, { timeout: 60000 });
+    menu.push((await marks(page, MARKS.menuPainted))[0].at);
     await context.close();
     ({ context, page } = await fresh());
     await page.goto('data:text/html,<p>kettochi</p>');
@@ -158,8 +164,9 @@ figures.firstCell = { served: await firstCell(served), file: await firstCell(fil
   figures.menuPainted = { median: median(menu), paragraph: median(paragraph), ratio: median(menu) / median(paragraph) };
 }
 
-// ---- The typed preface: its wall time over its nominal pauses; beside it,
-// the same number of plain 10 ms timers one after the other in the same page.
+// ---- The typed preface: its wall time over its nominal pauses (the
+// program's pause each); beside it, the same number of plain timers of the
+// pause one after the other in the same page.
 {
   const preface = [];
   const plain = [];
@@ -167,19 +174,21 @@ figures.firstCell = { served: await firstCell(served), file: await firstCell(fil
     const { context, page } = await fresh();
     await page.goto(served);
     await waitingForKey(page);
-    await page.evaluate(() => { window.kettochiPage.pauses.count = 0; window.kettochiPage.pauses.first = null; });
     await page.keyboard.type('1');
-    await page.evaluate(() => window.kettochiPage.idle(window.kettochiPage.typed));
-    const p = await page.evaluate(() => window.kettochiPage.pauses);
-    // From the key typed to the last of the preface drawn, over its pauses.
-    const k = await page.evaluate(() => window.kettochiPage.drawnAt - window.kettochiPage.keyAt);
-    preface.push({ count: p.count, wall: k, ratio: k / (p.count * 10) });
-    plain.push(await page.evaluate((n) => new Promise((done) => {
+    await restsAfterTyping(page);
+    // From the key typed to the last of the preface drawn, the program at
+    // rest, over its pauses (counted by the mark of that rest).
+    const key = (await marks(page, MARKS.key)).at(-1);
+    const rest = (await marks(page, MARKS.resting)).at(-1);
+    const count = rest.detail.pauses;
+    const k = rest.at - key.at;
+    preface.push({ count, wall: k, ratio: k / (count * pause) });
+    plain.push(await page.evaluate(({ n, ms }) => new Promise((done) => {
       const start = performance.now();
       let left = n;
-      const next = () => (--left ? setTimeout(next, 10) : done((performance.now() - start) / (n * 10)));
-      setTimeout(next, 10);
-    }), p.count));
+      const next = () => (--left ? setTimeout(next, ms) : done((performance.now() - start) / (n * ms)));
+      setTimeout(next, ms);
+    }), { n: count, ms: pause }));
     await context.close();
   }
   figures.preface = {
@@ -198,9 +207,10 @@ async function idleCost(keys, url = served, blurred = false) {
   if (url === served) await waitingForKey(page);
   if (keys) {
     await page.keyboard.type(keys);
-    await page.evaluate(() => window.kettochiPage.idle(window.kettochiPage.typed));
+    await restsAfterTyping(page);
   }
-  if (blurred) await page.evaluate(() => window.kettochiTerminal.blur());
+  // The screen's keyboard field, focused as the page opens.
+  if (blurred) await page.evaluate(() => document.activeElement.blur());
   // The bell's flash and tone are over.
   await page.waitForTimeout(2500);
   const cdp = await context.newCDPSession(page);
@@ -221,7 +231,7 @@ async function idleCost(keys, url = served, blurred = false) {
 }
 figures.idle = {
   menu: await idleCost(''),
-  report: await idleCost('2a' + '1\r'.repeat(19) + '1'),
+  report: await idleCost('2a' + Array(questions).fill('1').join('\r')),
   'menu, the screen not focused': await idleCost('', served, true),
   'for comparison, a page of one paragraph': await idleCost('', 'data:text/html,<p>kettochi</p>'),
   'for comparison, a page with a focused text field': await idleCost('', 'data:text/html,<textarea autofocus></textarea>'),
@@ -243,7 +253,7 @@ console.log(`menu painted, served: median ${range(f.served.menu)}, one file: ${r
 const m = figures.menuPainted;
 console.log(`the whole menu painted, served: median ${m.median.toFixed(0)} ms; a page of one paragraph's first contentful paint: ${m.paragraph.toFixed(0)} ms; ratio ${m.ratio.toFixed(2)}, ${runs} runs each in turns`);
 const p = figures.preface;
-console.log(`preface, from the key typed to the last pair drawn: ${p.pauses} pauses, wall/nominal ${p.ratio.toFixed(4)} median (worst ${p.worst.toFixed(4)}), ${p.wall.toFixed(0)} ms; plain chained 10 ms timers: ${p.plainTimers.toFixed(4)}`);
+console.log(`preface, from the key typed to the last pair drawn: ${p.pauses} pauses, wall/nominal ${p.ratio.toFixed(4)} median (worst ${p.worst.toFixed(4)}), ${p.wall.toFixed(0)} ms; plain chained ${pause} ms timers: ${p.plainTimers.toFixed(4)}`);
 for (const [where, c] of Object.entries(figures.idle)) {
   console.log(`idle, ${where}: main thread CPU ${c.cpuMsPerSecond.toFixed(3)} ms/s, tasks ${c.taskMsPerSecond.toFixed(3)} ms/s, script ${c.scriptMsPerSecond.toFixed(3)} ms/s, ${c.layouts} layouts, ${c.styleRecalcs} style recalculations in 5 s`);
 }
