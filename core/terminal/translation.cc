@@ -154,8 +154,12 @@ void Translation::repaint(std::string& host) {
   host_ = &host;
   overdrawn_ = {0, 0};  // the whole screen is written again
   const console::Cursor cursor = cursor_;
-  send_rendition(Rendition{});
+  // The host's screen and rendition may be anything by now.
+  on_host_ = Rendition{-1, -1};
+  want_rendition(Rendition{});
+  use_rendition();
   host += "\x1b[2J";
+  cleared_ = true;
   for (int row = 1; row <= console::kRows; ++row) {
     placed_ = false;
     for (int col = 1; col <= console::kColumns; ++col) {
@@ -165,14 +169,15 @@ void Translation::repaint(std::string& host) {
         placed_ = false;
         continue;
       }
-      if (const Rendition r = cell.rendition(); !(r == on_host_)) send_rendition(r);
+      want_rendition(cell.rendition());
       cursor_ = {row, col};
       show(cell.code, cell.width);
     }
   }
   settle();
   cursor_ = cursor;
-  send_rendition(rendition_);
+  want_rendition(rendition_);
+  use_rendition();
   send_position();
   placed_ = true;
   host_ = nullptr;
@@ -200,6 +205,10 @@ void Translation::send_rendition(const Rendition& r) {
   *host_ += 'm';
 }
 
+void Translation::use_rendition() {
+  if (wanted_.fg >= 0 && !(wanted_ == on_host_)) send_rendition(wanted_);
+}
+
 void Translation::place() {
   if (!placed_) send_position();
   placed_ = true;
@@ -208,10 +217,14 @@ void Translation::place() {
 // On the last row the host scrolls, and the row it opens must be blank as
 // on the console: white on black, whatever the rendition in force.
 void Translation::send_line_feed(std::string_view bytes) {
-  const bool scrolls = cursor_.row == console::kRows && !(rendition_ == Rendition{});
-  if (scrolls) send_rendition(Rendition{});
+  const bool scrolls = cursor_.row == console::kRows;
+  const Rendition wanted = wanted_;
+  if (scrolls) {
+    want_rendition(Rendition{});
+    use_rendition();
+  }
   *host_ += bytes;
-  if (scrolls) send_rendition(rendition_);
+  want_rendition(wanted);
 }
 
 void Translation::on_char(int code, int width) {
@@ -246,6 +259,8 @@ void Translation::show(int code, int width) {
   } else {
     settle();
   }
+  cleared_ = false;
+  use_rendition();
   const HostChar c = encode(encoding_, code, width);
   if (width == 1 || c.wide) {
     place();
@@ -279,12 +294,14 @@ void Translation::show(int code, int width) {
 void Translation::restore(int row, int col) {
   const ScreenCopy::Cell& cell = screen_.at(row, col);
   const console::Cursor cursor = cursor_;
-  const Rendition before = on_host_, r = cell.rendition();
-  if (!(r == before)) send_rendition(r);
+  const Rendition wanted = wanted_;
+  want_rendition(cell.rendition());
+  use_rendition();
+  cleared_ = false;
   cursor_ = {row, col};
   send_position();
   host_->append(encode(encoding_, cell.code, cell.width).view());
-  if (!(r == before)) send_rendition(before.fg < 0 ? rendition_ : before);
+  want_rendition(wanted);
   cursor_ = cursor;
   placed_ = false;
 }
@@ -305,15 +322,20 @@ void Translation::on_control(unsigned char byte) {
   if (cursor_.line_feed()) screen_.scroll();
 }
 
+// The console erases to white on black; an xterm erases in the background
+// in force, so that is black for the erase.
 void Translation::erase(int mode) {
   settle();
-  const bool normal = rendition_ == Rendition{};
-  if (mode != 2) place();
-  send_rendition(Rendition{});
-  *host_ += mode == 2 ? "\x1b[2J" : mode == 1 ? "\x1b[1J" : "\x1b[0J";
+  if (mode != 2 || !cleared_) {
+    if (mode != 2) place();
+    want_rendition(Rendition{});
+    use_rendition();
+    *host_ += mode == 2 ? "\x1b[2J" : mode == 1 ? "\x1b[1J" : "\x1b[0J";
+  }
   const int col = std::min(cursor_.col, console::kColumns);
-  if (!normal) send_rendition(rendition_);
+  want_rendition(rendition_);
   if (mode == 2) {
+    cleared_ = true;
     screen_.erase(1, 1, console::kRows, console::kColumns);
     cursor_ = console::Cursor{};
     placed_ = false;
@@ -328,7 +350,7 @@ void Translation::on_csi(const Sequence& seq) {
   if (seq.unusual) return;
   if (seq.final == 'm') {
     rendition_ = console::rendition_of(seq);
-    return send_rendition(rendition_);
+    return want_rendition(rendition_);
   }
   if (seq.final == 'J') {
     const int mode = seq.count ? seq.params[0] : 0;
