@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <utmp.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,6 +131,8 @@ std::string menu_drawn(const Way& way) {
   return std::strcmp(way.lang, kSjis) == 0 ? "\x89\xBA\x82\xB3\x82\xA2\x81\x42" : "下さい。";
 }
 
+std::string wrong_keys(const Way& way) { return std::string(way.passed_through() ? 8 : 2, 'x'); }
+
 std::size_t count(std::string_view haystack, std::string_view needle) {
   std::size_t n = 0;
   for (std::size_t at = haystack.find(needle); at != std::string_view::npos; at = haystack.find(needle, at + 1)) ++n;
@@ -138,21 +142,36 @@ std::size_t count(std::string_view haystack, std::string_view needle) {
 void prepare_child(const std::vector<int>& ignored) {
   const rlimit none{0, 0};
   setrlimit(RLIMIT_CORE, &none);
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
+  sigset_t none_blocked;
+  sigemptyset(&none_blocked);
+  sigprocmask(SIG_SETMASK, &none_blocked, nullptr);
   for (const int sig : ignored) signal(sig, SIG_IGN);
 }
 
-Child::Child(const Setup& setup) {
+Child::Child(const Setup& setup) : shell_takes_the_terminal_(setup.shell_takes_the_terminal) {
   int fds[2] = {-1, -1};
   if (setup.pipe_input) {
     EXPECT_EQ(pipe(fds), 0);
   }
-  int report[2];
+  int report[2], command[2];
   EXPECT_EQ(pipe(report), 0);
+  EXPECT_EQ(pipe(command), 0);
   termios t = setup.settings;
   winsize ws = setup.size;
-  shell_ = forkpty(&master_, nullptr, &t, &ws);
+  EXPECT_EQ(openpty(&master_, &shared_, nullptr, &t, &ws), 0);
+  // SIGCHLD waits for the stand-in's own poll, from before the job exists.
+  sigset_t child_signal, mask;
+  sigemptyset(&child_signal);
+  sigaddset(&child_signal, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &child_signal, &mask);
+  shell_ = fork();
   if (shell_ == 0) {
+    close(master_);
     close(report[0]);
+    close(command[1]);
+    login_tty(shared_);
     signal(SIGTTOU, SIG_IGN);
     const pid_t job = fork();
     if (job == 0) {
@@ -160,6 +179,7 @@ Child::Child(const Setup& setup) {
       tcsetpgrp(0, getpid());
       signal(SIGTTOU, SIG_DFL);
       close(report[1]);
+      close(command[0]);
       if (setup.pipe_input) {
         dup2(fds[0], 0);
         close(fds[0]);
@@ -187,17 +207,43 @@ Child::Child(const Setup& setup) {
       close(fds[1]);
     }
     [[maybe_unused]] auto n = write(report[1], &job, sizeof job);
+    const int child_changed = signalfd(-1, &child_signal, SFD_CLOEXEC);
+    pollfd p[2] = {{child_changed, POLLIN, 0}, {command[0], POLLIN, 0}};
     while (true) {
       int status = 0;
-      const pid_t r = waitpid(job, &status, WUNTRACED | WCONTINUED);
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) _exit(1);
-      n = write(report[1], &status, sizeof status);
-      if (WIFEXITED(status) || WIFSIGNALED(status)) _exit(0);
+      pid_t r;
+      while ((r = waitpid(job, &status, WNOHANG | WUNTRACED | WCONTINUED)) == job) {
+        // The terminal taken back before the stop is told, so that whatever
+        // the test does next finds the job in the background.
+        if (WIFSTOPPED(status) && setup.shell_takes_the_terminal) {
+          tcsetpgrp(0, getpgrp());
+          tcsetattr(0, TCSANOW, &setup.settings);
+        }
+        n = write(report[1], &status, sizeof status);
+        if (WIFEXITED(status) || WIFSIGNALED(status)) _exit(0);
+      }
+      if (r < 0 && errno != EINTR) _exit(1);
+      if (poll(p, 2, -1) < 0) continue;
+      if (p[0].revents) {
+        signalfd_siginfo info;
+        n = read(child_changed, &info, sizeof info);
+      }
+      if (p[1].revents) {
+        char c = 0;
+        if (read(command[0], &c, 1) != 1) {
+          p[1].fd = -1;  // the test has gone
+        } else if (c == 'f') {
+          tcsetpgrp(0, job);
+          kill(-job, SIGCONT);
+        }
+      }
     }
   }
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
   close(report[1]);
+  close(command[0]);
   report_ = report[0];
+  command_ = command[1];
   EXPECT_EQ(read(report_, &pid_, sizeof pid_), ssize_t(sizeof pid_));
   if (setup.pipe_input) {
     close(fds[0]);
@@ -214,8 +260,10 @@ Child::~Child() {
   kill(shell_, SIGKILL);
   waitpid(shell_, nullptr, 0);
   close(report_);
+  close(command_);
   close(master_);
   close(slave_);
+  close(shared_);
   if (input_ >= 0) close(input_);
 }
 
@@ -308,7 +356,7 @@ bool Child::read_all_written(int ms) {
   return false;
 }
 
-bool Child::asleep_in_a_wait(int ms) {
+bool Child::asleep_in_a_wait(int ms, bool reading) {
   const std::string path = "/proc/" + std::to_string(pid_) + "/wchan";
   const auto end = Clock::now() + milliseconds(ms);
   while (Clock::now() < end) {
@@ -317,9 +365,115 @@ bool Child::asleep_in_a_wait(int ms) {
     std::string where;
     std::getline(in, where);
     if (where.find("poll") != std::string::npos) return true;
-    read_until("", 5);
+    if (reading) {
+      read_until("", 5);
+    } else {
+      std::this_thread::sleep_for(milliseconds(1));
+    }
   }
   return false;
+}
+
+std::size_t Child::fill() {
+  const std::string junk(4096, 'j');
+  const int flags = fcntl(slave_, F_GETFL);
+  fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
+  std::size_t written = 0;
+  while (true) {
+    for (ssize_t n; (n = write(slave_, junk.data(), junk.size())) > 0;) written += static_cast<std::size_t>(n);
+    // The kernel moves what it holds on to the terminal's side as it can.
+    pollfd p{slave_, POLLOUT, 0};
+    if (poll(&p, 1, 50) <= 0) break;
+  }
+  fcntl(slave_, F_SETFL, flags);
+  filled_ = written;
+  return written;
+}
+
+std::size_t Child::take(std::size_t n) {
+  std::string buf(n, '\0');
+  const ssize_t got = read(master_, buf.data(), n);
+  if (got <= 0) return 0;
+  output_.append(buf.data(), static_cast<std::size_t>(got));
+  return static_cast<std::size_t>(got);
+}
+
+bool Child::stall_a_write(std::string_view keys, bool half_done) {
+  // What the keys make the program write, twice on a terminal that reads.
+  long long size = -1;
+  for (int i = 0; i < 2; ++i) {
+    const long long before = bytes_written();
+    if (!type_and_see_them_read(keys) || !asleep_in_a_wait()) {
+      ADD_FAILURE() << "the keys were not answered";
+      return false;
+    }
+    const long long made = bytes_written() - before;
+    if (i == 1 && made != size) {
+      ADD_FAILURE() << "the keys made " << size << " bytes, then " << made;
+      return false;
+    }
+    size = made;
+  }
+  // The kernel's buffers of a terminal fill in pieces of its own, so the
+  // part it takes of a write is not the test's to choose: tried again until
+  // it is none, or a part.
+  long long made = -1;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    // Everything read first, so that the terminal's buffer fills the same
+    // way each time.
+    if (!read_all_written()) return false;
+    fill();
+    if (half_done) {
+      // Room for a part: a little taken, and the kernel's buffer of what
+      // the terminal has not read refilled from the rest.
+      int waiting = 0;
+      ioctl(master_, FIONREAD, &waiting);
+      take(256);
+      const auto end = Clock::now() + milliseconds(1000);
+      for (int now = 0; ioctl(master_, FIONREAD, &now) == 0 && now < waiting && Clock::now() < end;)
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    const long long before = bytes_written();
+    if (!type_and_see_them_read(keys) || !asleep_in_a_wait(5000, false)) {
+      ADD_FAILURE() << "the program did not wait to write";
+      return false;
+    }
+    made = bytes_written() - before;
+    if (half_done ? made > 0 && made < size : made == 0) return true;
+    // The rest of it written, before the next try.
+    if (!asleep_in_a_wait()) return false;
+  }
+  ADD_FAILURE() << "the write of " << size << " bytes not " << (half_done ? "half done" : "held back") << ": "
+                << made << " written";
+  return false;
+}
+
+bool Child::type_and_see_them_read(std::string_view keys, int ms) {
+  const long long before = bytes_read();
+  if (before < 0 || !send(keys, ms)) return false;
+  const auto end = Clock::now() + milliseconds(ms);
+  while (bytes_read() < before + static_cast<long long>(keys.size())) {
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  return true;
+}
+
+long long Child::io(std::string_view name) const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/io");
+  std::string field;
+  long long value = -1;
+  while (in >> field >> value)
+    if (field == name) return value;
+  return -1;
+}
+
+void Child::fg() {
+  if (shell_takes_the_terminal_) {
+    [[maybe_unused]] auto n = write(command_, "f", 1);
+  } else {
+    kill(pid_, SIGCONT);
+  }
 }
 
 bool Child::unchanged() {

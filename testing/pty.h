@@ -68,10 +68,16 @@ std::string way_out(const Way& way);
 // terminal's encoding (the console's own bytes are Shift-JIS too).
 std::string menu_drawn(const Way& way);
 
+// Wrong keys at the menu that make one write of several kilobytes: each
+// draws the menu again, and the drawings are gathered.
+std::string wrong_keys(const Way& way);
+
 std::size_t count(std::string_view haystack, std::string_view needle);
 
 // In the child, before the program starts: no core files from the signals
-// the tests send, and the dispositions a parent might hand down.
+// the tests send, every signal at its default and none blocked (a test run
+// from a background job inherits SIGINT and SIGQUIT ignored), then
+// `ignored` ignored, as a parent might hand them down.
 void prepare_child(const std::vector<int>& ignored);
 
 struct Setup {
@@ -81,6 +87,10 @@ struct Setup {
   winsize size = {25, 80, 0, 0};
   const char* term = "xterm-256color";  // nullptr: no TERM at all
   termios settings = user_settings();   // the terminal's, as the program finds them
+  // The stand-in for the shell takes its terminal back whenever the job
+  // stops, with its own settings, as an interactive shell does: the job
+  // then runs in the background until fg().
+  bool shell_takes_the_terminal = false;
 };
 
 // The program as a shell with job control runs it: a job of its own in the
@@ -117,8 +127,31 @@ class Child {
   // Waits until the program sleeps in a wait (poll, for a key or a pause),
   // every write it began returned: a signal then finds no write in flight,
   // which the fault handler would have to leave half done. Read from
-  // /proc/PID/wchan; true at once where there is none.
-  bool asleep_in_a_wait(int ms = 5000);
+  // /proc/PID/wchan; true at once where there is none. Reads the output
+  // meanwhile unless `reading` is false (a terminal that has stopped reading).
+  bool asleep_in_a_wait(int ms = 5000, bool reading = true);
+  // The terminal stops reading: its buffer filled from the terminal's own
+  // side until it takes no more, even a moment later. The bytes it took.
+  std::size_t fill();
+  // The terminal takes up to `n` bytes of the program's output.
+  std::size_t take(std::size_t n);
+  // The program's next write waits for a terminal that has stopped reading
+  // (filled): `keys`, typed while the program waits for a key, make one
+  // write longer than the terminal then takes (wrong keys at the menu, each
+  // drawing it again, gathered), measured first on the terminal reading;
+  // not begun, or, `half_done`, with a part of it taken. False, with the
+  // failure said, where that could not be brought about. The bytes the
+  // fill took: filled().
+  bool stall_a_write(std::string_view keys, bool half_done);
+  std::size_t filled() const { return filled_; }
+  // Types `keys` and waits until the program has read them all.
+  bool type_and_see_them_read(std::string_view keys, int ms = 5000);
+  // What the program has written and read so far, in bytes, by every write
+  // or read (as /proc/PID/io counts them).
+  long long bytes_written() const { return io("wchar:"); }
+  long long bytes_read() const { return io("rchar:"); }
+  // `fg`: the job gets the terminal (where the shell took it) and goes on.
+  void fg();
   // True when the program neither ended nor stopped so far.
   bool unchanged();
   bool running() { return !ended_ && unchanged(); }
@@ -135,17 +168,26 @@ class Child {
   const std::string& output() const { return output_; }
   // The terminal as the program's side has it (the test's own descriptor).
   int terminal() const { return slave_; }
+  // The very description of the terminal that the shell hands the program
+  // as its standard input, output and error, shared with them: its file
+  // status flags (O_NONBLOCK) are what the shell's own reads and writes get.
+  int shells_description() const { return shared_; }
 
  private:
   void drain();
+  long long io(std::string_view field) const;
   bool next_status(int& status);
 
   pid_t shell_ = -1;
   pid_t pid_ = -1;
   int master_ = -1;
   int slave_ = -1;
+  int shared_ = -1;
   int input_ = -1;
   int report_ = -1;
+  int command_ = -1;  // to the stand-in for the shell
+  bool shell_takes_the_terminal_ = false;
+  std::size_t filled_ = 0;
   bool ended_ = false;
   termios before_{};
   std::string output_;

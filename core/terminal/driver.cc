@@ -1,6 +1,7 @@
 #include "terminal/driver.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kettochi::terminal {
 namespace {
@@ -36,14 +37,20 @@ void Driver::between_writes() {
   while (true) {
     const Host::Changes changes = host_.changes();
     if (ending()) return;
-    if (changes.resized) resize_settles_ = host_.now() + resize_settles_after_;
+    if (changes.resized || changes.continued) resize_settles_ = host_.now() + resize_settles_after_;
+    if (changes.continued) resume_settles_ = true;
     if (changes.resumed) {
       // The window may have changed while the program was stopped.
       resize_settles_.reset();
+      resume_settles_ = false;
       terminal_.resumed(host_.window_size());
     } else if (resize_settles_ && host_.now() >= *resize_settles_) {
       resize_settles_.reset();
-      terminal_.resized(host_.window_size());
+      if (std::exchange(resume_settles_, false)) {
+        terminal_.resumed(host_.window_size());
+      } else {
+        terminal_.resized(host_.window_size());
+      }
     }
     terminal_.refresh();
     if (!terminal_.held() || ending() || !flush()) return;

@@ -66,6 +66,10 @@ class Host : public HostOutput {
   struct Changes {
     bool resumed = false;  // the program has its terminal back (after a suspend)
     bool resized = false;  // the window may have changed size
+    // The program was continued after a stop it did not make itself, which
+    // changed its terminal: painted again as after a suspend once the
+    // continues have settled, as changes of size do.
+    bool continued = false;
   };
   virtual Changes changes() = 0;
   // The window's size now; 0 where it is not known.
@@ -169,6 +173,7 @@ class Driver final : public console::Output, public console::Keys, public consol
   PasteBound paste_;
   std::size_t pastes_begun_ = 0;
   std::optional<Clock::time_point> resize_settles_;
+  bool resume_settles_ = false;  // what settles is a continue's repaint
   std::array<char, 4096> bytes_{};
 };
 

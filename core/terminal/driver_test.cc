@@ -26,7 +26,8 @@ class TimedHost final : public Host {
     int at_ms;
     std::string typed;          // or, when empty,
     WindowSize size{};          // the window resized to this, or,
-    bool ends = false;          // with `ends`, the input ends
+    bool ends = false;          // with `ends`, the input ends, or,
+    bool continued = false;     // the program continued after a stop not its own
   };
   explicit TimedHost(std::vector<Step> steps, milliseconds late = {}) : steps_(steps.begin(), steps.end()), late_(late) {}
 
@@ -65,9 +66,9 @@ class TimedHost final : public Host {
   }
   Clock::time_point now() override { return now_; }
   Changes changes() override {
-    const bool resized = resized_;
-    resized_ = false;
-    return {.resized = resized};
+    const bool resized = resized_, continued = continued_;
+    resized_ = continued_ = false;
+    return {.resized = resized, .continued = continued};
   }
   WindowSize window_size() override { return size_; }
   [[nodiscard]] bool ending() const override { return stuck; }
@@ -88,6 +89,8 @@ class TimedHost final : public Host {
         typed_ += s.typed;
       } else if (s.ends) {
         ended_ = true;
+      } else if (s.continued) {
+        continued_ = true;
       } else {
         size_ = s.size;
         resized_ = true;
@@ -102,6 +105,7 @@ class TimedHost final : public Host {
   std::string typed_;
   WindowSize size_{80, 25};
   bool resized_ = false;
+  bool continued_ = false;
   bool ended_ = false;
 };
 
@@ -388,6 +392,29 @@ TEST(Driver, AScriptsKeysQueuedBeforeTheNoticeWaitWithIt) {
     EXPECT_TRUE(driver.interrupted());
     EXPECT_FALSE(host.stuck);
   }
+}
+
+// Stops the program did not make itself, each leaving its terminal changed
+// (kill -STOP and kill -CONT, again and again): painted again once, as
+// after a suspend (bracketed paste switched on again), when the continues
+// have settled, as changes of size do.
+TEST(Driver, ABurstOfContinuesPaintsOnceWhenItSettles) {
+  std::vector<TimedHost::Step> steps;
+  for (int i = 0; i < 50; ++i) steps.push_back({.at_ms = 100 + 20 * i, .typed = "", .size = {}, .continued = true});
+  steps.push_back({.at_ms = 3000, .typed = "4"});
+  TimedHost host(steps);
+  Driver::Setup setup;
+  setup.kind = HostKind::kTerminal;
+  setup.resize_settles = milliseconds(100);
+  Driver driver(host, Encoding::kUtf8, setup);
+  driver.start({80, 25});
+  ASSERT_TRUE(driver.write("\x1b[2J menu"));
+  const std::size_t drawn = host.out.size();
+  EXPECT_EQ(keys_read(driver), std::vector<int>{'4'});
+  const std::string after = host.out.substr(drawn);
+  EXPECT_EQ(after.find("\x1b[?2004h"), after.rfind("\x1b[?2004h")) << "painted once";
+  EXPECT_NE(after.find("\x1b[?2004h"), std::string::npos) << "as after a suspend";
+  EXPECT_NE(after.find(" menu"), std::string::npos) << "the screen from the copy";
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <climits>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 namespace kettochi::posix {
 namespace {
@@ -31,6 +33,7 @@ struct Configured {
   bool output = false;
   termios saved{};
   termios raw{};
+  termios as_set{};  // the raw settings as the terminal then said them
 };
 Configured g_configured[2];
 volatile sig_atomic_t g_configured_count = 0;
@@ -40,7 +43,11 @@ volatile sig_atomic_t g_suspend = 0;    // Ctrl-Z, not yet acted on
 volatile sig_atomic_t g_continued = 0;  // SIGCONT, not yet acted on
 volatile sig_atomic_t g_resized = 0;    // SIGWINCH, not yet acted on
 volatile sig_atomic_t g_sent = 0;       // some bytes went to the output
-volatile sig_atomic_t g_half_done = 0;  // a write to the output stopped part way
+// A write to the output stopped part way (or may, while it runs), and what
+// the terminal got of it is cut short.
+volatile sig_atomic_t g_half_done = 0;
+// The output did not take the last write at once: the terminal is behind.
+volatile sig_atomic_t g_behind = 0;
 // The way out, as the portable terminal fixed it.
 const char* g_way_out = nullptr;
 volatile sig_atomic_t g_way_out_size = 0;
@@ -117,11 +124,14 @@ int ready(pollfd* fds, int count, int milliseconds) {
 #endif
 }
 
-int set_attributes(int fd, const termios& t) {
+// Set again after a signal, unless `unless_ending` and it was one that ends
+// the program: in the background, where the terminal stops the program
+// until fg, an end must not wait for that.
+int set_attributes(int fd, const termios& t, bool unless_ending = false) {
   int r;
   do {
     r = tcsetattr(fd, TCSANOW, &t);
-  } while (r != 0 && errno == EINTR);
+  } while (r != 0 && errno == EINTR && !(unless_ending && g_ending));
   return r;
 }
 
@@ -138,31 +148,85 @@ void wake() {
   }
 }
 
-// Writes what the output takes at once, and never waits: for the way out
-// and the suspend, which must not wait for a terminal that stopped reading.
-// The way out (`discard_behind`) goes to a terminal that is behind all the
-// same, once what it has not yet taken is discarded, as the kernel does for
-// Ctrl-C. The output's flags are put back as they were found, also when a
-// fault comes meanwhile and its handler sends the way out itself.
-void send_without_waiting(int fd, const char* bytes, std::size_t size, bool discard_behind = false) {
-  pollfd p{fd, POLLOUT, 0};
-  if (size == 0) return;
-  if (ready(&p, 1, 0) != 1 || !(p.revents & POLLOUT)) {
-    if (!discard_behind || fd != g_out_fd || !g_out_tty || tcflush(fd, TCOFLUSH) != 0) return;
-    p.revents = 0;
-    if (ready(&p, 1, 0) != 1 || !(p.revents & POLLOUT)) return;
+// What ends whatever the terminal got cut short: CAN ends an escape
+// sequence in xterm-class terminals, and a character cut short shows as one
+// replacement character.
+constexpr char kCancel = '\x18';
+// How long the way out, or a stop's, may take to go to a terminal that
+// takes bytes slowly; then the program ends, or stops, anyway.
+constexpr long kHandBackMilliseconds = 100;
+
+// The monotonic clock, in milliseconds (async-signal-safe).
+long long monotonic_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Writes what the non-blocking `fd` takes of `bytes`, waiting for room
+// until `until` (on monotonic_ms(); 0: no wait). The count written.
+std::size_t write_until(int fd, const char* bytes, std::size_t size, long long until) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (!(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) break;
+    const long long left = until - monotonic_ms();
+    if (left <= 0) break;
+    pollfd p{fd, POLLOUT, 0};
+    ready(&p, 1, static_cast<int>(left));
   }
+  return done;
+}
+
+// Hands the terminal back, with the way out or a stop's bytes: never waits
+// long for a terminal that is behind, stalled or held (a reader stopped, a
+// slow link, flow control). Where it is behind (it did not take the last
+// write at once, or has no room now), or a write was cut short, what it
+// has not yet taken is discarded first (as the kernel does for Ctrl-C) and
+// `bytes` follow a CAN; they go whole within kHandBackMilliseconds, or as
+// far as they do. The output's flags are put back as they were found, also
+// when a fault comes meanwhile and its handler sends the way out itself.
+// Async-signal-safe.
+void hand_back(int fd, const char* bytes, std::size_t size, bool cut) {
+  if (size == 0) return;
+  const long long until = monotonic_ms() + kHandBackMilliseconds;
   const int flags = fd == g_out_fd && g_out_flags >= 0 ? g_out_flags : fcntl(fd, F_GETFL);
   const bool blocking = flags >= 0 && !(flags & O_NONBLOCK);
   if (blocking) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n > 0) {
-      bytes += n;
-      size -= static_cast<std::size_t>(n);
-    } else if (!(n < 0 && errno == EINTR)) {
-      break;
+  bool cancel = cut;
+  bool discarded = false;
+  const auto discard = [&] {
+    discarded = true;
+    if (g_out_tty && tcflush(fd, TCOFLUSH) == 0) cancel = true;
+  };
+  pollfd room{fd, POLLOUT, 0};
+  if (cut || g_behind || ready(&room, 1, 0) != 1 || !(room.revents & POLLOUT)) discard();
+  std::size_t done = 0;
+  bool cancelled = false;
+  // CAN where due, then the rest of `bytes`; true once they all went.
+  const auto put = [&](long long by) {
+    if (cancel && !cancelled) {
+      if (write_until(fd, &kCancel, 1, by) != 1) return false;
+      cancelled = true;
     }
+    done += write_until(fd, bytes + done, size - done, by);
+    return done == size;
+  };
+  if (!put(0) && !discarded) {
+    discard();
+    // What went of them may have been discarded too: again, whole.
+    if (cancel) {
+      done = 0;
+      cancelled = false;
+    }
+    put(until);
+  } else if (done < size) {
+    put(until);
   }
   if (blocking) fcntl(fd, F_SETFL, flags);
 }
@@ -199,21 +263,26 @@ extern "C" void on_resize(int) {
 // signal raised again ends the program as soon as the handler returns.
 extern "C" void on_fault(int sig) {
   std::atomic_signal_fence(std::memory_order_acquire);
-  if (g_sent && !g_half_done && g_way_out) send_without_waiting(g_out_fd, g_way_out, g_way_out_size, true);
+  if (g_sent && g_way_out) hand_back(g_out_fd, g_way_out, static_cast<std::size_t>(g_way_out_size), g_half_done);
   restore_settings();
   raise(sig);
 }
 
 // Installs `handler` for `sig`, unless the program was started with `sig`
 // ignored: what a parent ignored (nohup, a background job) stays ignored.
+// One call puts the handler in and says what was there; a second puts
+// SIG_IGN back where it was (under SignalsHeld, a signal that came between
+// the two is then discarded). False where `sig` is not handled.
 bool handle(int sig, void (*handler)(int), int flags = 0) {
-  struct sigaction old {};
-  if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return false;
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = flags;  // no SA_RESTART: a wait returns to look at the signal
-  return sigaction(sig, &sa, nullptr) == 0;
+  struct sigaction old {};
+  if (sigaction(sig, &sa, &old) != 0) return false;
+  if (old.sa_handler != SIG_IGN) return true;
+  sigaction(sig, &old, nullptr);
+  return false;
 }
 
 void set_default(int sig) {
@@ -222,6 +291,24 @@ void set_default(int sig) {
   sigemptyset(&sa.sa_mask);
   sigaction(sig, &sa, nullptr);
 }
+
+// While handlers go in, the signals that may come at any moment wait (the
+// faults, which cannot, are left alone).
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    for (const int sig : kFaultSignals) sigdelset(&all, sig);
+    sigprocmask(SIG_BLOCK, &all, &before_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 // While the settings change, the fault handler must not read them half
 // written.
@@ -327,6 +414,15 @@ termios make_raw(termios t, bool input, bool output) {
   return t;
 }
 
+// The raw settings set (`unless_ending`: see set_attributes()), and what the
+// terminal then says they are kept, to know them again; false where they
+// could not be set.
+bool make_raw_again(Configured& c, bool unless_ending = false) {
+  if (set_attributes(c.fd, c.raw, unless_ending) != 0) return false;
+  if (tcgetattr(c.fd, &c.as_set) != 0) c.as_set = c.raw;
+  return true;
+}
+
 void configure(int fd, bool input, bool output) {
   Configured& c = g_configured[g_configured_count];
   if (tcgetattr(fd, &c.saved) != 0) return;
@@ -338,14 +434,41 @@ void configure(int fd, bool input, bool output) {
   // handler: no write of them may move after it.
   std::atomic_signal_fence(std::memory_order_release);
   g_configured_count = g_configured_count + 1;
-  set_attributes(fd, c.raw);
+  make_raw_again(c);
+}
+
+// Whether every terminal the program configured still has the settings it
+// gave it: a continue after no stop, or after one that changed nothing.
+bool settings_are_ours() {
+  for (int i = 0; i < g_configured_count; ++i) {
+    termios now{};
+    const termios& set = g_configured[i].as_set;
+    if (tcgetattr(g_configured[i].fd, &now) != 0) continue;
+    if (now.c_iflag != set.c_iflag || now.c_oflag != set.c_oflag || now.c_cflag != set.c_cflag ||
+        now.c_lflag != set.c_lflag || std::memcmp(now.c_cc, set.c_cc, sizeof now.c_cc) != 0 ||
+        cfgetispeed(&now) != cfgetispeed(&set) || cfgetospeed(&now) != cfgetospeed(&set))
+      return false;
+  }
+  return true;
+}
+
+// Whether another process group has the program's terminal (the shell
+// took it back while the program was stopped): a change of its settings
+// would stop the program until fg.
+bool in_the_background() {
+  for (int i = 0; i < g_configured_count; ++i) {
+    const pid_t foreground = tcgetpgrp(g_configured[i].fd);
+    if (foreground > 0 && foreground != getpgrp()) return true;
+  }
+  return false;
 }
 
 // Continued after a stop that ran no handler of ours (kill -STOP): the
 // terminal stayed raw meanwhile, so what differs now from the raw settings
 // is what the user changed (stty erase ^H), and is kept in the settings to
-// give back at the end; raw again from them.
-void keep_changes_made_while_stopped() {
+// give back at the end; raw again from them. False where a signal that ends
+// the program came while it waited for the terminal (in the background).
+bool keep_changes_made_while_stopped() {
   const FaultsHeld held;
   for (int i = 0; i < g_configured_count; ++i) {
     Configured& c = g_configured[i];
@@ -363,14 +486,17 @@ void keep_changes_made_while_stopped() {
       if (cfgetospeed(&now) != cfgetospeed(&raw)) cfsetospeed(&saved, cfgetospeed(&now));
       c.raw = make_raw(saved, c.input, c.output);
     }
-    set_attributes(c.fd, c.raw);
+    if (!make_raw_again(c, true) && g_ending) return false;
   }
+  return true;
 }
 
 // Back from a suspend: the settings as they are now, which the user may
 // have changed meanwhile (stty erase ^H), are the ones to give back at the
-// end; raw again from them.
-void retake_settings() {
+// end; raw again from them. In the background (bg), the terminal stops the
+// program here until fg. False where a signal that ends the program came
+// meanwhile.
+bool retake_settings() {
   const FaultsHeld held;
   for (int i = 0; i < g_configured_count; ++i) {
     Configured& c = g_configured[i];
@@ -379,8 +505,9 @@ void retake_settings() {
       c.saved = now;
       c.raw = make_raw(now, c.input, c.output);
     }
-    set_attributes(c.fd, c.raw);
+    if (!make_raw_again(c, true) && g_ending) return false;
   }
+  return true;
 }
 
 // The milliseconds from now until `end`, rounded up, so that a wait never
@@ -415,6 +542,7 @@ PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, terminal:
   g_resized = 0;
   g_sent = 0;
   g_half_done = 0;
+  g_behind = 0;
   g_out_fd = out_.fd();
   g_out_flags = fcntl(g_out_fd, F_GETFL);
   g_out_tty = isatty(out_fd) == 1;
@@ -433,10 +561,13 @@ PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, terminal:
   // Keys from a pipe or a file are a script, taken in order.
   if (!in_tty_) driver_.keys_from_a_script();
 
-  for (const int sig : kEndingSignals) handle(sig, on_ending_signal);
+  {
+    const SignalsHeld held;
+    for (const int sig : kEndingSignals) handle(sig, on_ending_signal);
 #ifdef SIGRTMIN
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) handle(sig, on_ending_signal);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) handle(sig, on_ending_signal);
 #endif
+  }
   const stack_t stack{g_fault_stack, 0, sizeof g_fault_stack};
   sigaltstack(&stack, nullptr);
   for (const int sig : kFaultSignals) handle(sig, on_fault, SA_RESETHAND | SA_ONSTACK);
@@ -452,11 +583,14 @@ PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, terminal:
     reader_ = reopened_nonblocking(in_fd, O_RDONLY);
   }
   if (out_tty && !shared) configure(out_fd, false, true);
-  if (g_configured_count > 0) {
-    suspend_handled_ = handle(SIGTSTP, on_suspend);
-    handle(SIGCONT, on_continue);
+  if (g_configured_count > 0 || out_tty) {
+    const SignalsHeld held;
+    if (g_configured_count > 0) {
+      suspend_handled_ = handle(SIGTSTP, on_suspend);
+      handle(SIGCONT, on_continue);
+    }
+    if (out_tty) handle(SIGWINCH, on_resize);
   }
-  if (out_tty) handle(SIGWINCH, on_resize);
   driver_.start(window_size());
 }
 
@@ -489,13 +623,17 @@ void PosixTerminal::finish() {
   if (finished_) return;
   finished_ = true;
   finishing_ = true;
+  // Continued in the background while ending (killed while stopped): the
+  // shell has the terminal, and neither its screen nor its settings are the
+  // program's to touch (a change of them would stop it again).
+  if (in_the_background()) handed_back_ = true;
   // Ending by a signal or Ctrl-C: what was gathered and not yet begun is
   // left out, as a write not begun is (the driver's finish()).
   driver_.finish();
   g_way_out_size = 0;  // sent, or never to be
   if (suspend_handled_) set_default(SIGTSTP);
   set_default(SIGWINCH);
-  restore_settings();
+  if (!handed_back_) restore_settings();
   g_configured_count = 0;
   if (reader_ >= 0) close(reader_);
   reader_ = -1;
@@ -515,22 +653,31 @@ void PosixTerminal::raise_pending_signal() {
 bool PosixTerminal::system_ending() const { return g_ending != 0 || wait_error_ != 0; }
 
 terminal::Host::Changes PosixTerminal::changes() {
-  if (g_suspend) suspend(true);
+  // An end already on its way is not stopped first.
+  if (g_suspend && !g_ending) suspend(false);
   if (g_continued) continued();
   terminal::Host::Changes changes;
   if (g_resized) {
     g_resized = 0;
     changes.resized = true;
   }
-  changes.resumed = resume_pending_;
-  resume_pending_ = false;
+  changes.resumed = std::exchange(resume_pending_, false);
+  changes.continued = std::exchange(continue_pending_, false);
   return changes;
 }
 
-void PosixTerminal::suspend(bool at_boundary) {
+bool PosixTerminal::suspend(bool cut) {
   g_suspend = 0;
   const std::string_view bytes = driver_.terminal().suspend_bytes();
-  if (at_boundary && g_sent) send_without_waiting(out_fd_, bytes.data(), bytes.size());
+  // Translated, the rest of a write waiting is dropped: fg paints the whole
+  // screen again anyway. The console's own bytes have no stop's bytes, and
+  // their write goes on after fg.
+  const bool drops = !bytes.empty();
+  if (drops && g_sent) hand_back(out_fd_, bytes.data(), bytes.size(), cut);
+  if (drops) {
+    g_half_done = 0;
+    g_behind = 0;
+  }
   restore_settings();
   // Stop as the suspend key would have stopped the program, so that the
   // shell sees the job stopped by it.
@@ -538,14 +685,34 @@ void PosixTerminal::suspend(bool at_boundary) {
   kill(getpid(), SIGTSTP);
   handle(SIGTSTP, on_suspend);
   g_continued = 0;
-  retake_settings();
-  resume_pending_ = true;
+  // Killed while stopped (kill %1: the signal, then SIGCONT): the end at
+  // once, the shell having its terminal and its settings back. Else raw
+  // again: in the background (bg), the terminal stops the program here
+  // until fg.
+  if (g_ending || !retake_settings()) {
+    handed_back_ = true;
+  } else {
+    resume_pending_ = true;
+  }
+  return drops;
 }
 
 void PosixTerminal::continued() {
   g_continued = 0;
-  keep_changes_made_while_stopped();
-  resume_pending_ = true;
+  // Stopped from outside and killed while stopped: the shell has the
+  // terminal back, and the end comes at once without touching it.
+  if (g_ending && in_the_background()) {
+    handed_back_ = true;
+    return;
+  }
+  // No stop, or one that left the terminal as the program set it: nothing
+  // to do or to draw.
+  if (settings_are_ours()) return;
+  if (!keep_changes_made_while_stopped()) {
+    handed_back_ = true;
+    return;
+  }
+  continue_pending_ = true;
 }
 
 terminal::Host::Woke PosixTerminal::wait(bool for_input, bool for_output, std::optional<Clock::time_point> until) {
@@ -602,25 +769,29 @@ terminal::Host::Typed PosixTerminal::take_typed(std::span<char> bytes) {
 // signal waiting nor stops the keys being taken in; on a description that
 // may wait in the kernel (one that could not be opened again), every write
 // waits for room first. A write the kernel takes only in part goes on from
-// where it stopped.
+// where it stopped; a signal that ends the program leaves the rest of it
+// out, and Ctrl-Z, translated, drops it (the screen is painted again at
+// fg): the terminal's way out, or the stop's, comes next (hand_back()).
 bool PosixTerminal::send(std::string_view bytes) {
   std::size_t done = 0;
   bool room = out_.never_waits();
   while (done < bytes.size()) {
     if (ending()) {
       if (finishing_) {
-        // The way out after a signal: what the terminal takes at once (a
-        // terminal that is behind, once it has discarded what it has not
-        // yet taken).
-        send_without_waiting(out_.fd(), bytes.data() + done, bytes.size() - done, done == 0);
+        // The way out after a signal or Ctrl-C, within a moment whatever
+        // the terminal is doing; none where the shell has it back.
+        if (!handed_back_) hand_back(out_.fd(), bytes.data() + done, bytes.size() - done, g_half_done);
+        g_half_done = 0;
+        g_behind = 0;
         return true;
       }
-      // Not begun: left out whole, and the end comes at the next step. Half
-      // done: the output ends here, with nothing after it.
-      return done == 0;
+      // What is left of this write never goes out, and the way out comes
+      // next: after a CAN where this write was cut short.
+      g_half_done = done > 0;
+      return true;
     }
     if (!finishing_) {
-      if (g_suspend) suspend(done == 0);
+      if (g_suspend && suspend(done > 0)) return true;
       if (g_continued) continued();
     }
     // What the wait let in (a signal, typed keys, Ctrl-Z) comes first.
@@ -635,6 +806,7 @@ bool PosixTerminal::send(std::string_view bytes) {
       g_sent = 1;
     }
     g_half_done = done > 0 && done < bytes.size();
+    if (g_half_done || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) g_behind = 1;
     if (n > 0) continue;
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (!(n < 0 && errno == EPIPE)) {
@@ -644,6 +816,7 @@ bool PosixTerminal::send(std::string_view bytes) {
     return false;
   }
   g_half_done = 0;
+  g_behind = 0;
   return true;
 }
 

@@ -16,8 +16,10 @@
 // signals brought. A write waits for room only when it could not go through
 // whole (it goes to a non-blocking description of the output that the
 // program opens for itself, where it can). Signal handlers only record and
-// wake, except for the faults the program cannot go on after; a suspend, a
-// resize or an end happens between whole writes.
+// wake, except for the faults the program cannot go on after; a resize
+// happens between whole writes, a suspend or an end also while a write
+// waits for room, which then never goes on: the terminal gets a CAN where
+// it was cut short, and the stop's way out or the end's, bounded in time.
 #pragma once
 
 #include <chrono>
@@ -48,9 +50,9 @@ class PosixTerminal final : public console::Output, public console::Keys, public
   std::optional<std::uint8_t> read() override { return driver_.read(); }
   bool pause() override { return driver_.pause(); }
 
-  // Sends the way out (without waiting, when a signal is ending the
-  // program) and restores the terminal's settings; safe to call more than
-  // once.
+  // Sends the way out (within a moment, when a signal or Ctrl-C is ending
+  // the program) and restores the terminal's settings, unless the shell has
+  // the terminal back (killed while stopped); safe to call more than once.
   void finish();
   // The exit status the program ends with: 0, or 1 when the output failed
   // other than by its reader going away.
@@ -125,10 +127,15 @@ class PosixTerminal final : public console::Output, public console::Keys, public
   [[nodiscard]] bool system_ending() const;
   [[nodiscard]] bool ending() const { return driver_.ending(); }
 
-  // Ctrl-Z: hands the terminal back as it was found (the suspend's bytes
-  // only `at_boundary`), stops, and on fg takes its settings again.
-  void suspend(bool at_boundary);
-  // Continued without a suspend of ours (SIGSTOP, then SIGCONT): raw again.
+  // Ctrl-Z: hands the terminal back as it was found, with the stop's bytes
+  // (after a CAN where a write was `cut` short), stops, and on fg takes its
+  // settings again; killed while stopped, leaves the terminal to the shell.
+  // True where the rest of the write waiting is dropped (translated: fg
+  // paints the whole screen again).
+  bool suspend(bool cut);
+  // Continued without a suspend of ours (SIGSTOP, then SIGCONT): raw again,
+  // and the screen painted again, where the settings are no longer the
+  // program's.
   void continued();
 
   int in_fd_;
@@ -142,6 +149,10 @@ class PosixTerminal final : public console::Output, public console::Keys, public
   int wait_error_ = 0;
   bool suspend_handled_ = false;
   bool resume_pending_ = false;
+  bool continue_pending_ = false;
+  // Killed while stopped: the shell has the terminal and its settings
+  // back, and the program touches neither on its way out.
+  bool handed_back_ = false;
   bool finishing_ = false;
   bool finished_ = false;
 };

@@ -2,9 +2,10 @@
 // runs and after, Ctrl-Z and fg, the screens for each kind of terminal
 // (translated, passed through, one that cannot place the cursor).
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -89,10 +90,15 @@ TEST(Terminal, RawWhileRunningExactlyAsTheTableSaysAndRestoredAfterTheClosingScr
 TEST(Terminal, CtrlZSuspendsWithTheShellsSettingsAndFgReadsRawAgain) {
   Child c;
   ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
+  // The description of the terminal the shell shares with the program: its
+  // reads and writes wait, as the shell's own must.
+  const int flags = fcntl(c.shells_description(), F_GETFL);
+  ASSERT_EQ(flags & O_NONBLOCK, 0);
   c.send("\x1a");
   int status = c.wait(5000, WUNTRACED);
   ASSERT_TRUE(WIFSTOPPED(status)) << status;
   EXPECT_TRUE(same(c.settings(), c.before()));
+  EXPECT_EQ(fcntl(c.shells_description(), F_GETFL), flags) << "the shell's description as it was, while stopped";
   EXPECT_TRUE(c.output().ends_with("\x1b[0m\x1b[?2004l" + std::string(kFreshLine)))
       << "the shell gets its own rendition while stopped, on a line below the screen";
   const std::size_t stopped_at = c.output().size();
@@ -114,6 +120,31 @@ TEST(Terminal, CtrlZSuspendsWithTheShellsSettingsAndFgReadsRawAgain) {
   status = c.wait(10000);
   EXPECT_TRUE(exited_with(status, 0)) << status;
   EXPECT_TRUE(same(c.settings(), c.before()));
+  EXPECT_EQ(fcntl(c.shells_description(), F_GETFL), flags) << "and after the end";
+}
+
+// A SIGCONT that followed no stop (sent for nothing, fifty of them) draws
+// nothing: the screen is painted again after a stop, or where the
+// terminal's settings are no longer the program's, and not otherwise.
+TEST(Terminal, AContinueThatFollowedNoStopDrawsNothing) {
+  Child c;
+  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
+  // What a wrong key draws, once the continues (or none) have been taken in.
+  const auto answer = [&c](int continues) {
+    EXPECT_TRUE(c.asleep_in_a_wait());
+    const std::size_t at = c.output().size();
+    for (int i = 0; i < continues; ++i) kill(c.pid(), SIGCONT);
+    EXPECT_TRUE(c.type_and_see_them_read("x"));
+    EXPECT_TRUE(c.read_until("\x07", 5000, at));
+    EXPECT_TRUE(c.asleep_in_a_wait());
+    return c.output().substr(at);
+  };
+  const std::string plain = answer(0);
+  const std::string after_continues = answer(50);
+  EXPECT_EQ(count(after_continues, "\x1b[?2004h"), 0u) << "no repaint of a resume";
+  EXPECT_TRUE(after_continues == plain) << "drew " << after_continues.size() << " bytes, not " << plain.size();
+  c.send("4");
+  EXPECT_TRUE(exited_with(c.wait(10000), 0));
 }
 
 // --pass-through: the console's own bytes from the first on, then, after

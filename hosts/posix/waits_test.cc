@@ -19,35 +19,47 @@ namespace {
 using namespace kettochi::testing;
 
 // A terminal that has stopped reading: the program's writes fill its buffer
-// and then wait. Ctrl-Z must stop the program at once all the same, with
-// nothing of the suspend inside a half-written character or sequence: after
-// fg the write goes on where it stopped.
-TEST(Waits, CtrlZWhileAWriteWaitsStopsAtOnceAndTheStreamStaysWhole) {
-  Child c;
-  ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
-  constexpr int kRounds = 4, kKeys = 100;
-  for (int round = 0; round < kRounds; ++round) {
-    SCOPED_TRACE(round);
-    // Wrong keys: each draws the whole menu again, far more than the
-    // terminal holds.
-    ASSERT_TRUE(c.send(std::string(kKeys, 'x')));
-    std::this_thread::sleep_for(milliseconds(200));
-    kill(c.pid(), SIGTSTP);
-    const int status = c.wait(2000, WUNTRACED, /*reading=*/false);
-    ASSERT_TRUE(WIFSTOPPED(status)) << status;
-    EXPECT_TRUE(same(c.settings(), c.before()));
-    kill(c.pid(), SIGCONT);
-    ASSERT_TRUE(c.raw_again(5000));
+// and then wait. Ctrl-Z must stop the program at once all the same. On a
+// translated terminal the write waiting, begun or not, is dropped, the
+// terminal's unread bytes discarded, and the shell gets a CAN, which ends
+// whatever was cut short (an escape sequence, a character), then the stop's
+// way out; fg paints the whole screen again. With the console's own bytes,
+// which send nothing at a stop, the write goes on after fg where it stopped.
+TEST(Waits, CtrlZWhileAWriteWaitsStopsAtOnce) {
+  const std::string stop = "\x18\x1b[0m\x1b[?2004l" + std::string(kFreshLine);
+  for (const Way& way : {kUtf8Way, kPassedThrough}) {
+    for (const bool half_done : {false, true}) {
+      SCOPED_TRACE(way.name() + (half_done ? ", a write half done" : ", a write not begun"));
+      Child c({.way = way});
+      ASSERT_TRUE(c.read_until(menu_drawn(way), 5000));
+      ASSERT_TRUE(c.stall_a_write(wrong_keys(way), half_done));
+      kill(c.pid(), SIGTSTP);
+      int status = c.wait(2000, WUNTRACED, /*reading=*/false);
+      ASSERT_TRUE(WIFSTOPPED(status)) << status;
+      EXPECT_TRUE(same(c.settings(), c.before()));
+      ASSERT_TRUE(c.read_all_written());
+      if (!way.passed_through()) {
+        EXPECT_TRUE(c.output().ends_with(stop))
+            << printable(c.output().substr(c.output().size() - std::min<std::size_t>(c.output().size(), 40)));
+      }
+      const std::size_t at = c.output().size();
+      c.fg();
+      ASSERT_TRUE(c.raw_again(5000));
+      if (way.passed_through()) {
+        ASSERT_TRUE(c.read_until(menu_drawn(way), 5000, at)) << "the write gone on";
+      } else {
+        ASSERT_TRUE(c.read_until("\x1b[0;33;40m\x1b[20;59H", 5000, at)) << "painted again";
+        EXPECT_TRUE(c.output().substr(at).starts_with("\x1b[?2004h\x1b[0;37;40m\x1b[2J"));
+      }
+      c.send("\x03");
+      status = c.wait(5000);
+      EXPECT_TRUE(exited_with(status, 0)) << status;
+      EXPECT_TRUE(same(c.settings(), c.before()));
+      if (!way.passed_through()) {
+        EXPECT_EQ(malformed(c.output().substr(at)), "") << "whole after fg";
+      }
+    }
   }
-  c.send("4");
-  const int status = c.wait(20000);
-  EXPECT_TRUE(exited_with(status, 0)) << status;
-  // Each wrong key rings the bell as the menu is drawn again, and the
-  // closing screen once (a repaint after fg, which may hold a whole menu,
-  // rings none).
-  EXPECT_EQ(count(c.output(), "\x07"), std::size_t{kRounds * kKeys + 1}) << "every key answered";
-  EXPECT_GE(count(c.output(), menu_drawn(kUtf8Way)), std::size_t{kRounds * kKeys + 1});
-  EXPECT_EQ(malformed(c.output()), "");
 }
 
 // The typewriter keeps to a running deadline, and one that a stop left far

@@ -276,36 +276,136 @@ TEST(WaysOut, SettingsChangedDuringAnOutsideStopAreKept) {
   EXPECT_TRUE(same(c.settings(), want)) << "the changes kept, and the settings cooked as found";
 }
 
-// The terminal has stopped reading and its buffer is full, with no write
-// half done: a signal that ends the program still sends the way out, once
-// what the terminal has not yet taken is discarded.
+// The terminal has stopped reading (a reader stalled, a slow link) and its
+// buffer is full: Ctrl-C or a signal still ends the program at once, and the
+// terminal gets the whole way out, once what it has not yet taken is
+// discarded, after a CAN that ends whatever a discard or a write cut short
+// left unfinished (an escape sequence, a character). The program's last
+// write may not have begun, or may be half done; the way out's own write
+// is bounded, so that an output held for good (flow control) still lets the
+// program end.
 TEST(WaysOut, TheWayOutReachesATerminalThatIsBehind) {
+  enum class Write { kNone, kNotBegun, kHalfDone };
+  struct Case {
+    const char* name;
+    Write write;
+    int sig;                 // sent, or
+    bool typed = false;      // Ctrl-C typed (the kernel discards the output itself)
+    bool held = false;       // the terminal's output held (flow control), not only behind
+  };
+  const Case cases[] = {
+      {"SIGTERM, no write waiting", Write::kNone, SIGTERM},
+      {"SIGTERM, a write not begun", Write::kNotBegun, SIGTERM},
+      {"SIGTERM, a write half done", Write::kHalfDone, SIGTERM},
+      {"SIGHUP, a write half done", Write::kHalfDone, SIGHUP},
+      {"SIGQUIT, a write not begun", Write::kNotBegun, SIGQUIT},
+      {"SIGQUIT, a write half done", Write::kHalfDone, SIGQUIT},
+      {"SIGINT, a write half done", Write::kHalfDone, SIGINT},
+      {"Ctrl-C, a write half done", Write::kHalfDone, SIGINT, true},
+      {"SIGTERM, the output held", Write::kNotBegun, SIGTERM, false, true},
+  };
   for (const Way& way : {kUtf8Way, kPassedThrough}) {
-    SCOPED_TRACE(way.name());
-    Child c({.way = way});
-    ASSERT_TRUE(c.read_until(menu_drawn(way), 5000));
-    c.read_until("", 200);
-    // The test's own descriptor of the terminal fills it, no more read.
-    const std::string junk(4096, 'j');
-    const int flags = fcntl(c.terminal(), F_GETFL);
-    fcntl(c.terminal(), F_SETFL, flags | O_NONBLOCK);
-    // Until it takes no more, even a moment later (the kernel moves what it
-    // holds on to the terminal's side as it can).
-    std::size_t written = 0;
-    for (std::size_t round = 1; round > 0;) {
-      round = 0;
-      for (ssize_t n; (n = write(c.terminal(), junk.data(), junk.size())) > 0;) round += static_cast<std::size_t>(n);
-      written += round;
-      std::this_thread::sleep_for(milliseconds(50));
+    for (const Case& k : cases) {
+      SCOPED_TRACE(way.name() + ", " + k.name);
+      Child c({.way = way});
+      ASSERT_TRUE(c.read_until(menu_drawn(way), 5000));
+      if (k.write == Write::kNone) {
+        ASSERT_TRUE(c.asleep_in_a_wait()) << "the menu written whole";
+        ASSERT_GT(c.fill(), 4096u);
+      } else {
+        ASSERT_TRUE(c.stall_a_write(wrong_keys(way), k.write == Write::kHalfDone));
+      }
+      if (k.held) {
+        ASSERT_EQ(tcflow(c.terminal(), TCOOFF), 0);
+      }
+      if (k.typed) {
+        ASSERT_TRUE(c.send("\x03"));
+      } else {
+        kill(c.pid(), k.sig);
+      }
+      const int status = c.wait(5000, 0, /*reading=*/false);
+      if (k.sig == SIGINT) {
+        EXPECT_TRUE(exited_with(status, 0)) << status;
+      } else {
+        EXPECT_TRUE(ended_by(status, k.sig)) << status;
+      }
+      EXPECT_TRUE(same(c.settings(), c.before()));
+      if (k.held) {
+        ASSERT_EQ(tcflow(c.terminal(), TCOON), 0);
+        continue;  // the way out could never go: the end came all the same
+      }
+      ASSERT_TRUE(c.read_all_written());
+      // Ctrl-C typed: the kernel discarded what the terminal had not taken,
+      // and only a write cut short needs a CAN after it.
+      const bool cancelled = !k.typed || k.write == Write::kHalfDone;
+      EXPECT_TRUE(c.output().ends_with((cancelled ? "\x18" : "") + way_out(way)))
+          << printable(c.output().substr(c.output().size() - std::min<std::size_t>(c.output().size(), 40)));
+      EXPECT_LT(count(c.output(), "j"), c.filled()) << "what the terminal had not taken, discarded";
     }
-    fcntl(c.terminal(), F_SETFL, flags);
-    ASSERT_GT(written, 4096u);
-    kill(c.pid(), SIGTERM);
-    EXPECT_TRUE(ended_by(c.wait(5000, 0, /*reading=*/false), SIGTERM));
-    ASSERT_TRUE(c.read_all_written());
-    EXPECT_TRUE(c.output().ends_with(way_out(way))) << c.output().substr(c.output().size() - 16);
-    EXPECT_LT(count(c.output(), "j"), written) << "what the terminal had not taken, discarded";
-    EXPECT_TRUE(same(c.settings(), c.before()));
+  }
+}
+
+// `kill %1` on a job stopped by Ctrl-Z or by SIGSTOP from outside (the
+// signal, then the shell's SIGCONT, the shell holding the terminal
+// meanwhile): the program ends by that signal at once, touching neither the
+// terminal's settings nor its screen, which the shell has back. Continued in
+// the background with no such signal (bg), it waits for the terminal
+// (stopped by SIGTTOU) and takes it again at fg; killed while it waits so,
+// it ends as well.
+TEST(WaysOut, AStoppedProgramCanBeKilled) {
+  struct Case {
+    const char* name;
+    bool ctrl_z;    // stopped by Ctrl-Z, or by SIGSTOP from outside
+    bool bg_first;  // continued in the background first
+    int sig;        // then sent with SIGCONT; 0: fg instead
+  };
+  const Case cases[] = {
+      {"Ctrl-Z, then SIGTERM", true, false, SIGTERM},
+      {"Ctrl-Z, then SIGHUP", true, false, SIGHUP},
+      {"Ctrl-Z, then SIGINT", true, false, SIGINT},
+      {"kill -STOP, then SIGTERM", false, false, SIGTERM},
+      {"kill -STOP, then SIGINT", false, false, SIGINT},
+      {"Ctrl-Z, bg, then SIGTERM", true, true, SIGTERM},
+      {"kill -STOP, bg, then SIGHUP", false, true, SIGHUP},
+      {"Ctrl-Z, bg, then fg", true, true, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Child c({.shell_takes_the_terminal = true});
+    ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
+    if (k.ctrl_z) {
+      c.send("\x1a");
+    } else {
+      kill(c.pid(), SIGSTOP);
+    }
+    int status = c.wait(5000, WUNTRACED);
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+    if (k.bg_first) {
+      kill(c.pid(), SIGCONT);
+      status = c.wait(5000, WUNTRACED);
+      ASSERT_TRUE(WIFSTOPPED(status) && WSTOPSIG(status) == SIGTTOU) << "waits for the terminal: " << status;
+    }
+    const termios shells = c.settings();
+    const std::size_t at = c.output().size();
+    if (k.sig == 0) {
+      c.fg();
+      ASSERT_TRUE(c.raw_again(5000));
+      ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000, at)) << "painted again";
+      c.send("4");
+      EXPECT_TRUE(exited_with(c.wait(10000), 0));
+      EXPECT_EQ(settings_difference(c.settings(), shells), "");
+      continue;
+    }
+    kill(c.pid(), k.sig);
+    kill(c.pid(), SIGCONT);
+    status = c.wait(5000, WUNTRACED);
+    if (k.sig == SIGINT) {
+      EXPECT_TRUE(exited_with(status, 0)) << status;
+    } else {
+      EXPECT_TRUE(ended_by(status, k.sig)) << status;
+    }
+    EXPECT_EQ(printable(c.output().substr(at)), "") << "nothing written on the shell's screen";
+    EXPECT_EQ(settings_difference(c.settings(), shells), "") << "the shell's settings untouched";
   }
 }
 
