@@ -13,7 +13,6 @@
 //     .hushed           true while a run goes through kept keys
 import * as KettochiCore from './kettochi-core.js';
 import * as KettochiHands from './kettochi-hands.js';
-import * as KettochiReading from './reading.js';
 import { MARKS, mark } from './marks.js';
 
 const $ = (id) => document.getElementById(id);
@@ -100,7 +99,7 @@ function create({ module, term, page, reading, blink, resume }) {
       }
       if (page.state === 'waiting' && !$('keys').firstChild) keys.show();
       reading.complete();
-      blink.show(KettochiReading.steady());
+      blink.show();
       const still = [];
       for (const idler of idlers) {
         if (page.typed >= idler.typed) idler.resolve();
@@ -109,10 +108,11 @@ function create({ module, term, page, reading, blink, resume }) {
       idlers = still;
     }
 
+    // (At rest with the ways of reading there, once they are on their way.)
     page.idle = (afterTyped) => new Promise((resolve) => {
       idlers.push({ typed: afterTyped === undefined ? page.typed : afterTyped, resolve });
       settleIdle();
-    });
+    }).then(() => reading.ready);
 
     const encoder = new TextEncoder();
     const input = term.onData((data) => {

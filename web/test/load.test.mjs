@@ -2,7 +2,8 @@
 // script missing, a damaged module) or a file that never answers (the font)
 // is told in plain Japanese, what happened and what to do, with
 // 「もう一度読み込む」, which loads the page again; on a slow link the page
-// shows how far it has come.
+// shows how far it has come; a press before the ways of reading have come
+// is taken when they come.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -127,5 +128,35 @@ test('on a slow link the page shows how far it has come', { timeout: 60000 }, as
   } finally {
     await context.close();
     server.close();
+  }
+});
+
+// The ways of reading are a chunk of their own, loaded once the menu is
+// complete: a press on one of their switches before it has come is taken
+// once it is there.
+test('a press on 画面の読み上げ before the ways of reading have come is taken when they come', async () => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  try {
+    let release;
+    const held = new Promise((r) => { release = r; });
+    let asked;
+    const requested = new Promise((r) => { asked = r; });
+    await page.route('**/reading.*.js', async (route) => {
+      asked();
+      await held;
+      await route.continue();
+    });
+    await page.goto(where.served);
+    // Asked for once the menu is complete, and held.
+    await requested;
+    await page.waitForFunction(() => document.querySelector('#keys button') !== null, null, { timeout: 30000 });
+    await page.click('#reader');
+    assert.equal(await page.getAttribute('#reader', 'aria-pressed'), 'false', 'not on before the chunk has come');
+    release();
+    await page.waitForFunction(() => document.getElementById('reader').getAttribute('aria-pressed') === 'true', null, { timeout: 10000 });
+    await page.waitForFunction(() => document.querySelectorAll('#spoken p').length > 0, null, { timeout: 10000 });
+  } finally {
+    await context.close();
   }
 });

@@ -12,7 +12,7 @@ import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:f
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { builtName } from '../tools/names.mjs';
+import { builtName, withoutDigest } from '../tools/names.mjs';
 import { keptFiles, writeServiceWorker } from '../tools/offline.mjs';
 import { serve } from '../tools/serve.mjs';
 import { launchWithProfile, modelScreens, readersDir, untilDrawn, UPRIGHT } from './harness.mjs';
@@ -188,6 +188,90 @@ test('two builds at two paths of one site keep a copy each, the licences and ico
         assert.equal(status, 200, `/${path}/${file} with no network`);
       }
     }
+  } finally {
+    await context.close();
+    await server.stop();
+    rmSync(scratch, { recursive: true, force: true });
+  }
+});
+
+// A speech synthesis that keeps what it is given (headless Chromium has no
+// voices).
+function stubSpeech() {
+  window.testSpoken = [];
+  window.SpeechSynthesisUtterance = class {
+    constructor(text) { this.text = text; }
+  };
+  const synthesis = {
+    speaking: false,
+    speak(u) { window.testSpoken.push(u.text); },
+    cancel() {},
+    getVoices: () => [{ lang: 'ja-JP', name: 'Japanese' }],
+    addEventListener() {},
+  };
+  Object.defineProperty(window, 'speechSynthesis', { value: synthesis, configurable: true });
+}
+
+// The ways of reading are chunks of their own, which the page loads once
+// the menu is complete: kept on the first visit, they work when first used
+// with no network.
+test('after a first visit, with no network: 声で読む, 大きな文字, 印刷 and 続きから, each used for the first time', { timeout: 120000 }, async () => {
+  const scratch = mkdtempSync(join(tmpdir(), 'kettochi-aids-'));
+  const dir = join(scratch, 'web');
+  cpSync(readersDir, dir, { recursive: true });
+  const context = await launchWithProfile(join(scratch, 'profile'));
+  await context.addInitScript(stubSpeech);
+  const server = await host(dir);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  try {
+    const page = context.pages()[0] || await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    const chunks = keptFiles(dir).filter((name) => ['reading.js', 'blink.js'].includes(withoutDigest(name)));
+    assert.equal(chunks.length, 2, 'the ways of reading and blinking, chunks of their own among the kept files');
+    const files = keptFiles(dir).filter((name) => !name.startsWith('icons/')).length;
+
+    // The first visit, to the quiz menu: a course to go on with.
+    await page.goto(url);
+    await opened(page);
+    await until(page, async (n) => {
+      const names = await caches.keys();
+      return navigator.serviceWorker.controller !== null && names.length === 1 &&
+        (await (await caches.open(names[0])).keys()).length === n;
+    }, files);
+    const model = modelScreens(['', '2']);
+    await page.keyboard.press('2');
+    await untilDrawn(page, model[1]);
+
+    // No server, no network; opened again at the menu, the course offered.
+    await server.stop();
+    await context.setOffline(true);
+    await page.reload();
+    await opened(page);
+    await untilDrawn(page, model[0]);
+    assert.equal(await page.isVisible('#resume-go'), true, '続きから offered');
+    const menu = model[0].said.map(([, text]) => text);
+    const panel = async (id) => {
+      if (await page.isHidden('#modes')) await page.click('#modes-toggle');
+      await page.click(id);
+    };
+    // 声で読む: the menu read aloud.
+    await panel('#speech');
+    await until(page, (first) => window.testSpoken.some((t) => first.startsWith(t)), menu[0]);
+    // 大きな文字で読む: the menu's text in large type.
+    await panel('#large-type');
+    await until(page, () => !document.getElementById('large').hidden && document.getElementById('large-text').textContent.length > 0);
+    assert.ok((await page.textContent('#large-text')).includes(menu[0]), 'the menu in large type');
+    // 印刷: the print layout, the menu's text in it.
+    await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+    assert.ok((await page.textContent('#print-layout')).includes(menu[0]), 'the menu in the print layout');
+    // 続きから: the quiz menu again, read aloud and in large type.
+    const quiz = model[1].said.map(([, text]) => text);
+    await page.click('#resume-go');
+    await untilDrawn(page, model[1]);
+    await until(page, (first) => window.testSpoken.some((t) => first.startsWith(t)), quiz[0]);
+    await until(page, (first) => document.getElementById('large-text').textContent.includes(first), quiz[0]);
+    assert.deepEqual(errors, []);
   } finally {
     await context.close();
     await server.stop();
