@@ -53,13 +53,23 @@ writeFileSync(join(plainDir, 'index.html'), `<!doctype html>
 `);
 copyFileSync(join(dir, 'icons', 'kettochi-192.png'), join(plainDir, 'icon.png'));
 
+// A profile's folder removed, though the browser's last helpers may still
+// be writing to it as it goes.
+const remove = (folder) => {
+  try {
+    rmSync(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  } catch (e) {
+    console.warn(`kettochi: ${folder} is left: ${e.message}`);
+  }
+};
+
 // The browsers started and not yet ended: ended with this script, however
 // it is stopped.
 const running = new Map();  // each child, its profile's folder
 process.once('exit', () => {
   for (const [child, profile] of running) {
     child.kill();
-    rmSync(profile, { recursive: true, force: true });
+    remove(profile);
   }
   rmSync(plainDir, { recursive: true, force: true });
 });
@@ -88,7 +98,7 @@ function startChromium() {
         port: Number(m[1]),
         stop: () => new Promise((ended) => {
           child.once('exit', () => {
-            rmSync(profile, { recursive: true, force: true });
+            remove(profile);
             ended();
           });
           child.kill();
