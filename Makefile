@@ -17,7 +17,9 @@ FUZZ_BUILD  := build-fuzz
 WASM_BUILD  := build-wasm
 MINGW_BUILD := build-windows
 STATIC_BUILD := build-static
-JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
+# The build's job count: CMAKE_BUILD_PARALLEL_LEVEL where it is set, as CMake
+# itself takes it, else one a processor.
+JOBS        ?= $(or $(CMAKE_BUILD_PARALLEL_LEVEL),$(shell nproc 2>/dev/null || echo 2))
 VERSION     := $(shell sed -n 's/^project.kettochi VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 # Warnings are errors in CI, which also builds and tests with clang++.
 ifeq ($(CI),true)
@@ -25,16 +27,53 @@ CMAKE_FLAGS ?= -DKETTOCHI_WERROR=ON
 else
 CMAKE_FLAGS ?=
 endif
+# The publisher's settings (README.md, "Publishing it"): the project's page
+# and the Debian package's maintainer, passed to every configure, even
+# empty, so that no earlier value stays in a build folder.
+KETTOCHI_HOMEPAGE   ?=
+KETTOCHI_MAINTAINER ?=
+SETTINGS = -DKETTOCHI_HOMEPAGE:STRING='$(KETTOCHI_HOMEPAGE)' -DKETTOCHI_MAINTAINER:STRING='$(KETTOCHI_MAINTAINER)'
 # cmake --preset X, with this run's flags.
-CONFIGURE = cmake $(CMAKE_FLAGS) --preset
+CONFIGURE = cmake $(CMAKE_FLAGS) $(SETTINGS) --preset
+# Whether DIR was configured with this run's settings.
+same_settings = grep -qsxF 'KETTOCHI_HOMEPAGE:STRING=$(KETTOCHI_HOMEPAGE)' $(1)/CMakeCache.txt && \
+  grep -qsxF 'KETTOCHI_MAINTAINER:STRING=$(KETTOCHI_MAINTAINER)' $(1)/CMakeCache.txt
+# Configures DIR by PRESET (with FLAGS) unless it is, with this run's
+# settings: `$(call configured,DIR,PRESET[,FLAGS])`.
+configured = @$(call same_settings,$(1)) && [ -f $(1)/build.ninja ] || $(CONFIGURE) $(2) $(3)
+# The same, with the build's tests on: `$(call with_tests,DIR,PRESET)`.
+with_tests = @$(call same_settings,$(1)) && grep -qs '^BUILD_TESTING:BOOL=ON$$' $(1)/CMakeCache.txt || \
+  $(CONFIGURE) $(2) -DBUILD_TESTING=ON
 BUILD_PRESET = cmake --build -j $(JOBS) --preset
 TEST_PRESET  = ctest -j $(JOBS) --preset
-# Turns a build's tests on unless they are: `$(call with_tests,DIR,PRESET)`.
-with_tests = @grep -qs '^BUILD_TESTING:BOOL=ON$$' $(1)/CMakeCache.txt || $(CONFIGURE) $(2) -DBUILD_TESTING=ON
 
-.PHONY: all build check program run test deps test-deps clean install uninstall package package-check bench windows windows-test
+.PHONY: all help build check program run test deps test-deps node-check clean install uninstall package package-check bench windows windows-test release release-check
 
 all: build
+
+# The targets, one line each.
+help:
+	@echo "make run            build the program and start it in this terminal"
+	@echo "make check          the release build and its unit tests, but the slow ones: the fast loop"
+	@echo "make test           every test: sanitizers, cross builds, wine, the page in three engines, the package"
+	@echo "make build          the program (build/kettochi), installing nothing"
+	@echo "make install        the program and its manual pages into PREFIX (/usr/local); make uninstall removes them"
+	@echo "make package        the Debian package, build-package/kettochi_*.deb, as Debian builds its own"
+	@echo "make package-check  the package through lintian, and the end-to-end tests on its program"
+	@echo "make web            the page, build/web/ and the one-file build/web/kettochi.html"
+	@echo "make serve          the page on this machine, http://127.0.0.1:8080/ (SERVE_PORT, SERVE_HOST)"
+	@echo "make web-test       the page's tests in Chromium, Firefox ESR and WebKitGTK"
+	@echo "make windows        the Windows edition and its zip, build-windows/kettochi-$(VERSION)-windows-x64.zip"
+	@echo "make windows-test   the Windows edition's tests under wine, and the zip's page in Chromium"
+	@echo "make cross          the core for WebAssembly and Windows, checked against the native build"
+	@echo "make release        dist/: the page, the zip, the .deb, the sources, SHA256SUMS, RELEASE.txt"
+	@echo "make release-check  two releases from two clones in other folders, byte for byte the same"
+	@echo "make deps           install what building needs (DEPS=--test and so on: tools/install-deps.sh)"
+	@echo "make fuzz           the fuzzers, FUZZ_SECONDS each; make fuzz-short is test's short run"
+	@echo "make bench          the figures of BENCHMARKS.md; make web-bench, make bench-windows the others'"
+	@echo "make screenshots    the pictures of docs/screenshots/ in xterm (needs xterm: installs nothing)"
+	@echo "make clean          remove the build folders"
+	@echo "Settings: JOBS=N, KETTOCHI_HOMEPAGE=https://..., KETTOCHI_MAINTAINER='Name <mail>' (README.md)"
 
 # What a target needs, installed through `make deps` (DEPS: the modes of
 # tools/install-deps.sh, --unit, --test, --web, --windows, --bench, --fuzz,
@@ -47,6 +86,12 @@ deps:
 test-deps:
 	@$(MAKE) --no-print-directory deps DEPS=--test
 
+# Node.js 20 or later wherever Node is needed, checked at every run (an old
+# node first on PATH stops it before anything is built); a node not yet
+# installed is installed by the deps.
+node-check:
+	@sh tools/install-deps.sh --node
+
 DEPS_STAMP      = $(BUILD)/.deps-build
 TEST_DEPS_STAMP = $(BUILD)/.deps-test
 UNIT_DEPS_STAMP = $(BUILD)/.deps-unit
@@ -55,7 +100,7 @@ $(DEPS_STAMP): tools/install-deps.sh
 	@$(MAKE) --no-print-directory deps
 	@mkdir -p $(@D) && touch $@
 
-$(TEST_DEPS_STAMP): tools/install-deps.sh
+$(TEST_DEPS_STAMP): tools/install-deps.sh | node-check
 	@$(MAKE) --no-print-directory deps DEPS=--test
 	@mkdir -p $(@D) && touch $@
 
@@ -68,12 +113,12 @@ $(UNIT_DEPS_STAMP): tools/install-deps.sh
 # it where GoogleTest is installed; `make test` and `make check` turn them on.
 build:
 	@sh tools/install-deps.sh --check
-	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) release
+	$(call configured,$(BUILD),release)
 	$(BUILD_PRESET) release
 
 # The program alone, installing what building needs.
 program: $(DEPS_STAMP)
-	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) release
+	$(call configured,$(BUILD),release)
 	$(BUILD_PRESET) release --target kettochi
 
 run: program
@@ -91,15 +136,15 @@ check: $(UNIT_DEPS_STAMP)
 # The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # optimised build's tests, the cross builds, the Debian package, a short
 # fuzzing run, then the real binary in tmux.
-test: $(TEST_DEPS_STAMP)
+test: node-check $(TEST_DEPS_STAMP)
 	$(call with_tests,$(BUILD),release)
-	@[ -f $(ASAN_BUILD)/build.ninja ] || $(CONFIGURE) asan
+	$(call configured,$(ASAN_BUILD),asan)
 	$(BUILD_PRESET) release
 	$(BUILD_PRESET) asan
 	$(TEST_PRESET) asan
 	$(TEST_PRESET) release
 ifeq ($(CI),true)
-	@[ -f $(CLANG_BUILD)/build.ninja ] || $(CONFIGURE) clang
+	$(call configured,$(CLANG_BUILD),clang)
 	$(BUILD_PRESET) clang
 	$(TEST_PRESET) clang
 endif
@@ -130,28 +175,36 @@ $(WINDOWS_DEPS_STAMP): tools/install-deps.sh
 	@$(MAKE) --no-print-directory deps DEPS=--windows
 	@mkdir -p $(@D) && touch $@
 
-$(MINGW_BUILD)/build.ninja: | $(WINDOWS_DEPS_STAMP)
-	$(CONFIGURE) windows
+# The zip holds the one-file page of `make web`.
+WINDOWS_FLAGS = -DKETTOCHI_PAGE=$(abspath $(WEB_OUT))/kettochi.html
 
-windows: $(MINGW_BUILD)/build.ninja
+$(MINGW_BUILD)/build.ninja: | $(WINDOWS_DEPS_STAMP)
+	$(CONFIGURE) windows $(WINDOWS_FLAGS)
+
+windows: $(MINGW_BUILD)/build.ninja web
+	$(call configured,$(MINGW_BUILD),windows,$(WINDOWS_FLAGS))
 	$(BUILD_PRESET) windows --target kettochi windows-zip
 
 # The core's unit tests and the Windows host's, cross-built and run under
 # wine; then the exe under wine against the Linux program on pipes, for every
-# whole-session key script of the tests (hosts/windows/wine_check.py). The first
-# run of wine makes its prefix, $(MINGW_BUILD)/wineprefix.
-windows-test: $(TEST_DEPS_STAMP) $(WINDOWS_DEPS_STAMP)
-	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) release
-	$(call with_tests,$(MINGW_BUILD),windows)
-	$(BUILD_PRESET) release --target kettochi
+# whole-session key script of the tests (hosts/windows/wine_check.py), and
+# the zip's one-file page opened from disk in Chromium with no network. The
+# first run of wine makes its prefix, $(MINGW_BUILD)/wineprefix.
+windows-test: $(TEST_DEPS_STAMP) $(WINDOWS_DEPS_STAMP) web
+	$(call with_tests,$(BUILD),release)
+	$(call configured,$(MINGW_BUILD),windows,$(WINDOWS_FLAGS))
+	$(call with_tests,$(MINGW_BUILD),windows $(WINDOWS_FLAGS))
+	$(BUILD_PRESET) release --target kettochi session_screens
 	$(BUILD_PRESET) windows
 	@sh hosts/windows/wine.sh $(MINGW_BUILD)/kettochi.exe --version >/dev/null 2>&1
 	$(TEST_PRESET) windows
 	python3 hosts/windows/wine_check.py $(BUILD)/kettochi $(MINGW_BUILD)/kettochi.exe \
 	  $(MINGW_BUILD)/kettochi-$(VERSION)-windows-x64.zip
+	KETTOCHI_BUILD=$(BUILD) KETTOCHI_ZIP=$(MINGW_BUILD)/kettochi-$(VERSION)-windows-x64.zip \
+	  node --test web/test/windows-zip.test.mjs
 
-cross: $(TEST_DEPS_STAMP) $(WASM_BUILD)/build.ninja $(MINGW_BUILD)/build.ninja
-	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) release
+cross: node-check $(TEST_DEPS_STAMP) $(WASM_BUILD)/build.ninja $(MINGW_BUILD)/build.ninja
+	$(call configured,$(BUILD),release)
 	$(BUILD_PRESET) release --target session_stream
 	$(BUILD_PRESET) wasm --target session_stream
 	$(BUILD_PRESET) windows --target session_stream
@@ -171,7 +224,8 @@ WEB_OUT       ?= $(BUILD)/web
 WEB_TEST_JOBS ?= 4
 # The longest walks through the program first, so that they run side by side.
 WEB_LONG_TESTS = $(wildcard web/test/engine-*.test.mjs) web/test/phone.test.mjs $(wildcard web/test/quiz-*.test.mjs)
-WEB_TESTS      = $(WEB_LONG_TESTS) $(filter-out $(WEB_LONG_TESTS),$(wildcard web/test/*.test.mjs))
+# The zip's page is tried by windows-test, which has the zip.
+WEB_TESTS      = $(WEB_LONG_TESTS) $(filter-out $(WEB_LONG_TESTS) web/test/windows-zip.test.mjs,$(wildcard web/test/*.test.mjs))
 SERVE_PORT    ?= 8080
 # 0.0.0.0 serves the page to the home network too.
 SERVE_HOST    ?= 127.0.0.1
@@ -179,7 +233,7 @@ SERVE_HOST    ?= 127.0.0.1
 
 WEB_DEPS_STAMP = $(BUILD)/.deps-web
 
-$(WEB_DEPS_STAMP): tools/install-deps.sh
+$(WEB_DEPS_STAMP): tools/install-deps.sh | node-check
 	@$(MAKE) --no-print-directory deps DEPS=--web
 	@mkdir -p $(@D) && touch $@
 
@@ -189,9 +243,9 @@ web-deps:
 web/node_modules/.package-lock.json: web/package.json web/package-lock.json | $(WEB_DEPS_STAMP)
 	cd web && PUPPETEER_SKIP_DOWNLOAD=1 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
 
-web: $(WEB_DEPS_STAMP) web/node_modules/.package-lock.json
-	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) release
-	@[ -f $(WASM_BUILD)/build.ninja ] || $(CONFIGURE) wasm
+web: node-check $(WEB_DEPS_STAMP) web/node_modules/.package-lock.json
+	$(call configured,$(BUILD),release)
+	$(call configured,$(WASM_BUILD),wasm)
 	$(BUILD_PRESET) release --target page_facts
 	$(BUILD_PRESET) wasm --target web-module
 	node web/tools/build.mjs --module $(WASM_BUILD)/web-host/kettochi.wasm --facts $(BUILD)/web-host/page_facts --out $(WEB_OUT) --test-out $(WEB_OUT)-test
@@ -200,7 +254,7 @@ serve: web
 	node web/tools/serve.mjs $(WEB_OUT) $(SERVE_PORT) $(SERVE_HOST)
 
 # The tests' native tool needs the build with its tests.
-web-test: $(TEST_DEPS_STAMP) web
+web-test: node-check $(TEST_DEPS_STAMP) web
 	$(call with_tests,$(BUILD),release)
 	$(BUILD_PRESET) release --target session_screens
 	KETTOCHI_BUILD=$(BUILD) node --test --test-concurrency=$(WEB_TEST_JOBS) $(WEB_TESTS)
@@ -240,25 +294,56 @@ uninstall: build
 	@rmdir "$(DESTDIR)$(PREFIX)/share/doc/kettochi" 2>/dev/null || :
 	@rm -rf $(UNINSTALL_SCRATCH)
 
-# A Debian package of the optimised build, in build/.
-package: build
-	rm -f $(BUILD)/kettochi_*.deb
-	cd $(BUILD) && cpack -G DEB
+# The Debian package, built as Debian builds its own: in $(PACKAGE_BUILD)
+# (the package preset), with dpkg-buildflags' flags and every hardening it
+# offers (PIE, the stack protector, _FORTIFY_SOURCE, RELRO, BIND_NOW), the
+# program stripped. Installs nothing.
+PACKAGE_BUILD := build-package
+package:
+	@sh tools/install-deps.sh --check
+	@command -v dpkg-buildflags >/dev/null || { echo "not installed: dpkg-dev: sudo apt-get install dpkg-dev, or make deps DEPS=--test" >&2; exit 1; }
+	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all && \
+	  $(CONFIGURE) package -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+	$(BUILD_PRESET) package
+	rm -f $(PACKAGE_BUILD)/kettochi_*.deb
+	cd $(PACKAGE_BUILD) && cpack -G DEB
 
-# The package as lintian sees it: no error and no warning (skipped, and said
-# so, where lintian is not installed); and `make uninstall` removes every file
-# that `make install` wrote.
+# The package as lintian sees it, pedantic and with the informational tags:
+# no error, no warning and no hardening-no-* tag (skipped, and said so, where
+# lintian is not installed); the end-to-end tests on the program it
+# installs; and `make uninstall` removes every file that `make install` wrote.
 package-check: package
 	@if command -v lintian >/dev/null; then \
-	  lintian --fail-on error,warning $(BUILD)/kettochi_*.deb && echo "lintian: no error or warning in the package"; \
+	  lintian -I --pedantic --fail-on error,warning $(PACKAGE_BUILD)/kettochi_*.deb > $(PACKAGE_BUILD)/lintian.txt; \
+	  status=$$?; cat $(PACKAGE_BUILD)/lintian.txt; \
+	  if grep -q 'hardening-no-' $(PACKAGE_BUILD)/lintian.txt; then echo "lintian: the program is not hardened"; exit 1; fi; \
+	  [ $$status -eq 0 ] && echo "lintian: no error, warning or hardening-no-* tag in the package"; \
 	else \
 	  echo "lintian is not installed: the Debian package is not checked"; \
 	fi
+	@rm -rf $(PACKAGE_BUILD)/unpacked && dpkg-deb -x $(PACKAGE_BUILD)/kettochi_*.deb $(PACKAGE_BUILD)/unpacked
+	$(call configured,$(BUILD),release)
+	$(BUILD_PRESET) release --target session_stream
+	KETTOCHI_SESSION_STREAM=$(abspath $(BUILD))/session_stream sh e2e/run.sh $(PACKAGE_BUILD)/unpacked/usr/bin/kettochi
 	@scratch=$$(mktemp -d) && \
 	  $(MAKE) -s install uninstall DESTDIR=$$scratch PREFIX=/usr >/dev/null && \
 	  left=$$(cd $$scratch && find . ! -type d) && rm -rf $$scratch && \
 	  if [ -n "$$left" ]; then echo "make uninstall left:" $$left; exit 1; fi && \
 	  echo "make uninstall removed what make install wrote"
+
+# A release in dist/, from a committed tree that passes `make check`
+# (tools/release.sh): the page, the one-file page, the Windows zip, the
+# .deb, the sources, SHA256SUMS and RELEASE.txt; the same bytes from any
+# clone of the same commit. `release-check` makes it twice, from two clones
+# in other folders, and compares.
+release:
+	@MAKE='$(MAKE)' JOBS='$(JOBS)' VERSION='$(VERSION)' KETTOCHI_HOMEPAGE='$(KETTOCHI_HOMEPAGE)' \
+	  KETTOCHI_MAINTAINER='$(KETTOCHI_MAINTAINER)' sh tools/release.sh
+
+release-check:
+	@MAKE='$(MAKE)' JOBS='$(JOBS)' KETTOCHI_HOMEPAGE='$(KETTOCHI_HOMEPAGE)' \
+	  KETTOCHI_MAINTAINER='$(KETTOCHI_MAINTAINER)' sh tools/release-check.sh
 
 # Benchmarks: figures, never pass or fail (see BENCHMARKS.md). They need
 # Google Benchmark, which the other targets do not.
@@ -283,20 +368,20 @@ bench-windows: windows program
 # machine's iconv (the build itself never runs the generator).
 .PHONY: cp932-table
 cp932-table: $(DEPS_STAMP)
-	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) release
+	$(call configured,$(BUILD),release)
 	$(BUILD_PRESET) release --target cp932-table
 
 # Pictures of the screens in xterm under Xvfb, into docs/screenshots/; not
 # part of `test`.
 .PHONY: screenshots
 screenshots: program
-	@$(MAKE) --no-print-directory deps DEPS=--screenshots
+	@sh tools/install-deps.sh --screenshots --check
 	sh tools/screenshots.sh $(BUILD)/kettochi
 
 # The build folders; web/node_modules stays (npm ci puts it back only when
 # web/package-lock.json changes).
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WASM_BUILD) $(MINGW_BUILD) $(STATIC_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WASM_BUILD) $(MINGW_BUILD) $(STATIC_BUILD) $(PACKAGE_BUILD)
 
 # Fuzzing with libFuzzer (clang++): the translation for every host encoding
 # over any byte stream and the whole program over any keys. `fuzz` runs each fuzzer FUZZ_SECONDS,

@@ -173,8 +173,10 @@ KEY_BYTES = {"Enter": b"\r", "C-c": b"\x03"}
 
 def console_screen(binary, keys):
     """The console's screen once it has read `keys` and waits for the next
-    one: session_stream (the console's own bytes) replayed on the model."""
-    tool = os.path.join(os.path.dirname(binary), "session_stream")
+    one: session_stream (the console's own bytes; beside the binary, or
+    KETTOCHI_SESSION_STREAM for a binary that has none beside it, as the
+    package's) replayed on the model."""
+    tool = os.environ.get("KETTOCHI_SESSION_STREAM") or os.path.join(os.path.dirname(binary), "session_stream")
     out = subprocess.run([tool], input=keys, capture_output=True, timeout=60).stdout
     model = StreamModel("console")
     model.feed(out)

@@ -8,7 +8,18 @@
 # arguments. `make deps` runs it (DEPS="--test" and so on for the others).
 #
 # With --check it installs nothing: it says what is missing and how to get
-# it, and fails (`make build`, `make install` and `make package`).
+# it, and fails (`make build`, `make install`, `make package` and `make
+# screenshots`). Otherwise it asks before installing: on the terminal
+# (/dev/tty, as `make -j` may give it no standard input), once, with the
+# list; with no terminal it installs without asking when CI is set or
+# KETTOCHI_DEPS=yes, and else says what is missing and fails.
+# KETTOCHI_DEPS=no only says. After installing it checks again, and names
+# what did not come.
+#
+# Wherever Node is needed (the page's build and its tests, the cross
+# builds' check) it must be Node.js 20 or later: an older one stops it with
+# one line. With --node it checks only that (a Node not yet installed is
+# not an old one).
 #
 # Each group is checked by what it provides (a command, a header that
 # compiles, a program that links), not by dpkg: on a machine without apt or
@@ -35,9 +46,12 @@ compiles() {
 }
 clangxx=$(command -v clang++-14 || command -v clang++ || echo clang++)
 
-unit=false tests=false bench=false web=false windows=false fuzz=false screenshots=false check=false
+unit=false tests=false bench=false web=false windows=false fuzz=false screenshots=false check=false node=false
+# The arguments as given, for the check after installing.
+given="$*"
 while [ $# -gt 0 ]; do
   case $1 in
+    --node) node=true ;;
     --unit) unit=true ;;
     --test) unit=true tests=true web=true windows=true fuzz=true ;;
     --web) web=true ;;
@@ -50,6 +64,26 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+
+# Node.js 20 or later where Node is wanted: Playwright and the page's tools
+# need it. Debian 12's nodejs is 18.
+node_is_old() {
+  has node >/dev/null || return 1
+  version=$(node --version 2>/dev/null || :)
+  major=${version#v}
+  major=${major%%.*}
+  case $major in
+    ''|*[!0-9]*) ;;
+    *) [ "$major" -lt 20 ] || return 1 ;;
+  esac
+  echo "install-deps: Node.js 20 or later is needed, and node here is ${version:-of no version}" \
+    "(Debian 12 ships 18): install Debian 13's nodejs, or the Node.js project's own packages" >&2
+}
+if $node; then
+  if node_is_old; then exit 1; fi
+  exit 0
+fi
+old_node=false
 
 want g++ has g++
 want make has make
@@ -88,6 +122,7 @@ if $tests; then
     '#include <string>\nint main() { return static_cast<int>(std::string("k").size()); }' \
     --target=wasm32-wasi -fno-exceptions
   want nodejs has node
+  if node_is_old; then old_node=true; fi
   # The Windows edition's tests: GoogleTest's sources to build for Windows,
   # and wine (its 64-bit loader) to run the tests and the exe.
   want googletest test -f /usr/src/googletest/CMakeLists.txt
@@ -121,8 +156,10 @@ fi
 
 # MinGW-w64 in its POSIX-threads flavour, for Windows (its binutils read the
 # exe's imports in the tests).
+# zip packs the zip a Windows user downloads.
 if $windows; then
   want g++-mingw-w64-x86-64-posix has x86_64-w64-mingw32-g++-posix
+  want zip has zip
 fi
 
 if $web; then
@@ -138,6 +175,7 @@ if $web; then
   want fonts-noto-cjk test -f /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc
   want "python3-fonttools python3-brotli" /usr/bin/python3 -c 'import fontTools.subset, brotli'
   want nodejs has node
+  if ! $tests && node_is_old; then old_node=true; fi
   want npm has npm
   # Its tests drive Chromium, as a desktop and as a phone, through
   # playwright-core, and audit it with axe-core (both from npm: `npm ci` in
@@ -166,9 +204,18 @@ for pkg in "$@"; do
   fi
 done
 
-[ -z "$need" ] && exit 0
+if [ -z "$need" ]; then
+  if $old_node; then exit 1; fi
+  exit 0
+fi
 # Each package once, in the order first wanted.
 need=$(printf '%s\n' $need | awk '!seen[$0]++' | tr '\n' ' ' | sed 's/ $//')
+# Run again after installing: what is still missing did not come.
+if [ -n "${KETTOCHI_DEPS_AFTER:-}" ]; then
+  echo "install-deps: still missing after installing: $need" >&2
+  exit 1
+fi
+if [ "${KETTOCHI_DEPS:-}" = no ]; then check=true; fi
 if $check; then
   if has apt-get >/dev/null; then
     echo "not installed: $need: sudo apt-get install $need, or make deps" >&2
@@ -182,7 +229,27 @@ if ! has apt-get >/dev/null; then
   echo "install-deps: there is no apt-get here; install them your own way (see README.md)" >&2
   exit 1
 fi
-echo "Installing: $need"
+# Asked on the terminal, once; without one, only where CI or KETTOCHI_DEPS=yes
+# says so.
+if [ -n "${CI:-}" ] || [ "${KETTOCHI_DEPS:-}" = yes ]; then
+  echo "install-deps: installing: $need"
+elif ( exec </dev/tty >/dev/tty ) 2>/dev/null; then
+  printf 'install-deps: these Debian packages are missing: %s\nInstall them now with apt-get? [Y/n] ' "$need" >/dev/tty
+  answer=""
+  read -r answer </dev/tty || :
+  case $answer in
+    ''|[Yy]|[Yy][Ee][Ss]) ;;
+    *) echo "install-deps: nothing installed; to install them yourself: sudo apt-get install $need" >&2
+       exit 1 ;;
+  esac
+else
+  echo "install-deps: missing: $need" >&2
+  echo "install-deps: install them with sudo apt-get install $need, or run this again with KETTOCHI_DEPS=yes" \
+    "(or from a terminal, which asks)" >&2
+  exit 1
+fi
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 $SUDO apt-get update
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $need
+# Each command there now, or named.
+KETTOCHI_DEPS_AFTER=1 sh "$0" $given

@@ -4,8 +4,9 @@
 #
 #   tools/screenshots.sh [BINARY]     (BINARY defaults to build/kettochi)
 #
-# Writes docs/screenshots/*.png. Installs what it needs on Debian the first
-# time. Not part of `make test`: `make screenshots` builds and runs it.
+# Writes docs/screenshots/*.png. Installs nothing: `make deps
+# DEPS=--screenshots` does. Not part of `make test`: `make screenshots` builds
+# and runs it.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(realpath -m "${1:-$root/build/kettochi}")
@@ -17,7 +18,9 @@ out=docs/screenshots
 font='DejaVu Sans Mono'
 wide_font='Noto Sans Mono CJK JP'
 
-sh tools/install-deps.sh xvfb xterm fonts-dejavu-core fonts-noto-cjk xdotool imagemagick
+# Installs nothing (xterm's install would change the system's
+# x-terminal-emulator): where something is missing it says so, and stops.
+sh tools/install-deps.sh --screenshots --check || exit 1
 [ -x "$bin" ] || { echo "screenshots: no program at $bin (make build)" >&2; exit 1; }
 mkdir -p "$out"
 

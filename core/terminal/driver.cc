@@ -98,6 +98,7 @@ void Driver::typing_wait_from(Clock::time_point now) {
 }
 
 void Driver::take_in(std::string_view bytes) {
+  ++takes_;
   terminal_.typed(bytes);
   if (!terminal_.in_paste()) return;
   const Clock::time_point now = host_.now();
@@ -162,7 +163,12 @@ std::optional<std::uint8_t> Driver::read() {
       wait(false, host_.now(), true);
       continue;
     }
+    // A host's write may take keys in (a pipe's, before each write) or find
+    // the input's end: they are looked at before a wait that would wait for
+    // more instead (or, the queue full or the input ended, for nothing).
+    const std::size_t takes = takes_;
     if (!flush() || ending()) return std::nullopt;
+    if (takes_ != takes || input_ended_) continue;
     wait(false, std::nullopt, true);
   }
 }

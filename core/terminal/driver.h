@@ -172,6 +172,7 @@ class Driver final : public console::Output, public console::Keys, public consol
   std::optional<Clock::time_point> typing_until_;
   PasteBound paste_;
   std::size_t pastes_begun_ = 0;
+  std::size_t takes_ = 0;  // reads that brought bytes, so far
   std::optional<Clock::time_point> resize_settles_;
   bool resume_settles_ = false;  // what settles is a continue's repaint
   std::array<char, 4096> bytes_{};

@@ -34,6 +34,13 @@ class TimedHost final : public Host {
   bool write(std::string_view bytes) override {
     out += bytes;
     ++writes;
+    if (takes_in_at_writes) {
+      // A write that takes its time, and a host that takes in a pipe's keys
+      // as it writes.
+      now_ += write_takes;
+      arrive();
+      takes_in_at_writes->take_what_came();
+    }
     return true;
   }
   Woke wait(bool for_input, bool, std::optional<Clock::time_point> until) override {
@@ -62,7 +69,7 @@ class TimedHost final : public Host {
     const std::size_t n = std::min({bytes.size(), typed_.size(), chunk});
     std::copy_n(typed_.data(), n, bytes.data());
     typed_.erase(0, n);
-    return {.size = n};
+    return {.size = n, .whole = reads_whole};
   }
   Clock::time_point now() override { return now_; }
   Changes changes() override {
@@ -80,6 +87,9 @@ class TimedHost final : public Host {
   std::size_t chunk = 1 << 20;  // bytes one read gives at most
   std::size_t largest_read = 0;
   bool stuck = false;
+  Driver* takes_in_at_writes = nullptr;
+  milliseconds write_takes{};
+  bool reads_whole = false;  // each read one whole key (a console's events)
 
  private:
   void arrive() {
@@ -415,6 +425,22 @@ TEST(Driver, ABurstOfContinuesPaintsOnceWhenItSettles) {
   EXPECT_EQ(after.find("\x1b[?2004h"), after.rfind("\x1b[?2004h")) << "painted once";
   EXPECT_NE(after.find("\x1b[?2004h"), std::string::npos) << "as after a suspend";
   EXPECT_NE(after.find(" menu"), std::string::npos) << "the screen from the copy";
+}
+
+// A host that takes a pipe's keys in as it writes (the Windows console's
+// pipe): what the screen's write took in, and the end of the input it found,
+// are read, never waited for.
+TEST(Driver, KeysAWriteTookInAreReadWithoutAWait) {
+  TimedHost host({{5, "4"}, {5, "", {}, true}});
+  Driver driver(host, Encoding::kUtf8, {});
+  host.takes_in_at_writes = &driver;
+  host.write_takes = milliseconds(10);
+  host.reads_whole = true;
+  driver.keys_from_a_script();
+  driver.start();
+  ASSERT_TRUE(driver.write("\x1b[2J menu"));
+  EXPECT_EQ(keys_read(driver), std::vector<int>{'4'});
+  EXPECT_FALSE(host.stuck) << "a wait for nothing";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/charset.h"
+#include "terminal/translation.h"
 
 #include <string>
 #include <vector>
@@ -114,6 +115,36 @@ TEST(Options, TheUsageInEachLanguageAndEncoding) {
     const std::string line = needs_a_terminal(l, Encoding::kShiftJis);
     EXPECT_EQ(line.find('\n'), line.size() - 1);
     EXPECT_LT(console::charset::columns(line), 80);
+  }
+}
+
+// The project's page, where the publisher named one, closes the usage in
+// either language; with none, the usage mentions no page at all.
+TEST(Options, TheUsageNamesTheProjectsPageOnlyWhereThereIsOne) {
+  const HostWords with{u8"Host.\n", u8"ホスト。\n", "https://example.org/k/"};
+  const HostWords without{u8"Host.\n", u8"ホスト。\n"};
+  struct Case {
+    const char* name;
+    Language language;
+    Encoding encoding;
+    std::u8string_view line;
+  };
+  const Case cases[] = {
+      {"English", Language::kEnglish, Encoding::kUtf8, u8"\nThe project's page: https://example.org/k/\n"},
+      {"Japanese, UTF-8", Language::kJapanese, Encoding::kUtf8, u8"\nプロジェクトのページ: https://example.org/k/\n"},
+      {"Japanese, Shift-JIS", Language::kJapanese, Encoding::kShiftJis,
+       u8"\nプロジェクトのページ: https://example.org/k/\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string line;
+    append_text(c.encoding, c.line, line);
+    const std::string named = usage(with, c.language, c.encoding);
+    EXPECT_TRUE(named.ends_with(line)) << named;
+    EXPECT_EQ(named.substr(0, named.size() - line.size()), usage(without, c.language, c.encoding));
+    std::string page;
+    append_text(c.encoding, c.language == Language::kJapanese ? u8"ページ" : u8"page", page);
+    EXPECT_EQ(usage(without, c.language, c.encoding).find(page), std::string::npos);
   }
 }
 

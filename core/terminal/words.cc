@@ -34,9 +34,12 @@ constexpr std::u8string_view kUsageEnglish =
     u8"cursor keys, Esc, the mouse and pasted text are ignored. The screens need\n"
     u8"a window of 80 columns by 24 rows.\n"
     u8"\n"
-    u8"Exit status: 0 at the end of the course, on Ctrl-C and at the end of the\n"
+    u8"Exit status: 0 at the end of the course, on Ctrl-C and at the end of the\n";
+constexpr std::u8string_view kExitEnglish[] = {
+    u8"input; 1 when the output fails; 2 for an unknown argument.\n",
     u8"input; 1 when the output fails; 2 for an unknown argument, or a terminal\n"
-    u8"that cannot place the cursor (TERM=dumb).\n";
+    u8"that cannot place the cursor (TERM=dumb).\n",
+};
 
 constexpr std::u8string_view kUsageJapanese =
     u8"使い方: kettochi [オプション]...\n"
@@ -62,8 +65,11 @@ constexpr std::u8string_view kUsageJapanese =
     u8"ファンクションキー、カーソルキー、Esc、マウス、貼り付けたものは扱いません。\n"
     u8"画面には横 80 桁、縦 24 行の大きさが必要です。\n"
     u8"\n"
-    u8"終了ステータス: 最後まで進んだとき、Ctrl-C、入力の終わりでは 0、出力に\n"
-    u8"失敗したときは 1、不明な引数とカーソルを動かせない端末 (TERM=dumb) では 2。\n";
+    u8"終了ステータス: 最後まで進んだとき、Ctrl-C、入力の終わりでは 0、出力に\n";
+constexpr std::u8string_view kExitJapanese[] = {
+    u8"失敗したときは 1、不明な引数では 2。\n",
+    u8"失敗したときは 1、不明な引数とカーソルを動かせない端末 (TERM=dumb) では 2。\n",
+};
 
 }  // namespace
 
@@ -80,8 +86,14 @@ std::string usage(const HostWords& host, Language language, Encoding encoding) {
   std::string text;
   const bool japanese = language == Language::kJapanese;
   append_text(encoding, japanese ? kUsageJapanese : kUsageEnglish, text);
+  append_text(encoding, (japanese ? kExitJapanese : kExitEnglish)[host.dumb_terminals ? 1 : 0], text);
   append_text(encoding, u8"\n", text);
   append_text(encoding, japanese ? host.japanese : host.english, text);
+  if (!host.homepage.empty()) {
+    append_text(encoding, japanese ? u8"\nプロジェクトのページ: " : u8"\nThe project's page: ", text);
+    text += host.homepage;
+    text += '\n';
+  }
   return text;
 }
 

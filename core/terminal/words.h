@@ -22,14 +22,21 @@ enum class Language { kEnglish, kJapanese };
 Language language_from_locale(const char* lc_all, const char* lc_messages, const char* lang);
 
 // What a host adds to the usage, in each language: its own keys, how it
-// chooses the terminal's encoding. UTF-8 literals.
+// chooses the terminal's encoding. UTF-8 literals. And the project's page,
+// where the one who published the program named one (an address, ASCII).
 struct HostWords {
   std::u8string_view english;
   std::u8string_view japanese;
+  // The project's page its publisher named, or empty.
+  std::string_view homepage = {};
+  // The host's terminal may be one that cannot place the cursor (TERM=dumb),
+  // which the exit status names.
+  bool dumb_terminals = true;
 };
 
 // What --help prints, in `language` and in the terminal's encoding: the
-// options, the course and its keys, then what the host adds.
+// options, the course and its keys, then what the host adds, then the
+// project's page when there is one.
 std::string usage(const HostWords& host, Language language, Encoding encoding);
 
 // The one line said on a terminal that cannot place the cursor (TERM=dumb,

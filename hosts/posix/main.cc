@@ -17,6 +17,7 @@
 #include "terminal/encoding.h"
 #include "terminal/options.h"
 #include "terminal/words.h"
+#include "settings.h"
 
 #ifndef KETTOCHI_VERSION
 #define KETTOCHI_VERSION "0.0.0"
@@ -37,6 +38,7 @@ constexpr kettochi::terminal::HostWords kHost{
     u8"端末の文字コードは UTF-8、Shift-JIS、EUC-JP のどれでもよく、ロケールの\n"
     u8"文字コード名（LC_ALL、LC_CTYPE、LANG。ja_JP.UTF-8、ja_JP.SJIS、\n"
     u8"ja_JP.eucJP など）で決まります。画面はその文字コードの端末向けに変換します。\n",
+    KETTOCHI_HOMEPAGE,
 };
 
 constexpr std::string_view kVersion = "kettochi " KETTOCHI_VERSION "\n";

@@ -10,7 +10,9 @@
 //            echo (printable ASCII and half-width katakana);
 //   "questions": the number of the quiz's questions;
 //   "pause":  the typewriter's pause after each pair of bytes, in
-//            milliseconds.
+//            milliseconds;
+//   "homepage": the project's page its publisher named (KETTOCHI_HOMEPAGE),
+//            for the page's footer, or "".
 //
 // Run by web/tools/build.mjs at build time; it reads nothing else.
 #include <algorithm>
@@ -28,6 +30,7 @@
 #include "screen/screen.h"
 #include "course/program.h"
 #include "terminal/pacing.h"
+#include "settings.h"
 
 namespace {
 
@@ -134,7 +137,8 @@ int main() {
     if (u == '"' || u == '\\') shown += '\\';
     charset::append_utf8(shown, u);
   }
-  std::printf(",\"shown\":\"%s\",\"questions\":%d,\"pause\":%lld}\n", shown.c_str(), kQuestions,
-              static_cast<long long>(terminal::kTypewriterPause.count()));
+  // The address holds no quote or backslash (CMakeLists.txt checks it).
+  std::printf(",\"shown\":\"%s\",\"questions\":%d,\"pause\":%lld,\"homepage\":\"%s\"}\n", shown.c_str(), kQuestions,
+              static_cast<long long>(terminal::kTypewriterPause.count()), KETTOCHI_HOMEPAGE);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

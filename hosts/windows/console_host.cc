@@ -5,6 +5,7 @@
 
 #include "console/charset.h"
 #include "console/draw.h"
+#include "terminal/words.h"
 
 namespace kettochi::windows {
 namespace {
@@ -70,23 +71,12 @@ constexpr std::u16string_view kLegacyConsole =
     u" title bar, choose Properties, clear \"Use legacy console\" on the Options tab,"
     u" and start kettochi again.\r\n";
 constexpr std::u16string_view kPressAKey = u"何かキーを押すと終わります。 Press a key to end.\r\n";
-constexpr std::u16string_view kCannotWrite = u"kettochi: cannot write to standard output\r\n";
 
 }  // namespace
 
 ConsoleHost::ConsoleHost(System& system, terminal::Encoding encoding, terminal::Mode mode,
                          terminal::Display display)
-    : system_(system), driver_(link_, encoding, [&] {
-        terminal::Driver::Setup setup;
-        setup.mode = mode;
-        setup.display = display;
-        setup.kind = system.output_mode() ? terminal::HostKind::kConsoleWindow : terminal::HostKind::kStream;
-        // A console's keys wait in the console while the program pauses; a
-        // pipe's are taken in as they come.
-        setup.keys_in_pauses = system.input_mode() ? terminal::Driver::KeysInPauses::kLeft
-                                                   : terminal::Driver::KeysInPauses::kTaken;
-        return setup;
-      }()) {
+    : system_(system), encoding_(encoding), mode_(mode), display_(display) {
   typed_.reserve(16);
 }
 
@@ -99,6 +89,10 @@ bool ConsoleHost::start() {
   system_.set_control_handler(this);
   handling_controls_ = true;
 
+  terminal::Driver::Setup setup;
+  setup.mode = mode_;
+  setup.display = display_;
+  setup.kind = system_.output_mode() ? terminal::HostKind::kConsoleWindow : terminal::HostKind::kStream;
   // Keys one at a time as they are pressed, nothing echoed, no mouse
   // events; the window's changes of size as events; Ctrl-C stays a control
   // event. QuickEdit off, so that a click neither freezes the program nor a
@@ -112,18 +106,33 @@ bool ConsoleHost::start() {
     std::uint32_t want = (*mode & ~kOff) | mode::kProcessedInput | mode::kWindowInput;
     if (*mode & mode::kExtendedFlags) want &= ~(mode::kQuickEditMode | mode::kInsertMode);
     else want &= ~mode::kExtendedFlags;
-    if (system_.set_input_mode(want)) saved_input_mode_ = mode;
+    // Where the console can turn the keys into a terminal's bytes and its
+    // screen is the program's, it does, so that a paste comes marked
+    // (bracketed paste, asked for and switched off again as on a terminal).
+    // Not for the console's own bytes, whose every byte typed is a key.
+    if (setup.kind == terminal::HostKind::kConsoleWindow && mode_ == terminal::Mode::kTranslated &&
+        system_.set_input_mode(want | mode::kVirtualTerminalInput)) {
+      terminal_input_ = true;
+      setup.kind = terminal::HostKind::kTerminal;
+      saved_input_mode_ = mode;
+    } else if (system_.set_input_mode(want)) {
+      saved_input_mode_ = mode;
+    }
+    empty_at_ = system_.now();
   }
-
-  // Keys from a pipe or a file are a script, taken in order.
-  if (!console_input_) driver_.keys_from_a_script();
+  const auto begin = [&] {
+    driver_.emplace(link_, encoding_, setup);
+    // Keys from a pipe or a file are a script, taken in order.
+    if (!console_input_) driver_->keys_from_a_script();
+  };
 
   const auto mode = system_.output_mode();
   if (!mode) {
-    driver_.start();
+    begin();
+    driver_->start();
     return true;  // a pipe or a file: the bytes as they are
   }
-  const std::uint32_t code_page = code_page_of(driver_.terminal().encoding(), driver_.terminal().translates());
+  const std::uint32_t code_page = code_page_of(encoding_, mode_ == terminal::Mode::kTranslated);
   const std::uint32_t found = system_.output_code_page();
   if (found != code_page && system_.set_output_code_page(code_page)) saved_code_page_ = found;
   // Escape sequences acted on; a line feed only feeds the line, and a
@@ -149,7 +158,8 @@ bool ConsoleHost::start() {
     fit_window();
   }
   size_ = window_size();
-  driver_.start(size_);
+  begin();
+  driver_->start(size_);
   return true;
 }
 
@@ -225,12 +235,31 @@ void ConsoleHost::on_control(Control) {
   system_.wake();
 }
 
+namespace {
+
+// The line that says the output failed, in the system's words for why, as
+// a message for standard error.
+std::u16string failure_line(std::u16string_view reason) {
+  std::string utf8;
+  Utf16Decoder decoder;
+  for (const char16_t unit : reason) decoder.feed(unit, utf8);
+  const std::string line = terminal::output_failure(utf8);
+  std::u16string out;
+  for (const char16_t unit : to_utf16({reinterpret_cast<const char8_t*>(line.data()), line.size()})) {
+    if (unit == u'\n') out += u'\r';
+    out += unit;
+  }
+  return out;
+}
+
+}  // namespace
+
 bool ConsoleHost::send(std::string_view bytes) {
   // What came from a pipe is taken in before each write, as the POSIX host
   // does while it waits for room: a Ctrl-C byte among it leaves these bytes
   // out whole, and the program ends at its next step.
   if (!finishing_ && !console_input_) {
-    driver_.take_what_came();
+    driver_->take_what_came();
     if (ending()) return true;
   }
   switch (system_.write(bytes)) {
@@ -239,7 +268,7 @@ bool ConsoleHost::send(std::string_view bytes) {
     case Written::kGone:
       return false;
     case Written::kFailed:
-      if (!failed_) system_.report(kCannotWrite);
+      if (!failed_) system_.report(failure_line(system_.failure_reason()));
       failed_ = true;
       return false;
   }
@@ -253,14 +282,100 @@ terminal::Host::Woke ConsoleHost::wait(bool for_input, std::optional<Clock::time
     milliseconds = static_cast<int>(std::max<decltype(left)>(left, 0));
   }
   // In a console window, the window's size is looked at again now and then
-  // while the program waits for a key: a change of its height alone (the
-  // buffer taller than the window) comes as no event.
-  if (for_input && saved_output_mode_)
+  // while the program waits (for a key, or held at the size notice with a
+  // script's keys): a change of its height alone (the buffer taller than the
+  // window) comes as no event.
+  if (saved_output_mode_)
     milliseconds = milliseconds < 0 ? kSizeLookMilliseconds : std::min(milliseconds, kSizeLookMilliseconds);
   look_due_ = true;
-  const bool input = system_.wait(for_input, milliseconds) == Woken::kInput && for_input;
-  if (input && console_input_) events_due_ = true;
+  // A pipe is read no further than the keys' queue has room for: what the
+  // program leaves is left in the pipe.
+  if (!console_input_ && for_input) system_.want_input(driver_->terminal().key_room());
+  const Clock::time_point began = system_.now();
+  const Woken woken = system_.wait(for_input, milliseconds);
+  const bool input = woken == Woken::kInput && for_input;
+  if (for_input && console_input_) {
+    if (input) {
+      events_due_ = true;
+      // A wait that had to wait began with the console empty: what it woke
+      // for came just now.
+      const Clock::time_point now = system_.now();
+      if (now - began >= std::chrono::milliseconds(1)) empty_at_ = now;
+    } else if (woken == Woken::kTimeout) {
+      empty_at_ = system_.now();
+      keys_since_empty_ = 0;
+    }
+  }
   return {.input = input};
+}
+
+bool ConsoleHost::is_repeat(const KeyEvent& e) {
+  // The input method's characters (VK_PACKET) and a terminal's bytes that
+  // the console made (virtual key 0) are no key held.
+  constexpr std::uint16_t kPacket = 0xE7;
+  if (e.virtual_key == 0 || e.virtual_key == kPacket || e.virtual_key >= down_.size()) return false;
+  if (!e.down) {
+    down_.reset(e.virtual_key);
+    return false;
+  }
+  // A key-down of a key that is down already, giving the same character:
+  // the key held, repeating.
+  const bool repeat = down_.test(e.virtual_key) && down_unit_[e.virtual_key] == e.unit;
+  down_.set(e.virtual_key);
+  down_unit_[e.virtual_key] = e.unit;
+  return repeat;
+}
+
+int ConsoleHost::keys_in_sequence(char16_t unit) {
+  constexpr char16_t kEscape = 0x1B;
+  switch (sequence_) {
+    case Sequence::kNone:
+      if (unit == kEscape) sequence_ = Sequence::kEscape;
+      return 1;
+    case Sequence::kEscape:
+      sequence_ = unit == u'[' ? Sequence::kCsi : unit == u'O' ? Sequence::kSs3 : Sequence::kNone;
+      csi_length_ = 0;
+      if (unit == kEscape) sequence_ = Sequence::kEscape;
+      return 0;
+    case Sequence::kSs3:
+      sequence_ = Sequence::kNone;
+      return 0;
+    case Sequence::kCsi:
+      if (unit >= 0x40 && unit <= 0x7E) {
+        // The start of a paste: the console marks its pastes.
+        if (unit == u'~' && std::u16string_view(csi_.data(), csi_length_) == u"200") console_marks_pastes_ = true;
+        sequence_ = Sequence::kNone;
+      } else if (unit < 0x20 || unit > 0x3F) {
+        sequence_ = unit == kEscape ? Sequence::kEscape : Sequence::kNone;  // broken off
+        return unit == kEscape ? 1 : 0;
+      } else if (csi_length_ < csi_.size()) {
+        csi_[csi_length_++] = unit;
+      }
+      return 0;
+  }
+  return 0;
+}
+
+void ConsoleHost::sort_out(const ConsoleInput& input) {
+  types_.reset();
+  int keys = 0;
+  for (std::size_t i = 0; i < events_size_; ++i) {
+    const KeyEvent& e = events_[i];
+    // Alt with a key is no key, as on a terminal; nor is a repeat.
+    if (is_repeat(e) || !e.down || e.unit == 0 || alt_with_key(e.control_state)) continue;
+    types_.set(i);
+    keys += terminal_input_ ? keys_in_sequence(e.unit) : 1;
+  }
+  const Clock::time_point now = system_.now();
+  keys_since_empty_ += keys;
+  const auto had = std::chrono::duration_cast<std::chrono::milliseconds>(now - empty_at_);
+  const bool more_than_typing = keys_since_empty_ > kTypedAtOnce + had / kFastestKeystroke;
+  if (more_than_typing && !console_marks_pastes_ && !paste_.active()) paste_.began(now);
+  if (events_size_ > 0 && paste_.goes_on(now)) types_.reset();
+  if (input.left == 0) {
+    empty_at_ = now;
+    keys_since_empty_ = 0;
+  }
 }
 
 terminal::Host::Typed ConsoleHost::take_typed(std::span<char> bytes) {
@@ -276,21 +391,32 @@ terminal::Host::Typed ConsoleHost::take_typed(std::span<char> bytes) {
       // The key events the console holds, once a wait saw them.
       if (!events_due_) return {};
       events_due_ = false;
-      events_size_ = system_.read_input(events_).keys;
+      const ConsoleInput input = system_.read_input(events_);
+      events_size_ = input.keys;
       next_event_ = 0;
-      repeats_done_ = 0;
+      sort_out(input);
       continue;
     }
-    const KeyEvent& e = events_[next_event_];
-    // Alt with a key is no key, as on a terminal.
-    if (!e.down || e.unit == 0 || alt_with_key(e.control_state) || repeats_done_ >= std::max<int>(e.repeat, 1)) {
-      ++next_event_;
-      repeats_done_ = 0;
-      continue;
+    if (terminal_input_) {
+      // A terminal's bytes: all of them at once, as a terminal sends them,
+      // for the portable terminal to read (escape sequences, a paste's
+      // markers, Esc alone after the typing wait).
+      std::size_t n = 0;
+      for (; next_event_ < events_size_; ++next_event_) {
+        if (!types_.test(next_event_)) continue;
+        typed_.clear();
+        utf16_.feed(events_[next_event_].unit, typed_);
+        if (n + typed_.size() > bytes.size()) break;
+        std::copy(typed_.begin(), typed_.end(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        n += typed_.size();
+      }
+      if (n == 0) continue;
+      return {.size = n};
     }
-    ++repeats_done_;
+    const std::size_t i = next_event_++;
+    if (!types_.test(i)) continue;
     typed_.clear();
-    utf16_.feed(e.unit, typed_);
+    utf16_.feed(events_[i].unit, typed_);
     if (typed_.empty()) continue;  // the first half of a pair of surrogates
     // A key event is a whole key: an Esc is Esc alone, with no wait to tell
     // it from the start of a sequence, which a console never sends.
@@ -312,11 +438,11 @@ void ConsoleHost::wait_for_key() {
 }
 
 void ConsoleHost::hold_closing_note(console::Console& con) {
-  if (ending() || failed_ || driver_.terminal().output_gone()) return;
+  if (!driver_ || ending() || failed_ || driver_->terminal().output_gone()) return;
   if (!saved_output_mode_ || !saved_input_mode_ || !owns_console()) return;
   static const std::string prompt = console::charset::to_sjis(kClosingPrompt);
   console::display_at(con, console::Attrs(0), kClosingPromptAt, prompt);
-  if (con.stopped() || !driver_.flush()) return;
+  if (con.stopped() || !driver_->flush()) return;
   wait_for_key();
 }
 
@@ -326,7 +452,7 @@ void ConsoleHost::finish() {
   finishing_ = true;
   // Told to end: what was gathered and not yet begun is left out, as a
   // write not begun is (the driver's finish()).
-  driver_.finish();
+  if (driver_) driver_->finish();
   // In the reverse order of start(); the control handler last, so that a
   // Ctrl-C meanwhile still ends the program by this way out.
   if (saved_title_) system_.set_title(*saved_title_);

@@ -6,10 +6,19 @@
 // of the reads, pauses and waits is the portable driver's
 // (core/terminal/driver.h); this host moves the bytes and waits.
 //
-// Bytes from a pipe or a file are taken in as they come, before the bytes of
-// every write go out, in every pause and at every read, as the POSIX host
-// takes them: they are a script of keys, taken in order, and a Ctrl-C byte
-// among them ends the program when the screens come to it.
+// Keys, and bytes from a pipe or a file, are taken in as they come: in
+// every pause and at every read, and a pipe's before the bytes of every
+// write go out, as the POSIX host takes them. A pipe's are a script of
+// keys, taken in order, and a Ctrl-C byte among them ends the program when
+// the screens come to it; the pipe is read no further than the keys' queue
+// has room for.
+//
+// A console's key events are keys as a person means them: a key held down
+// counts once (its repeats are no keys), and a paste is none. Where the
+// console turns keys into a terminal's bytes (virtual-terminal input, as in
+// Windows Terminal), the host reads them as a terminal's, with bracketed
+// paste asked for; where the console does not mark its pastes, more keys at
+// once than typing gives are a paste (UnmarkedPaste).
 //
 // The console's bytes are translated for the host's encoding, Shift-JIS as
 // well (code page 932 has no place for the console's line pieces). On a
@@ -24,6 +33,7 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +47,7 @@
 #include "terminal/driver.h"
 #include "terminal/terminal.h"
 #include "windows/system.h"
+#include "windows/unmarked_paste.h"
 #include "windows/utf16.h"
 
 namespace kettochi::windows {
@@ -59,9 +70,9 @@ class ConsoleHost final : public console::Output,
   // made large enough or Return is pressed.
   bool start();
 
-  bool write(std::string_view bytes) override { return driver_.write(bytes); }
-  std::optional<std::uint8_t> read() override { return driver_.read(); }
-  bool pause() override { return driver_.pause(); }
+  bool write(std::string_view bytes) override { return driver_ && driver_->write(bytes); }
+  std::optional<std::uint8_t> read() override { return driver_ ? driver_->read() : std::nullopt; }
+  bool pause() override { return driver_ && driver_->pause(); }
 
   // After the closing screen, in a console of the program's own: a line
   // under the note, drawn on `con` (this host's console), then a wait for a
@@ -87,6 +98,13 @@ class ConsoleHost final : public console::Output,
   static constexpr std::array<std::u16string_view, 2> kFaces{u"BIZ UDゴシック", u"ＭＳ ゴシック"};
   // Cells no taller than this, however large the screen.
   static constexpr int kTallestCell = 48;
+  // Typing gives at most this many key-downs at one moment (a chord, fingers
+  // rolling from key to key), and one more for every kFastestKeystroke it
+  // had: the fastest typists' bursts come to about 20 keys a second. More
+  // key-downs than that since the console was last seen empty are a paste,
+  // which the console wrote into its input at once.
+  static constexpr int kTypedAtOnce = 3;
+  static constexpr std::chrono::milliseconds kFastestKeystroke{50};
 
  private:
   using Clock = terminal::Host::Clock;
@@ -114,11 +132,19 @@ class ConsoleHost final : public console::Output,
 
   void on_control(Control event) override;
   // Told to end: a control event, or Ctrl-C among the bytes typed.
-  [[nodiscard]] bool ending() const { return driver_.ending(); }
+  [[nodiscard]] bool ending() const { return driver_ ? driver_->ending() : stop_.load(); }
   bool send(std::string_view bytes);
   terminal::Host::Woke wait(bool for_input, std::optional<Clock::time_point> until);
-  // A pipe's bytes, or one key event's character, without waiting.
+  // A pipe's bytes, or one key event's character (the characters of the
+  // events read, with virtual-terminal input), without waiting.
   terminal::Host::Typed take_typed(std::span<char> bytes);
+  // The key events just read: which of them type (types_), the repeats of
+  // a key held and a paste left out.
+  void sort_out(const ConsoleInput& input);
+  [[nodiscard]] bool is_repeat(const KeyEvent& e);
+  // How many keys a person typed to give these characters of a terminal's
+  // bytes (an escape sequence is one); notes a paste's start marker.
+  int keys_in_sequence(char16_t unit);
   // In a console window, after a wait: its size looked at again.
   terminal::Host::Changes changes();
   // In a console of the program's own: the largest type at which its 80 by
@@ -132,15 +158,33 @@ class ConsoleHost final : public console::Output,
 
   System& system_;
   Link link_{*this};
-  terminal::Driver driver_;
+  terminal::Encoding encoding_;
+  terminal::Mode mode_;
+  terminal::Display display_;
+  std::optional<terminal::Driver> driver_;  // from start(), once the console's input mode is known
   Utf16Decoder utf16_;
   std::string typed_;
-  // The key events the last wait found, taken one key at a time.
+  // The key events the last wait found, taken one key at a time, and which
+  // of them type.
   std::array<KeyEvent, 32> events_{};
+  std::bitset<32> types_;
   std::size_t events_size_ = 0;
   std::size_t next_event_ = 0;
-  int repeats_done_ = 0;  // of the next event's repeat count
   bool events_due_ = false;
+  // The console turns keys into a terminal's bytes (virtual-terminal input).
+  bool terminal_input_ = false;
+  // The keys down, by virtual key, and the character each gave.
+  std::bitset<256> down_;
+  std::array<char16_t, 256> down_unit_{};
+  // Since the console was last seen empty: when, and the keys typed since.
+  terminal::Host::Clock::time_point empty_at_{};
+  int keys_since_empty_ = 0;
+  UnmarkedPaste paste_;
+  bool console_marks_pastes_ = false;  // a paste's start marker was seen
+  // Where the characters so far stand in a terminal's escape sequence.
+  enum class Sequence { kNone, kEscape, kCsi, kSs3 } sequence_ = Sequence::kNone;
+  std::u16string_view::size_type csi_length_ = 0;
+  std::array<char16_t, 4> csi_{};
   bool look_due_ = false;  // a wait was made since the window's size was looked at
   std::atomic<bool> stop_{false};
   bool console_input_ = false;

@@ -11,10 +11,12 @@
 #include "console/console.h"
 #include "screen/screen.h"
 #include "course/program.h"
+#include "terminal/pacing.h"
 #include "terminal/terminal.h"
 #include "terminal/translation.h"
 #include "windows/fake_system.h"
 #include "windows/program.h"
+#include "windows/unmarked_paste.h"
 #include "testing/scripts.h"
 
 namespace kettochi::windows {
@@ -95,6 +97,33 @@ Portable portable_stream(std::string_view keys, Encoding encoding = Encoding::kU
 std::u16string as_utf16(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
 std::string as_bytes(std::u8string_view utf8) { return {utf8.begin(), utf8.end()}; }
 
+// Two streams of bytes the same, or where they part.
+::testing::AssertionResult same_bytes(std::string_view got, std::string_view want) {
+  if (got == want) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  const auto near = [&](std::string_view s) {
+    return ::testing::PrintToString(std::string(s.substr(at - std::min<std::size_t>(at, 24), 56)));
+  };
+  return ::testing::AssertionFailure() << got.size() << " bytes against " << want.size() << ", first apart at " << at
+                                       << ":\n  " << near(got) << "\nagainst\n  " << near(want);
+}
+
+// The two ways a console gives its keys: as key events (the console
+// window's own way), or, with virtual-terminal input (Windows 10 and
+// later, Windows Terminal), as a terminal's bytes for the keys that have
+// no character; where it turns keys into bytes the program asks for pastes
+// marked, as on a terminal, and says so on the way in and on the way out.
+struct InputMode {
+  const char* name;
+  bool terminal_input;
+  terminal::HostKind kind;  // what the portable terminal is for it
+};
+constexpr InputMode kInputModes[] = {
+    {"key events", false, terminal::HostKind::kConsoleWindow},
+    {"virtual-terminal input", true, terminal::HostKind::kTerminal},
+};
+
 FakeSystem pipes() {
   FakeSystem::Console c = FakeSystem::command_prompt();
   c.input_mode.reset();
@@ -125,9 +154,25 @@ TEST(WindowsProgram, APipeGetsTheBytesOfThePortableTerminal) {
     sys.end();
     const FakeSystem::Console found = sys.console;
     EXPECT_EQ(run_program(sys, Encoding::kUtf8), 0);
-    EXPECT_EQ(sys.output, portable_stream(c.keys).bytes);
+    EXPECT_TRUE(same_bytes(sys.output, portable_stream(c.keys).bytes));
     EXPECT_TRUE(sys.console == found) << "nothing of a console is touched";
     EXPECT_TRUE(sys.reports.empty());
+  }
+}
+
+// A pipe's keys that come after the program looked before its first screen
+// are taken in by that screen's write (before each write, as on Linux): the
+// program reads them, more than its queue holds among them, and waits for
+// no more instead.
+TEST(WindowsProgram, KeysAPipesWriteTookInAreRead) {
+  for (const std::size_t extra : {std::size_t{0}, terminal::KeyQueue::kRoom}) {
+    SCOPED_TRACE(extra);
+    const std::string keys = "4" + std::string(extra, 'x');
+    FakeSystem sys = pipes();
+    sys.bytes_after_a_look(keys).end();
+    EXPECT_EQ(run_program(sys, Encoding::kUtf8), 0);
+    EXPECT_NE(sys.output.find("(^_^)"), std::string::npos) << "the closing screen";
+    EXPECT_LT(sys.bytes_taken, keys.size() + 1) << "read no further than the queue had room";
   }
 }
 
@@ -146,29 +191,48 @@ TEST(WindowsProgram, ByteThreeFromAPipeEndsTheProgramAtTheReadItComesTo) {
 }
 
 TEST(WindowsProgram, AConsoleGetsTheSameBytesWithEscapesOnAndItsCodePage) {
-  for (const Encoding e : {Encoding::kUtf8, Encoding::kShiftJis}) {
-    SCOPED_TRACE(e == Encoding::kUtf8 ? "UTF-8" : "Shift-JIS");
-    FakeSystem sys;
-    const FakeSystem::Console found = sys.console;
-    const std::string keys = whole_session();
-    sys.type(as_utf16(keys));
-    EXPECT_EQ(run_program(sys, e), 0);
-    const Portable want = portable_stream(keys, e, terminal::HostKind::kConsoleWindow);
-    EXPECT_EQ(sys.output, want.bytes);
-    std::size_t pauses = 0;
-    for (const FakeSystem::Wait& w : sys.waits) {
-      if (w.for_input) continue;
-      ++pauses;
-      EXPECT_EQ(w.milliseconds, 10) << "the typewriter's pause";
+  for (const InputMode& m : kInputModes) {
+    for (const Encoding e : {Encoding::kUtf8, Encoding::kShiftJis}) {
+      SCOPED_TRACE(std::string(m.name) + (e == Encoding::kUtf8 ? ", UTF-8" : ", Shift-JIS"));
+      FakeSystem sys;
+      sys.knows_terminal_input = m.terminal_input;
+      const FakeSystem::Console found = sys.console;
+      const std::string keys = whole_session();
+      sys.type(as_utf16(keys));
+      EXPECT_EQ(run_program(sys, e), 0);
+      const Portable want = portable_stream(keys, e, m.kind);
+      EXPECT_TRUE(same_bytes(sys.output, want.bytes));
+      // The typewriter's pauses, each a wait to its deadline that a key
+      // typed meanwhile may break into.
+      EXPECT_GE(sys.now() - std::chrono::steady_clock::time_point{},
+                static_cast<long>(want.pauses) * terminal::kTypewriterPause);
+      for (const FakeSystem::Wait& w : sys.waits) {
+        EXPECT_TRUE(w.for_input) << "keys are taken in pauses too";
+        EXPECT_TRUE(w.milliseconds <= terminal::kTypewriterPause.count() ||
+                    w.milliseconds == ConsoleHost::kSizeLookMilliseconds)
+            << w.milliseconds;
+      }
+      const std::uint32_t code_page = e == Encoding::kUtf8 ? kUtf8CodePage : kShiftJisCodePage;
+      for (const FakeSystem::Write& w : sys.writes) {
+        EXPECT_EQ(w.code_page, code_page);
+        EXPECT_EQ(w.output_mode & mode::kVirtualTerminalProcessing, mode::kVirtualTerminalProcessing);
+        EXPECT_EQ(w.output_mode & mode::kDisableNewlineAutoReturn, mode::kDisableNewlineAutoReturn);
+      }
+      EXPECT_TRUE(sys.console == found);
     }
-    EXPECT_EQ(pauses, want.pauses);
-    const std::uint32_t code_page = e == Encoding::kUtf8 ? kUtf8CodePage : kShiftJisCodePage;
-    for (const FakeSystem::Write& w : sys.writes) {
-      EXPECT_EQ(w.code_page, code_page);
-      EXPECT_EQ(w.output_mode & mode::kVirtualTerminalProcessing, mode::kVirtualTerminalProcessing);
-      EXPECT_EQ(w.output_mode & mode::kDisableNewlineAutoReturn, mode::kDisableNewlineAutoReturn);
+  }
+}
+
+// The usage on Windows: this host's way out, and no TERM=dumb, which a
+// console never is; in both languages, in every encoding it is written in.
+TEST(WindowsProgram, TheUsageNamesNoTerminalThatCannotPlaceTheCursor) {
+  for (const auto language : {terminal::Language::kEnglish, terminal::Language::kJapanese}) {
+    for (const Encoding e : {Encoding::kUtf8, Encoding::kShiftJis}) {
+      const std::string words = usage(language, e);
+      EXPECT_EQ(words.find("TERM"), std::string::npos);
+      EXPECT_NE(words.find("Ctrl-C"), std::string::npos);
+      EXPECT_NE(words.find("65001"), std::string::npos) << "the host's own words";
     }
-    EXPECT_TRUE(sys.console == found);
   }
 }
 
@@ -243,15 +307,18 @@ TEST(ConsoleHost, QuickEditIsOffWhileTheProgramRunsAndBackAfter) {
       {"both off", 0x187, 0},
       {"no extended flags in the mode found", 0x67, 0x60},
   };
+  for (const InputMode& m : kInputModes)
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + ", " + m.name);
     FakeSystem sys;
+    sys.knows_terminal_input = m.terminal_input;
     sys.console.input_mode = c.found;
     const FakeSystem::Console found = sys.console;
     sys.type(u"2z4").control(Control::kCtrlC);
     ConsoleHost host(sys, Encoding::kUtf8);
     ASSERT_TRUE(host.start());
     EXPECT_EQ(*sys.console.input_mode & (mode::kQuickEditMode | mode::kInsertMode), c.quick_edit_and_insert);
+    EXPECT_EQ((*sys.console.input_mode & mode::kVirtualTerminalInput) != 0, m.terminal_input);
     while (host.read()) {
     }
     host.finish();
@@ -292,7 +359,7 @@ TEST(ConsoleHost, AConsoleWithoutEscapesIsToldAboutAndLeftAsItWas) {
     sys.knows_escapes = false;
     sys.processes = c.processes;
     sys.version = c.version;
-    if (c.waits) sys.type(u"x");
+    if (c.waits) sys.press(u"x");
     const FakeSystem::Console found = sys.console;
     EXPECT_EQ(run_program(sys, Encoding::kUtf8), 1);
     EXPECT_EQ(sys.output, "") << "no escape sequence reaches the console";
@@ -319,7 +386,7 @@ TEST(WindowsProgram, EveryWayOutPutsTheConsoleBack) {
       {"the closing screen, in a window of its own",
        [](FakeSystem& s) {
          s.processes = 1;
-         s.type(u"4").type(u"x");
+         s.type(u"4").press(u"x");
        },
        0, true},
       {"Ctrl-C at the menu", [](FakeSystem& s) { s.control(Control::kCtrlC); }, 0, false},
@@ -354,13 +421,29 @@ TEST(WindowsProgram, EveryWayOutPutsTheConsoleBack) {
        },
        0, false},
   };
+  // Each way out in both ways of giving keys, and with a Ctrl-C (or the
+  // window closed) at every thing the way out puts back: the program's
+  // handler must still be there to take it, or the system ends the process
+  // with the console half put back.
+  struct During {
+    const char* name;
+    std::optional<Control> control;
+  };
+  const During durings[] = {{"", std::nullopt},
+                            {", Ctrl-C during the way out", Control::kCtrlC},
+                            {", the window closed during the way out", Control::kClose}};
+  for (const InputMode& m : kInputModes)
+  for (const During& d : durings)
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + d.name + ", " + m.name);
     FakeSystem sys;
+    sys.knows_terminal_input = m.terminal_input;
+    sys.control_in_way_out = d.control;
     c.set_up(sys);
     FakeSystem::Console found = sys.console;
     EXPECT_EQ(run_program(sys, Encoding::kUtf8), c.exit_code);
     if (sys.processes == 1) found.screen = {ConsoleHost::kScreenSize, ConsoleHost::kScreenSize};
+    EXPECT_FALSE(sys.ended_by_system) << "a control event found no handler";
     EXPECT_TRUE(sys.console == found);
     EXPECT_TRUE(sys.script.empty()) << "every step was taken";
     EXPECT_EQ(sys.waits_after_wake, 0) << "once told to end, the program waits for nothing";
@@ -372,7 +455,8 @@ TEST(WindowsProgram, EveryWayOutPutsTheConsoleBack) {
     ASSERT_FALSE(sys.writes.empty());
     if (sys.write_result == Written::kFailed) {
       ASSERT_EQ(sys.reports.size(), 1u) << "the failure said once";
-      EXPECT_NE(sys.reports[0].find(u"cannot write to standard output"), std::u16string::npos);
+      EXPECT_NE(sys.reports[0].find(u"cannot write to standard output: " + sys.failure_words), std::u16string::npos)
+          << "in the system's words for why";
     }
     if (sys.write_result != Written::kDone) continue;  // nothing more is written after a failed write
     const FakeSystem::Write& last = sys.writes.back();
@@ -383,19 +467,23 @@ TEST(WindowsProgram, EveryWayOutPutsTheConsoleBack) {
 }
 
 TEST(ConsoleHost, TheClosingNoteWaitsForAKeyOnlyInAWindowOfItsOwn) {
-  // Shift, a key let go and the input method's key are no answer; "x" is.
-  FakeSystem sys;
-  sys.processes = 1;
-  sys.type(u"4x");  // "x" typed ahead is no answer either
-  sys.events({{true, 0x10, 0, 1}, {false, 0x58, u'x', 1}, {true, 0xF3, 0, 1}});
-  sys.events({{true, 0x58, u'x', 1}});
-  EXPECT_EQ(run_program(sys, Encoding::kUtf8), 0);
-  EXPECT_TRUE(sys.script.empty());
-  EXPECT_EQ(sys.flushes, 1);
-  const std::string prompt = "\x1b[18;5H";
-  const std::size_t at = sys.output.rfind(prompt);
-  ASSERT_NE(at, std::string::npos);
-  EXPECT_NE(sys.output.find("\xe3\x81\x99\xe3\x81\xa8", at), std::string::npos) << "すと";
+  for (const InputMode& m : kInputModes) {
+    SCOPED_TRACE(m.name);
+    // Shift, a key let go and the input method's key are no answer; "x" is.
+    FakeSystem sys;
+    sys.knows_terminal_input = m.terminal_input;
+    sys.processes = 1;
+    sys.press(u"4x");  // "x" typed ahead, with the 4, is no answer either
+    sys.events({{true, 0x10, 0, 1}, {false, 0x58, u'x', 1}, {true, 0xF3, 0, 1}});
+    sys.events({{true, 0x58, u'x', 1}});
+    EXPECT_EQ(run_program(sys, Encoding::kUtf8), 0);
+    EXPECT_TRUE(sys.script.empty());
+    EXPECT_EQ(sys.flushes, 1);
+    const std::string prompt = "\x1b[18;5H";
+    const std::size_t at = sys.output.rfind(prompt);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(sys.output.find("\xe3\x81\x99\xe3\x81\xa8", at), std::string::npos) << "すと";
+  }
 
   // From a command prompt, or to a file, the program ends as on Linux: a wait
   // there would fail the fake, which has no key left to give.
@@ -485,7 +573,7 @@ TEST(ConsoleHost, AWindowOfItsOwnGetsTheLargestTypeThatFits) {
     sys.console.font = c.found;
     FakeSystem::Console found = sys.console;
     sys.type(u"4");
-    if (c.processes == 1) sys.type(u"x");
+    if (c.processes == 1) sys.press(u"x");
     EXPECT_EQ(run_program(sys, Encoding::kUtf8), 0);
     EXPECT_TRUE(sys.script.empty());
     if (c.processes == 1) found.screen = {ConsoleHost::kScreenSize, ConsoleHost::kScreenSize};
@@ -531,7 +619,7 @@ TEST(ConsoleHost, AWindowOfItsOwnGetsTheLargestTypeThatFits) {
 TEST(ConsoleHost, AWindowTooSmallGetsTheNoticeUntilItIsLargeEnough) {
   FakeSystem sys;
   sys.console.screen = {{70, 300}, {70, 20}};
-  sys.type(u"4").resize({75, 30}).resize({80, 24}).type(u"\r4");
+  sys.type(u"4").resize({75, 30}).resize({80, 24}).press(u"\r4");
   EXPECT_EQ(run_program(sys, Encoding::kUtf8), 0);
   EXPECT_TRUE(sys.script.empty());
   const std::string& out = sys.output;
@@ -591,7 +679,7 @@ TEST(ConsoleHost, AWindowResizedWhileTheProgramRunsIsFollowed) {
     FakeSystem sys;
     sys.processes = c.processes;
     sys.console.screen = c.found;
-    sys.type(u"2a").resize({70, 20}).resize({100, 30}).type(u"1").control_at_key(Control::kCtrlC);
+    sys.press(u"2a").resize({70, 20}).resize({100, 30}).press(u"1").control_at_key(Control::kCtrlC);
     EXPECT_EQ(run_program(sys, Encoding::kUtf8), 0);
     EXPECT_TRUE(sys.script.empty());
     const std::string& out = sys.output;
@@ -606,17 +694,38 @@ TEST(ConsoleHost, AWindowResizedWhileTheProgramRunsIsFollowed) {
   }
 }
 
-// The keys read from key-down events, as a person at a terminal means them.
+// The keys a console's events give, as a person at a terminal means them:
+// the same keys whether the console gives its key events as they are or
+// turns them into a terminal's bytes.
 TEST(ConsoleHost, KeysAreTheCharactersOfKeyDownEvents) {
   struct Case {
     const char* name;
     std::vector<KeyEvent> events;
     std::vector<int> keys;
+    std::vector<KeyEvent> then = {};  // a moment later
   };
   const Case cases[] = {
       {"a key pressed and let go", {{true, 0x31, u'1', 1}, {false, 0x31, u'1', 1}}, {'1'}},
       {"Return", {{true, 0x0D, u'\r', 1}}, {13}},
-      {"a key held: its repeat count", {{true, 0x41, u'a', 3}}, {'a', 'a', 'a'}},
+      // A key held down repeats: key-downs with no key-up between, or one
+      // with a repeat count where the program did not read them at once.
+      {"a key held: its repeat count", {{true, 0x41, u'a', 3}}, {'a'}},
+      {"a key held: key-downs with no key-up between",
+       {{true, 0x41, u'a', 1}, {true, 0x41, u'a', 1}, {true, 0x41, u'a', 2}, {false, 0x41, u'a', 1}},
+       {'a'}},
+      {"a key pressed again once let go",
+       {{true, 0x41, u'a', 1}, {false, 0x41, u'a', 1}, {true, 0x41, u'a', 1}, {false, 0x41, u'a', 1}},
+       {'a', 'a'}},
+      {"quick rolling typing: each key down before the last is up",
+       {{true, 0x31, u'1', 1}, {true, 0x0D, u'\r', 1}, {false, 0x31, u'1', 1}, {true, 0x30, u'0', 1},
+        {false, 0x0D, u'\r', 1}, {false, 0x30, u'0', 1}},
+       {'1', 13, '0'}},
+      {"a key held while others are typed",
+       {{true, 0x41, u'a', 1}, {true, 0x42, u'b', 1}, {false, 0x42, u'b', 1}, {true, 0x41, u'a', 1},
+        {true, 0x5A, u'z', 1}, {false, 0x5A, u'z', 1}, {false, 0x41, u'a', 1}},
+       {'a', 'b', 'z'}},
+      {"characters from the input method, one after another", {{true, 0xE7, u'１', 1}, {true, 0xE7, u'２', 1}},
+       {'1', '2'}},
       {"keys with no character: arrows, F5, Shift", {{true, 0x25, 0, 1}, {true, 0x74, 0, 1}, {true, 0x10, 0, 1}}, {}},
       {"a character only in a key-up event", {{false, 0x41, u'a', 1}}, {}},
       // The keys held, as the event's control-key state gives them.
@@ -630,32 +739,128 @@ TEST(ConsoleHost, KeysAreTheCharactersOfKeyDownEvents) {
        {{true, 0x41, u'A', 1, key_state::kShift | key_state::kCapsLock | key_state::kNumLock | key_state::kScrollLock},
         {true, 0x0D, u'\r', 1, key_state::kEnhancedKey}},
        {'A', 13}},
-      {"Esc alone, then a key at once", {{true, 0x1B, u'\x1b', 1}, {true, 0x32, u'2', 1}}, {'2'}},
+      {"Esc alone, then a key", {{true, 0x1B, u'\x1b', 1}, {false, 0x1B, u'\x1b', 1}}, {'2'}, {{true, 0x32, u'2', 1}}},
       {"a full-width digit from the input method", {{true, 0xE7, u'１', 1}, {false, 0xE7, u'１', 1}}, {'1'}},
       {"kana from the input method", {{true, 0xE7, u'あ', 1}}, {}},
       {"a surrogate pair in two events", {{true, 0xE7, u'\xD83D', 1}, {true, 0xE7, u'\xDE00', 1}}, {}},
       {"a lone low surrogate, then a key", {{true, 0xE7, u'\xDE00', 1}, {true, 0x32, u'2', 1}}, {'2'}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeSystem sys;
-    sys.events(c.events).control(Control::kCtrlC);
-    ConsoleHost host(sys, Encoding::kUtf8);
-    ASSERT_TRUE(host.start());
-    std::vector<int> got;
-    while (const auto key = host.read()) got.push_back(*key);
-    EXPECT_EQ(got, c.keys);
+  for (const InputMode& m : kInputModes) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(m.name) + ": " + c.name);
+      FakeSystem sys;
+      sys.knows_terminal_input = m.terminal_input;
+      sys.events(c.events);
+      if (!c.then.empty()) sys.after(ConsoleHost::kSizeLookMilliseconds / 2).events(c.then);
+      sys.control(Control::kCtrlC);
+      ConsoleHost host(sys, Encoding::kUtf8);
+      ASSERT_TRUE(host.start());
+      std::vector<int> got;
+      while (const auto key = host.read()) got.push_back(*key);
+      EXPECT_EQ(got, c.keys);
+      EXPECT_TRUE(sys.script.empty());
+    }
   }
 }
 
-TEST(ConsoleHost, MoreKeyEventsThanOneReadTakes) {
-  std::u16string many(100, u'x');
-  many += u"1\r4";
+// The console's own key events tell the Esc key from Alt with a key, and
+// need no wait: Esc and a key typed at once are Esc alone and the key. (A
+// terminal's bytes cannot tell them apart.)
+TEST(ConsoleHost, EscFromAKeyEventIsEscAlone) {
   FakeSystem sys;
-  sys.type(many);
+  sys.events({{true, 0x1B, u'\x1b', 1}, {true, 0x32, u'2', 1}}).control(Control::kCtrlC);
+  ConsoleHost host(sys, Encoding::kUtf8);
+  ASSERT_TRUE(host.start());
+  EXPECT_EQ(host.read(), std::optional<std::uint8_t>('2'));
+}
+
+// A console slow to draw, or frozen a while: keys typed meanwhile wait in
+// it, more than one read takes, and every one is a key.
+TEST(ConsoleHost, MoreKeyEventsThanOneReadTakes) {
+  const std::string keys = "1\r" + std::string(48, 'x') + "4";
+  FakeSystem sys;
+  sys.write_takes = std::chrono::seconds(3);
+  sys.type(as_utf16(keys), 60);
   EXPECT_EQ(run_program(sys, Encoding::kUtf8), 0);
-  EXPECT_EQ(sys.output,
-            portable_stream(std::string(100, 'x') + "1\r4", Encoding::kUtf8, terminal::HostKind::kConsoleWindow).bytes);
+  EXPECT_TRUE(same_bytes(sys.output, portable_stream(keys, Encoding::kUtf8, terminal::HostKind::kConsoleWindow).bytes));
+  EXPECT_TRUE(sys.script.empty());
+}
+
+// Ctrl+V or a right-click pastes text into the console's input: no key of
+// it counts, however it comes. Marked (a console that brackets pastes, where
+// the program turns its keys into a terminal's bytes), the paste ends at its
+// end marker; unmarked, it is told from typing by more keys at once than
+// typing gives, and ends once nothing more of it came for a while.
+TEST(ConsoleHost, APasteIsNoKeys) {
+  struct Case {
+    const char* name;
+    bool terminal_input;
+    bool marks_pastes;
+    bool return_right_after;  // pressed at once after the paste; else once the paste's bound is over
+    std::string keys;         // what the program takes
+  };
+  const Case cases[] = {
+      {"in the console's key events", false, false, false, "1\r4"},
+      {"a key at once after it belongs to it", false, false, true, "1\r4"},
+      {"as a terminal's bytes, unmarked", true, false, false, "1\r4"},
+      {"as a terminal's bytes, marked", true, true, false, "1\r4"},
+      {"marked, a key at once after it is a key", true, true, true, "1\r\r4"},
+  };
+  const auto long_after = UnmarkedPaste::kQuiet + UnmarkedPaste::kGap;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSystem sys;
+    sys.knows_terminal_input = c.terminal_input;
+    sys.marks_pastes = c.marks_pastes;
+    // The preface, then ten characters pasted while it waits for Return:
+    // each would type it again.
+    sys.type(u"1").paste(u"xxxxxxxxxx");
+    if (c.return_right_after) sys.press(u"\r");
+    sys.after(static_cast<int>(long_after.count())).press(u"\r").press(u"4");
+    const FakeSystem::Console found = sys.console;
+    EXPECT_EQ(run_program(sys, Encoding::kUtf8), 0);
+    EXPECT_TRUE(sys.script.empty());
+    EXPECT_TRUE(same_bytes(sys.output, portable_stream(c.keys, Encoding::kUtf8,
+                                                      c.terminal_input ? terminal::HostKind::kTerminal
+                                                                       : terminal::HostKind::kConsoleWindow)
+                                           .bytes));
+    EXPECT_TRUE(sys.console == found) << "virtual-terminal input and bracketed paste as they were";
+  }
+}
+
+// The bound of a paste the console does not mark, on its own clock.
+TEST(UnmarkedPaste, EndsAfterQuietOrAtAGapOnceItIsLong) {
+  struct Case {
+    const char* name;
+    std::vector<int> arrivals;  // milliseconds after the paste began
+    std::vector<bool> of_it;
+  };
+  const int quiet = static_cast<int>(UnmarkedPaste::kQuiet.count()), gap = static_cast<int>(UnmarkedPaste::kGap.count());
+  std::vector<int> streaming;
+  for (int t = 0; t < 3 * quiet; t += gap / 2) streaming.push_back(t);
+  std::vector<int> then_a_gap = streaming;
+  then_a_gap.push_back(streaming.back() + gap);
+  std::vector<bool> whole_then_not(streaming.size(), true);
+  whole_then_not.push_back(false);
+  const Case cases[] = {
+      {"a paste that streams on stays whole", streaming, std::vector<bool>(streaming.size(), true)},
+      {"a long paste's first gap ends it", then_a_gap, whole_then_not},
+      {"a key a while after, within its quiet", {0, quiet - 1}, {true, true}},
+      {"a key after its quiet", {0, quiet}, {true, false}},
+      {"a key now and then: once it is long, the first gap ends it",
+       {0, quiet / 2, quiet - 1, quiet + quiet / 2}, {true, true, true, false}},
+      {"a key now and then, each within a gap, early on", {0, gap - 1, quiet - 1}, {true, true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnmarkedPaste paste;
+    const UnmarkedPaste::Clock::time_point start{};
+    paste.began(start);
+    std::vector<bool> got;
+    for (const int t : c.arrivals) got.push_back(paste.goes_on(start + std::chrono::milliseconds(t)));
+    EXPECT_EQ(got, c.of_it);
+    EXPECT_FALSE(paste.goes_on(start + std::chrono::milliseconds(c.arrivals.back() + quiet)));
+  }
 }
 
 }  // namespace

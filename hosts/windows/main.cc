@@ -4,6 +4,7 @@
 #include "terminal/encoding.h"
 #include "terminal/options.h"
 #include "terminal/words.h"
+#include "settings.h"
 #include "windows/program.h"
 #include "windows/win32_system.h"
 
@@ -13,25 +14,6 @@
 
 namespace {
 
-// What this host adds to the usage: its own way out, and how it chooses the
-// encoding.
-constexpr kettochi::terminal::HostWords kHost{
-    u8"Ctrl-C, or closing the window, ends the program at any time.\n"
-    u8"\n"
-    u8"In a console the program sets the code page to UTF-8 (65001) while it\n"
-    u8"runs, and puts it back when it ends; --shift-jis sets Shift-JIS (932)\n"
-    u8"instead, and so does --pass-through, for the program's own bytes. Output\n"
-    u8"to a pipe or a file is UTF-8 (Shift-JIS with --shift-jis), and keys from\n"
-    u8"a pipe or a file are read in the same encoding.\n",
-    u8"Ctrl-C か、ウィンドウを閉じる操作で、いつでも終了します。\n"
-    u8"\n"
-    u8"コンソールでは、実行中は出力コードページを UTF-8 (65001) にし、終了の\n"
-    u8"ときに元に戻します。--shift-jis のときは Shift-JIS (932) にし、\n"
-    u8"--pass-through でプログラム自身のバイトを送るときも同じです。パイプや\n"
-    u8"ファイルへの出力は UTF-8（--shift-jis のときは Shift-JIS）で、パイプや\n"
-    u8"ファイルからのキーも同じ文字コードで読みます。\n",
-};
-
 constexpr std::string_view kVersion = "kettochi " KETTOCHI_VERSION "\n";
 
 }  // namespace
@@ -40,20 +22,22 @@ int main(int argc, char** argv) {
   using namespace kettochi;
   const terminal::Options options = terminal::read_options(argc, argv);
   const terminal::Encoding encoding = options.encoding.value_or(terminal::Encoding::kUtf8);
-  bool knows_japanese = true;
-  const terminal::Encoding printed = windows::printed_encoding(encoding, knows_japanese);
-  const terminal::Language language = knows_japanese ? windows::user_language() : terminal::Language::kEnglish;
   if (options.unknown) {
-    windows::print_error(terminal::answer(options, kHost, kVersion, language, printed)->text);
+    windows::print_error(
+        terminal::answer(options, {}, kVersion, terminal::Language::kEnglish, terminal::Encoding::kUtf8)->text);
     return 2;
   }
-  // The usage and the version: on a console by its wide call, so in UTF-8
-  // whatever its code page.
+  // The usage in the user's language where its reader's console can show
+  // it (a console by its wide call; a pipe or a file in the console's code
+  // page), else in English.
   if (options.help) {
-    return windows::print_answer(
-        terminal::usage(kHost, language, windows::output_is_console() ? terminal::Encoding::kUtf8 : printed));
+    terminal::Language language = windows::user_language();
+    if (!windows::output_shows(windows::usage(language, terminal::Encoding::kUtf8, KETTOCHI_HOMEPAGE)))
+      language = terminal::Language::kEnglish;
+    return windows::print_answer(windows::usage(language, terminal::Encoding::kUtf8, KETTOCHI_HOMEPAGE),
+                                 windows::usage(language, encoding, KETTOCHI_HOMEPAGE));
   }
-  if (options.version) return windows::print_answer(kVersion);
+  if (options.version) return windows::print_answer(kVersion, kVersion);
   const auto system = windows::make_win32_system();
   return windows::run_program(*system, encoding, options.mode, options.display);
 }

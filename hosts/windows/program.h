@@ -2,9 +2,12 @@
 // once the command line is read, and what the tests run over a fake system.
 #pragma once
 
+#include <string>
+
 #include "terminal/encoding.h"
 #include "terminal/terminal.h"
 #include "terminal/translation.h"
+#include "terminal/words.h"
 #include "windows/system.h"
 
 namespace kettochi::windows {
@@ -14,5 +17,10 @@ namespace kettochi::windows {
 // status.
 int run_program(System& system, terminal::Encoding encoding, terminal::Mode mode = terminal::Mode::kTranslated,
                 terminal::Display display = {});
+
+// What --help prints on Windows, in `language` and `encoding`: the usage,
+// with this host's own way out and its code pages, and the project's page
+// where its publisher named one.
+std::string usage(terminal::Language language, terminal::Encoding encoding, std::string_view homepage = {});
 
 }  // namespace kettochi::windows

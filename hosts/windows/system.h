@@ -85,11 +85,13 @@ struct KeyEvent {
   std::uint32_t control_state = 0;  // key_state bits
 };
 
-// What one read of the console's input gave: its key events, and whether a
-// WINDOW_BUFFER_SIZE_EVENT was among the other records (which are dropped).
+// What one read of the console's input gave: its key events, whether a
+// WINDOW_BUFFER_SIZE_EVENT was among the other records (which are dropped),
+// and how many records the console still held after it.
 struct ConsoleInput {
   std::size_t keys = 0;
   bool buffer_resized = false;
+  std::size_t left = 0;
 };
 
 // Control events, as SetConsoleCtrlHandler reports them.
@@ -151,6 +153,9 @@ class System {
 
   // All of `bytes` to standard output.
   virtual Written write(std::string_view bytes) = 0;
+  // Why the last write failed, in the system's words (FormatMessageW, in
+  // the user's language); empty when the system gives none.
+  virtual std::u16string failure_reason() = 0;
   // A message for the user on standard error.
   virtual void report(std::u16string_view message) = 0;
 
@@ -166,8 +171,13 @@ class System {
   // at most keys.size() of them, into `keys`; other records are taken and
   // dropped (a buffer-size event said so).
   virtual ConsoleInput read_input(std::span<KeyEvent> keys) = 0;
-  // Other input (a pipe, a file): the bytes that have come, at most
-  // bytes.size(), without waiting; 0 when none has.
+  // Other input (a pipe, a file): the program has room for `room` more
+  // bytes. Nothing is taken from the input beyond what the program asked
+  // room for and has not yet read (so that what it leaves is left in the
+  // input, as on Linux); what comes wakes a wait for input.
+  virtual void want_input(std::size_t room) = 0;
+  // The bytes that have come, at most bytes.size(), without waiting; 0 when
+  // none has.
   virtual std::size_t read_bytes(std::span<char> bytes) = 0;
   // True once that input has ended (or failed) and every byte before the
   // end was read.

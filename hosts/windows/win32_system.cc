@@ -14,8 +14,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
+
+#include "terminal/terminal.h"
 
 namespace kettochi::windows {
 
@@ -45,16 +49,16 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t));
 
 namespace {
 
-constexpr DWORD kFirstReadMilliseconds = 50;
-
 std::atomic<ControlHandler*> g_handler{nullptr};
 // Control events being told to the handler: a handler taken away
 // (set_control_handler(nullptr), before its host goes) is not called any
 // more once this is 0 again.
 std::atomic<int> g_telling{0};
 
+}  // namespace
+
 // On a thread the system starts for the event.
-BOOL WINAPI on_control_event(DWORD type) {
+int control_event(unsigned long type) {
   Control event;
   switch (type) {
     case CTRL_C_EVENT: event = Control::kCtrlC; break;
@@ -76,6 +80,10 @@ BOOL WINAPI on_control_event(DWORD type) {
   return TRUE;
 }
 
+namespace {
+
+BOOL WINAPI on_control_event(DWORD type) { return control_event(type); }
+
 bool is_console(HANDLE h) {
   DWORD mode;
   return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode);
@@ -88,8 +96,53 @@ std::wstring wide(std::string_view utf8) {
   return w;
 }
 
-// A message for the user on standard error: the console's wide call for a
-// console, UTF-8 for a pipe or a file.
+// The output code page of the process's console, when it has one (its
+// standard handles may all be pipes or files).
+std::optional<UINT> console_code_page() {
+  const UINT cp = GetConsoleOutputCP();
+  if (cp == 0) return std::nullopt;
+  return cp;
+}
+
+// `text` in code page `cp`, or nothing where the code page has no place
+// for one of its characters.
+std::optional<std::string> encoded(std::wstring_view text, UINT cp) {
+  if (text.empty()) return std::string();
+  const bool utf8 = cp == CP_UTF8;
+  // UTF-8 takes no default character and no flags; it encodes everything.
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  BOOL defaulted = FALSE;
+  BOOL* asked = utf8 ? nullptr : &defaulted;
+  const int n = WideCharToMultiByte(cp, flags, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, asked);
+  if (n <= 0 || defaulted) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(cp, flags, text.data(), static_cast<int>(text.size()), bytes.data(), n, nullptr, asked);
+  if (defaulted) return std::nullopt;
+  return bytes;
+}
+
+// Whether words printed to a pipe or a file can be read in the language
+// they are in: in the console's code page where the process has a console
+// (a reader such as `more` reads them in it), and in UTF-8 without one.
+bool shows(std::wstring_view text) {
+  const auto cp = console_code_page();
+  return !cp || encoded(text, *cp).has_value();
+}
+
+bool write_all(HANDLE h, std::string_view bytes) {
+  DWORD put = 0;
+  for (std::size_t done = 0; done < bytes.size(); done += put) {
+    if (!WriteFile(h, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &put, nullptr) || put == 0)
+      return false;
+  }
+  return true;
+}
+
+// Words for the user on standard error, as the usage goes to standard
+// output: the console's wide call for a console; to a pipe or a file, in
+// the console's code page where the process has one (a line it has no
+// place for left out: the program's messages say each thing in English
+// too), else UTF-8.
 void write_error(std::u16string_view message) {
   const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   const std::wstring w(message.begin(), message.end());
@@ -98,22 +151,36 @@ void write_error(std::u16string_view message) {
     WriteConsoleW(err, w.data(), static_cast<DWORD>(w.size()), &put, nullptr);
     return;
   }
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(std::max(n, 0)), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), utf8.data(), n, nullptr, nullptr);
-  WriteFile(err, utf8.data(), static_cast<DWORD>(utf8.size()), &put, nullptr);
+  const UINT cp = console_code_page().value_or(CP_UTF8);
+  std::string bytes;
+  for (std::size_t at = 0; at < w.size();) {
+    const std::size_t end = std::min(w.find(L'\n', at), w.size() - 1) + 1;
+    if (const auto line = encoded(std::wstring_view(w).substr(at, end - at), cp)) bytes += *line;
+    at = end;
+  }
+  write_all(err, bytes);
 }
 
-// The system's words for `error`, in the user's language, without the line
-// end it comes with.
-std::u16string system_message(DWORD error) {
+// The system's words for `error`, in `language` (0: the user's), without
+// the line end they come with; empty where the system has none.
+std::u16string system_words(DWORD error, DWORD language) {
   wchar_t* text = nullptr;
   const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+                                 nullptr, error, language, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::u16string words = n && text ? std::u16string(reinterpret_cast<const char16_t*>(text), n) : u"";
   if (text) LocalFree(text);
   while (!words.empty() && (words.back() == u'\r' || words.back() == u'\n' || words.back() == u' ')) words.pop_back();
+  return words;
+}
+
+// Why a write failed, in the user's language where standard error can show
+// it, else in English; the error's number where the system has no words.
+std::u16string system_message(DWORD error) {
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  std::u16string words = system_words(error, 0);
+  if (!words.empty() && !is_console(err) && !shows(std::wstring(words.begin(), words.end())))
+    words = system_words(error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
   if (words.empty()) {
     const std::string number = std::to_string(error);
     words = u"error " + std::u16string(number.begin(), number.end());
@@ -121,51 +188,121 @@ std::u16string system_message(DWORD error) {
   return words;
 }
 
+// The line that says standard output failed, and why, for standard error.
+std::u16string failure_line(DWORD error) {
+  const std::u16string reason = system_message(error);
+  const std::wstring wide_reason(reason.begin(), reason.end());
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide_reason.data(), static_cast<int>(wide_reason.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(std::max(n, 0)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide_reason.data(), static_cast<int>(wide_reason.size()), utf8.data(), n, nullptr,
+                      nullptr);
+  std::u16string line;
+  for (const wchar_t c : wide(terminal::output_failure(utf8))) {
+    if (c == L'\n') line += u'\r';
+    line += static_cast<char16_t>(c);
+  }
+  return line;
+}
+
 // Standard input when it is a pipe or a file: a thread reads it, so that
 // the program can take in what has come without waiting (neither Windows'
-// anonymous pipes nor wine's offer that), and a wait for input also wakes
-// for Ctrl-C. It keeps at most kRoom bytes that the program has not taken.
-// Shared with the thread, which outlives the system: it stays in ReadFile,
-// or once the input has ended in a wait, until the process ends. It never
-// ends by itself: a thread that ends while the process exits can be cut off
-// holding a lock of the loader or of the thread library, which the exit
-// then waits for forever; in a wait it holds none.
+// anonymous pipes nor wine's can be read without waiting, nor overlapped
+// once inherited), and a wait for input also wakes for Ctrl-C. It reads
+// only as far as the program has room for, so that what the program does
+// not take stays in the input, as on Linux; the end of the input comes
+// after every byte before it. At the program's end the thread is stopped:
+// a read it is in is cancelled, and it is joined. Where a read cannot be
+// cancelled (wine's pipes), the thread is left in it, and never ends by
+// itself (a thread that ends while the process exits can be cut off holding
+// a lock of the loader, which the exit then waits for forever; in a wait it
+// holds none); whatever that read brings is the program's no more.
 struct PipeReader {
-  static constexpr std::size_t kRoom = 1 << 16;
   HANDLE in;
-  HANDLE ready;       // set while there are bytes or the input has ended
-  HANDLE first_read;  // set once the first ReadFile has returned
+  HANDLE ready;  // set while there are bytes or the input has ended
+  HANDLE thread = nullptr;
   std::mutex lock;
-  std::condition_variable room;
+  std::condition_variable changed;
+  std::size_t asked = 0;  // what the program has room for beyond the bytes held
   std::string bytes;
   bool ended = false;
+  bool reading = false;
+  bool closing = false;  // the program is past its way out
+  bool stopped = false;
+  bool release = false;  // the thread may end: it is being joined
 
-  explicit PipeReader(HANDLE h)
-      : in(h),
-        ready(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-        first_read(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  explicit PipeReader(HANDLE h) : in(h), ready(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
   ~PipeReader() {
     CloseHandle(ready);
-    CloseHandle(first_read);
+    if (thread) CloseHandle(thread);
   }
 
   void run() {
     char buf[4096];
+    std::unique_lock<std::mutex> l(lock);
+    // Its own handle, for a read to be cancelled.
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
     while (true) {
-      {
-        std::unique_lock<std::mutex> l(lock);
-        room.wait(l, [&] { return bytes.size() < kRoom; });
-      }
+      changed.wait(l, [&] { return closing || (asked > 0 && !ended); });
+      if (closing) break;
+      const DWORD n = static_cast<DWORD>(std::min(asked, sizeof buf));
+      reading = true;
+      l.unlock();
       DWORD got = 0;
-      const bool ok = in != nullptr && in != INVALID_HANDLE_VALUE && ReadFile(in, buf, sizeof buf, &got, nullptr);
-      std::lock_guard<std::mutex> l(lock);
-      if (!ok || got == 0) ended = true;  // the end of the input, or a read error
-      else bytes.append(buf, got);
+      const bool ok = in != nullptr && in != INVALID_HANDLE_VALUE && ReadFile(in, buf, n, &got, nullptr);
+      l.lock();
+      reading = false;
+      if (closing) break;
+      if (!ok || got == 0) {
+        ended = true;  // the end of the input, or a read error
+      } else {
+        bytes.append(buf, got);
+        asked -= std::min<std::size_t>(asked, got);
+      }
       SetEvent(ready);
-      SetEvent(first_read);
-      if (ended) break;
     }
-    Sleep(INFINITE);
+    stopped = true;
+    changed.notify_all();
+    changed.wait(l, [&] { return release; });
+  }
+
+  // The program has room for `room` more bytes.
+  void want(std::size_t room) {
+    std::lock_guard<std::mutex> l(lock);
+    asked = room > bytes.size() ? room - bytes.size() : 0;
+    if (asked > 0) changed.notify_all();
+  }
+
+  std::size_t take(std::span<char> out) {
+    std::lock_guard<std::mutex> l(lock);
+    const std::size_t n = std::min(out.size(), bytes.size());
+    std::copy_n(bytes.begin(), n, out.begin());
+    bytes.erase(0, n);
+    if (bytes.empty() && !ended) ResetEvent(ready);
+    return n;
+  }
+
+  // Whether the thread stopped, and may be joined.
+  bool stop() {
+    std::unique_lock<std::mutex> l(lock);
+    closing = true;
+    changed.notify_all();
+    // A read the thread is in, cancelled; tried again in case the thread
+    // had not yet begun it.
+    bool cancelled = false;
+    for (int tries = 0; reading && !cancelled && tries < 3; ++tries) {
+      l.unlock();
+      cancelled = CancelSynchronousIo(thread);
+      if (!cancelled) Sleep(1);
+      l.lock();
+    }
+    // A read that could not be cancelled goes on: the thread is left in it.
+    if (reading && !cancelled) return false;
+    if (!changed.wait_for(l, std::chrono::seconds(1), [&] { return stopped; })) return false;
+    release = true;
+    changed.notify_all();
+    return true;
   }
 };
 
@@ -180,18 +317,29 @@ class Win32System final : public System {
     timeBeginPeriod(1);
     if (!console_in_) {
       reader_ = std::make_shared<PipeReader>(in_);
-      std::thread([r = reader_] { r->run(); }).detach();
+      reader_thread_ = std::thread([r = reader_] { r->run(); });
+      // The program has room for a whole queue of keys before it asks: its
+      // first read begins now.
+      first_read_ = std::chrono::steady_clock::now();
+      reader_->want(terminal::KeyQueue::kRoom);
       // Keys already in the pipe or the file when the program starts are
-      // there before its first byte, as for the POSIX host, which reads
-      // them without waiting: the program waits for the thread's first
-      // read (at most this long), unless the pipe is empty.
+      // there at its first look, as for the POSIX host, which reads them
+      // without waiting; an empty pipe (where the pipe can say so) is not
+      // waited for.
       DWORD waiting = 0;
       const bool empty_pipe = GetFileType(in_) == FILE_TYPE_PIPE &&
                               PeekNamedPipe(in_, nullptr, 0, nullptr, &waiting, nullptr) && waiting == 0;
-      if (!empty_pipe) WaitForSingleObject(reader_->first_read, kFirstReadMilliseconds);
+      first_look_due_ = !empty_pipe;
     }
   }
   ~Win32System() override {
+    if (reader_) {
+      if (reader_->stop()) {
+        reader_thread_.join();
+      } else {
+        reader_thread_.detach();
+      }
+    }
     timeEndPeriod(1);
     set_control_handler(nullptr);
     CloseHandle(wake_);
@@ -308,6 +456,7 @@ class Win32System final : public System {
       const DWORD n = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
       if (!WriteFile(out_, bytes.data(), n, &put, nullptr)) {
         const DWORD e = GetLastError();
+        last_error_ = e;
         // A pipe whose reader went away: ERROR_NO_DATA on Windows, and
         // ERROR_PIPE_NOT_CONNECTED under wine.
         const bool gone = e == ERROR_NO_DATA || e == ERROR_BROKEN_PIPE || e == ERROR_PIPE_NOT_CONNECTED;
@@ -318,9 +467,27 @@ class Win32System final : public System {
     return Written::kDone;
   }
 
+  std::u16string failure_reason() override { return system_message(last_error_); }
   void report(std::u16string_view message) override { write_error(message); }
 
   Woken wait(bool for_input, int milliseconds) override {
+    if (for_input && first_look_due_) {
+      // The first read, which began at the start, has this long at most to
+      // bring what was in the input then (where the pipe cannot say whether
+      // it holds any: wine's pipes from Linux answer no PeekNamedPipe).
+      first_look_due_ = false;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(first_read_ + kFirstRead -
+                                                                      std::chrono::steady_clock::now())
+                            .count();
+      if (left > 0 && milliseconds >= 0 && milliseconds < left) milliseconds = static_cast<int>(left);
+      if (left > 0 && milliseconds == static_cast<int>(left)) {
+        HANDLE first[2] = {wake_, reader_->ready};
+        const DWORD r = WaitForMultipleObjects(2, first, FALSE, DWORD(left));
+        if (r == WAIT_OBJECT_0) return Woken::kWake;
+        if (r == WAIT_OBJECT_0 + 1) return Woken::kInput;
+        return Woken::kTimeout;
+      }
+    }
     HANDLE handles[2] = {wake_, nullptr};
     DWORD count = 1;
     if (for_input) handles[count++] = console_in_ ? in_ : reader_->ready;
@@ -348,20 +515,16 @@ class Win32System final : public System {
       keys[input.keys++] = {k.bKeyDown != FALSE, k.wVirtualKeyCode, static_cast<char16_t>(k.uChar.UnicodeChar),
                             k.wRepeatCount, k.dwControlKeyState};
     }
+    DWORD left = 0;
+    if (GetNumberOfConsoleInputEvents(in_, &left)) input.left = left;
     return input;
   }
 
-  std::size_t read_bytes(std::span<char> out) override {
-    if (!reader_) return 0;
-    PipeReader& r = *reader_;
-    std::lock_guard<std::mutex> l(r.lock);
-    const std::size_t n = std::min(out.size(), r.bytes.size());
-    std::copy_n(r.bytes.begin(), n, out.begin());
-    r.bytes.erase(0, n);
-    if (r.bytes.empty() && !r.ended) ResetEvent(r.ready);
-    r.room.notify_one();
-    return n;
+  void want_input(std::size_t room) override {
+    if (reader_) reader_->want(room);
   }
+
+  std::size_t read_bytes(std::span<char> out) override { return reader_ ? reader_->take(out) : 0; }
   bool input_ended() override {
     if (!reader_) return false;
     std::lock_guard<std::mutex> l(reader_->lock);
@@ -379,7 +542,14 @@ class Win32System final : public System {
   HANDLE wake_;
   bool console_in_, console_out_;
   bool handling_ = false;
+  DWORD last_error_ = 0;
+  // How long the first read of a pipe or a file may take to be there at the
+  // program's first look: far longer than a read of what is there takes.
+  static constexpr std::chrono::milliseconds kFirstRead{10};
+  std::chrono::steady_clock::time_point first_read_{};
+  bool first_look_due_ = false;
   std::shared_ptr<PipeReader> reader_;
+  std::thread reader_thread_;
 };
 
 }  // namespace
@@ -391,48 +561,40 @@ terminal::Language user_language() {
                                                                      : terminal::Language::kEnglish;
 }
 
-terminal::Encoding printed_encoding(terminal::Encoding other, bool& console_knows_japanese) {
-  console_knows_japanese = true;
-  if (!is_console(GetStdHandle(STD_OUTPUT_HANDLE))) return other;
-  switch (GetConsoleOutputCP()) {
-    case kShiftJisCodePage:
-      return terminal::Encoding::kShiftJis;
-    case kEucJpCodePage:
-      return terminal::Encoding::kEucJp;
-    case kUtf8CodePage:
-      return terminal::Encoding::kUtf8;
-    default:
-      console_knows_japanese = false;
-      return other;
-  }
+bool output_shows(std::string_view utf8) {
+  const auto cp = console_code_page();
+  return !cp || encoded(wide(utf8), *cp).has_value();
 }
 
-bool output_is_console() { return is_console(GetStdHandle(STD_OUTPUT_HANDLE)); }
-
-int print_answer(std::string_view text) {
-  std::string lines;
-  for (const char c : text) {
-    if (c == '\n') lines += '\r';
-    lines += c;
-  }
+int print_answer(std::string_view utf8, std::string_view without_console) {
+  const auto crlf = [](std::string_view text) {
+    std::string lines;
+    for (const char c : text) {
+      if (c == '\n') lines += '\r';
+      lines += c;
+    }
+    return lines;
+  };
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   bool ok = true;
   DWORD put = 0;
   if (is_console(out)) {
     // Whatever the console's code page: its narrow output would read UTF-8
     // in that code page.
-    const std::wstring w = wide(lines);
+    const std::wstring w = wide(crlf(utf8));
     for (std::size_t done = 0; ok && done < w.size(); done += put) {
       ok = WriteConsoleW(out, w.data() + done, static_cast<DWORD>(w.size() - done), &put, nullptr) && put > 0;
     }
+  } else if (const auto cp = console_code_page()) {
+    // To a pipe or a file, in the code page its reader in the console reads
+    // (`kettochi -h | more`).
+    const auto bytes = encoded(wide(crlf(utf8)), *cp);
+    ok = write_all(out, bytes ? *bytes : crlf(without_console));
   } else {
-    for (std::size_t done = 0; ok && done < lines.size(); done += put) {
-      ok = WriteFile(out, lines.data() + done, static_cast<DWORD>(lines.size() - done), &put, nullptr) && put > 0;
-    }
+    ok = write_all(out, crlf(without_console));
   }
   if (ok) return 0;
-  const DWORD error = GetLastError();
-  write_error(u"kettochi: cannot write to standard output: " + system_message(error) + u"\r\n");
+  write_error(failure_line(GetLastError()));
   return 1;
 }
 

@@ -16,21 +16,29 @@ namespace kettochi::windows {
 // a tick of the system's clock.
 std::unique_ptr<System> make_win32_system();
 
+// What the system is given to tell the program of a console's control
+// event (SetConsoleCtrlHandler): `type` is CTRL_C_EVENT, CTRL_CLOSE_EVENT...
+// Returns TRUE where the program's handler (set_control_handler) took it,
+// FALSE where the system's own should (none registered). A test calls it as
+// the system would, on a thread of its own.
+int control_event(unsigned long type);
+
 // The language of the words the program prints before it runs (the usage):
 // Japanese where the user's language for Windows is Japanese.
 terminal::Language user_language();
-// The encoding that standard output reads them in: a console's code page
-// (Shift-JIS for 932, EUC-JP for 20932, UTF-8 otherwise, `other` when it
-// is none of the three), or `other` for a pipe or a file.
-terminal::Encoding printed_encoding(terminal::Encoding other, bool& console_knows_japanese);
-// True when standard output is a console.
-bool output_is_console();
+// Whether standard output can show `utf8` (words in UTF-8): in the output
+// code page of the process's console, where it has one (which a console
+// shows, and which a reader of a pipe or a file in that console reads
+// them in); anywhere without a console.
+bool output_shows(std::string_view utf8);
 // Prints what the command line answers (the usage, the version) on
 // standard output, each line ended by CR LF: on a console by the console's
-// wide call, `text` being UTF-8; on a pipe or a file as the bytes given.
+// wide call, `utf8` being the words in UTF-8; on a pipe or a file in the
+// output code page of the process's console, or, with no console,
+// `without_console` as it is (the words in the encoding the options name).
 // Returns 0, or 1 after saying on standard error why the output failed, in
 // the system's own words.
-int print_answer(std::string_view text);
+int print_answer(std::string_view utf8, std::string_view without_console);
 // Says `text` (UTF-8, lines ended by LF) on standard error, as the system's
 // own messages are said there.
 void print_error(std::string_view text);

@@ -14,18 +14,25 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <span>
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "terminal/terminal.h"
+#include "windows/program.h"
 
 namespace kettochi::windows {
 namespace {
+
 
 // A pipe standing in for one of the standard handles while it lives.
 class StdPipe {
  public:
   explicit StdPipe(DWORD which) : which_(which), saved_(GetStdHandle(which)) {
-    EXPECT_TRUE(CreatePipe(&read_, &write_, nullptr, 0));
+    EXPECT_TRUE(CreatePipe(&read_, &write_, nullptr, 1 << 16));
     SetStdHandle(which, which == STD_INPUT_HANDLE ? read_ : write_);
   }
   ~StdPipe() {
@@ -43,6 +50,14 @@ class StdPipe {
     DWORD n = 0;
     EXPECT_TRUE(ReadFile(read_, s.data(), DWORD(count), &n, nullptr));
     s.resize(n);
+    return s;
+  }
+  // Everything until the pipe's end.
+  std::string take_all() {
+    std::string s;
+    char buf[4096];
+    DWORD n = 0;
+    while (ReadFile(read_, buf, sizeof buf, &n, nullptr) && n > 0) s.append(buf, n);
     return s;
   }
   void close_write() {
@@ -80,23 +95,85 @@ TEST(Win32System, StandardInputAsAPipeIsBytesThenItsEnd) {
   in.put("1\r");
   const auto system = make_win32_system();
   EXPECT_FALSE(system->input_mode()) << "a pipe is no console";
-  // What was in the pipe at the start is read by the system's own thread:
-  // the start waits a moment for its first read, which a busy machine may
-  // outlast, so the test waits for it as the driver would.
   std::array<char, 2> buf;
-  ASSERT_EQ(system->wait(true, 10000), Woken::kInput);
+  system->want_input(buf.size());
+  ASSERT_EQ(system->wait(true, -1), Woken::kInput);
   ASSERT_EQ(system->read_bytes(buf), 2u);
   EXPECT_EQ(std::string(buf.data(), 2), "1\r");
   EXPECT_EQ(system->read_bytes(buf), 0u) << "nothing more has come";
   EXPECT_FALSE(system->input_ended());
   in.put("4");
+  system->want_input(buf.size());
   ASSERT_EQ(system->wait(true, -1), Woken::kInput);
   ASSERT_EQ(system->read_bytes(buf), 1u);
   EXPECT_EQ(buf[0], '4');
   in.close_write();
+  system->want_input(buf.size());
   ASSERT_EQ(system->wait(true, -1), Woken::kInput);
   EXPECT_EQ(system->read_bytes(buf), 0u);
   EXPECT_TRUE(system->input_ended());
+}
+
+// The pipe is read no further than the program has room for (at the start,
+// a whole queue of keys), the end of the input after the bytes before it;
+// what the program leaves stays in the pipe, for whoever reads it next, as
+// on Linux.
+TEST(Win32System, APipeIsReadOnlyAsFarAsTheProgramHasRoom) {
+  constexpr std::size_t kMore = 10;
+  StdPipe in(STD_INPUT_HANDLE);
+  in.put(std::string(terminal::KeyQueue::kRoom + kMore, 'k'));
+  in.close_write();
+  {
+    const auto system = make_win32_system();
+    std::vector<char> buf(terminal::KeyQueue::kRoom + kMore);
+    std::size_t got = 0;
+    while (got < terminal::KeyQueue::kRoom) {
+      ASSERT_EQ(system->wait(true, -1), Woken::kInput);
+      const std::size_t n = system->read_bytes(std::span(buf).subspan(got));
+      ASSERT_GT(n, 0u);
+      got += n;
+    }
+    EXPECT_EQ(got, terminal::KeyQueue::kRoom) << "a queue's room at the start";
+    for (int more = 0; more < 2; ++more) {
+      system->want_input(1);
+      ASSERT_EQ(system->wait(true, -1), Woken::kInput);
+      ASSERT_EQ(system->read_bytes(buf), 1u);
+      EXPECT_FALSE(system->input_ended()) << "the end comes after the bytes before it";
+    }
+  }
+  EXPECT_EQ(in.take_all(), std::string(kMore - 2, 'k')) << "left in the pipe";
+}
+
+// Standard input an open pipe that nothing comes on: the program's end
+// stops the system's reader, which takes nothing after it.
+TEST(Win32System, TheReaderOfAnEmptyPipeStopsAtTheEnd) {
+  StdPipe in(STD_INPUT_HANDLE);
+  {
+    const auto system = make_win32_system();
+    system->want_input(16);
+    EXPECT_EQ(system->wait(true, 1), Woken::kTimeout);
+  }
+  in.put("x");
+  EXPECT_EQ(in.take(16), "x") << "nothing taken after the end";
+}
+
+// The handler the system is given for the console's control events, called
+// as the system calls it: Ctrl-C and Ctrl-Break reach the program's handler
+// and are handled (the system does not end the process); with no handler,
+// the system's own takes them.
+TEST(Win32System, TheControlHandlerTakesCtrlCAndCtrlBreak) {
+  struct Told final : ControlHandler {
+    void on_control(Control c) override { events.push_back(c); }
+    std::vector<Control> events;
+  } told;
+  const auto system = make_win32_system();
+  system->set_control_handler(&told);
+  EXPECT_TRUE(control_event(CTRL_C_EVENT));
+  EXPECT_TRUE(control_event(CTRL_BREAK_EVENT));
+  EXPECT_EQ(told.events, (std::vector<Control>{Control::kCtrlC, Control::kBreak}));
+  system->set_control_handler(nullptr);
+  EXPECT_FALSE(control_event(CTRL_C_EVENT));
+  EXPECT_EQ(told.events.size(), 2u) << "no handler told once it was taken away";
 }
 
 TEST(Win32System, StandardOutputAsAPipeTakesEveryByteUntilItsReaderGoes) {
@@ -174,6 +251,64 @@ TEST(Win32Console, TheInputModeTakesQuickEditOffAndBack) {
   EXPECT_EQ(*system->input_mode(), found);
 }
 
+// The console's own Ctrl-C, as GenerateConsoleCtrlEvent raises it for every
+// process on the console, reaches the program's handler, and the program
+// lives on.
+TEST(Win32Console, TheConsolesCtrlCReachesTheHandler) {
+  NEEDS_A_CONSOLE();
+  struct Told final : ControlHandler {
+    void on_control(Control c) override {
+      if (c == Control::kCtrlC) ctrl_c.store(true);
+    }
+    std::atomic<bool> ctrl_c{false};
+  } told;
+  const auto system = make_win32_system();
+  system->process_ctrl_c();
+  system->set_control_handler(&told);
+  ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+  // Told on a thread of the system's: waited for, within a bound.
+  for (int i = 0; i < 1000 && !told.ctrl_c.load(); ++i) Sleep(10);
+  EXPECT_TRUE(told.ctrl_c.load());
+  system->set_control_handler(nullptr);
+}
+
+// --help to a pipe or a file, from a process that has a console, in the
+// console's code page, which a reader there (`kettochi -h | more`) reads it
+// in; where that code page has no place for the Japanese usage, it cannot
+// show it (and the usage is the English one).
+TEST(Win32Console, TheUsageToAPipeIsInTheConsolesCodePage) {
+  NEEDS_A_CONSOLE();
+  const UINT code_page = GetConsoleOutputCP();
+  const std::string japanese = usage(terminal::Language::kJapanese, terminal::Encoding::kUtf8);
+  const auto crlf = [](std::string text) {
+    std::string lines;
+    for (const char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return lines;
+  };
+  struct Case {
+    UINT code_page;
+    bool shows_japanese;
+    std::string bytes;  // the Japanese usage in it
+  };
+  const Case cases[] = {
+      {932, true, crlf(usage(terminal::Language::kJapanese, terminal::Encoding::kShiftJis))},
+      {65001, true, crlf(japanese)},
+      {437, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code_page);
+    ASSERT_TRUE(SetConsoleOutputCP(c.code_page));
+    EXPECT_EQ(output_shows(japanese), c.shows_japanese);
+    if (!c.shows_japanese) continue;
+    StdPipe out(STD_OUTPUT_HANDLE);
+    ASSERT_EQ(print_answer(japanese, "not these"), 0);
+    out.close_write();
+    EXPECT_EQ(out.take_all(), c.bytes);
+  }
+  SetConsoleOutputCP(code_page);
+  EXPECT_EQ(usage(terminal::Language::kEnglish, terminal::Encoding::kUtf8).find("TERM"), std::string::npos);
+}
+
 // The usage on a console in Japanese, whatever its code page: the console
 // holds the characters themselves.
 TEST(Win32Console, TheCommandLinesAnswersGoOutWide) {
@@ -183,8 +318,8 @@ TEST(Win32Console, TheCommandLinesAnswersGoOutWide) {
   for (const UINT cp : {932u, 437u}) {
     SCOPED_TRACE(cp);
     ASSERT_TRUE(SetConsoleOutputCP(cp));
-    ASSERT_EQ(print_answer("\n"), 0);
-    ASSERT_EQ(print_answer("\xe4\xbd\xbf\xe3\x81\x84\xe6\x96\xb9: kettochi\n"), 0);  // 使い方
+    ASSERT_EQ(print_answer("\n", "\n"), 0);
+    ASSERT_EQ(print_answer("\xe4\xbd\xbf\xe3\x81\x84\xe6\x96\xb9: kettochi\n", ""), 0);  // 使い方
     CONSOLE_SCREEN_BUFFER_INFO info;
     ASSERT_TRUE(GetConsoleScreenBufferInfo(out, &info));
     EXPECT_EQ(info.dwCursorPosition.X, 0) << "a line end is CR LF";

@@ -18,8 +18,9 @@ time limit far above its time, so that a rare hang at the start or the end
 shows. The command line ends as on Linux, and the exe needs no DLL but
 Windows' own; its icon is the page's and its version information names the
 product, in Japanese. The Windows host's tests that need a console run in a
-pseudo-terminal, which wine makes a console. The zip holds that exe,
-README.txt in Japanese and English and LICENSE.txt, as Notepad reads them.
+pseudo-terminal, which wine makes a console. The zip holds that exe, the
+one-file page beside it (web/test/windows-zip.test.mjs opens it), README.txt
+in Japanese and English and LICENSE.txt, as Notepad reads them.
 """
 import concurrent.futures
 import os
@@ -33,6 +34,7 @@ import unicodedata
 import zipfile
 
 import exe_resources
+import make_icon
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -141,6 +143,46 @@ def console_tests(tests_exe):
     return faults
 
 
+def left_in_the_pipe(command, keys, env=None):
+    """Runs `command` with `keys` in a pipe, closed, and returns its exit
+    status and how many of the keys are left in the pipe once it has ended:
+    what it did not take is there for whoever reads the pipe next."""
+    r, w = os.pipe()
+    os.set_blocking(w, False)
+    written = os.write(w, keys)
+    os.close(w)
+    try:
+        p = subprocess.run(command, stdin=r, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
+                           timeout=300)
+        left = b""
+        while chunk := os.read(r, 65536):
+            left += chunk
+    finally:
+        os.close(r)
+    return p.returncode, written, len(left)
+
+
+def help_in_a_console(exe, locale):
+    """--help to a pipe from a process that has a console (wine makes a
+    pseudo-terminal its console): the bytes, and the console's code page as
+    wine gives it for `locale`."""
+    controller, terminal = pty.openpty()
+    env = {k: v for k, v in os.environ.items() if k not in ("LANG", "LC_CTYPE", "LC_ALL", "LC_MESSAGES")}
+    env["LC_ALL"] = locale
+    p = subprocess.Popen(WINE + [exe, "--help"], stdin=terminal, stdout=subprocess.PIPE, stderr=terminal, env=env)
+    os.close(terminal)
+    out = p.stdout.read()
+    while True:  # what wine writes to its console, read so that it never fills
+        try:
+            if not os.read(controller, 4096):
+                break
+        except OSError:
+            break
+    code = p.wait(timeout=120)
+    os.close(controller)
+    return code, out
+
+
 def linux_env(locale):
     env = {k: v for k, v in os.environ.items() if k not in ("LANG", "LC_CTYPE")}
     env["LC_ALL"] = locale
@@ -231,18 +273,28 @@ def dll_names(exe):
 
 
 def resource_faults(exe):
-    """The exe's icon against hosts/windows/kettochi.ico (committed: the
-    page's picture, as web/page/icons/ has it, at the sizes Explorer and the
-    taskbar show), each of its images a PNG of the size its entry says; its
-    version information against the project's version and licence."""
+    """The exe's icon against hosts/windows/kettochi.ico (committed, as
+    hosts/windows/make_icon.py draws the page's picture, at the sizes
+    Explorer and the taskbar show), each of its images a PNG with alpha of
+    the size its entry says; its version information against the project's
+    version and licence."""
     with open(os.path.join(HERE, "kettochi.ico"), "rb") as f:
         ico = f.read()
     faults = []
+    if ico != make_icon.icon():
+        faults.append("hosts/windows/kettochi.ico is not what hosts/windows/make_icon.py draws")
+    sizes = []
     for width, height, image in exe_resources.ico_images(ico):
+        sizes.append(width)
         if image[:8] != b"\x89PNG\r\n\x1a\n" or image[12:16] != b"IHDR":
             faults.append(f"hosts/windows/kettochi.ico: its {width}x{height} image is not a PNG")
         elif struct.unpack_from(">II", image, 16) != (width, height):
             faults.append(f"hosts/windows/kettochi.ico: its {width}x{height} image is {struct.unpack_from('>II', image, 16)}")
+        elif image[24:26] != b"\x08\x06":
+            faults.append(f"hosts/windows/kettochi.ico: its {width}x{height} image has no alpha (8-bit RGBA)")
+    for wanted in (16, 20, 24, 32, 40, 48, 256):
+        if wanted not in sizes:
+            faults.append(f"hosts/windows/kettochi.ico has no {wanted}x{wanted} image")
     return faults + exe_resources.faults(exe, ico, *exe_resources.project_facts(), exe_resources.PRODUCT)
 
 
@@ -290,7 +342,7 @@ def zip_faults(path, exe):
     faults = []
     with zipfile.ZipFile(path) as z:
         names = sorted(z.namelist())
-        if names != ["LICENSE.txt", "README.txt", "kettochi.exe"]:
+        if names != ["LICENSE.txt", "README.txt", "kettochi.exe", "kettochi.html"]:
             return [f"it holds {names}"]
         with open(exe, "rb") as f:
             if z.read("kettochi.exe") != f.read():
@@ -375,6 +427,33 @@ def main():
     if code != 2 or out or b"--verbose" not in err:
         faults.append(f"an unknown argument: {code}, {out[:40]!r}, {err!r}")
     report("the command line", faults)
+
+    # A script that ends the program long before its keys do, with more
+    # keys than the program has room for: the exe takes what the Linux
+    # program takes, and leaves the rest in the pipe.
+    keys = b"4" + b"x" * 10000
+    l_code, written, l_left = left_in_the_pipe([linux], keys, linux_env("C.UTF-8"))
+    e_code, _, e_left = left_in_the_pipe(WINE + [exe], keys)
+    report(f"what is left in the pipe ({written} keys written)",
+           [] if (l_code, l_left) == (e_code, e_left) and 0 < l_left < written else
+           [f"the exe ended with {e_code} and left {e_left}, the Linux program with {l_code} and {l_left}"])
+
+    # --help to a pipe from a console: in its code page (932 in a Japanese
+    # locale under wine, 437 otherwise), the Japanese usage only where that
+    # code page has a place for it; no TERM=dumb, which a console never is.
+    faults = []
+    for locale, encoding, start in (("ja_JP.UTF-8", "cp932", "使い方: kettochi"), ("C.UTF-8", "cp437", "Usage: kettochi")):
+        code, out = help_in_a_console(exe, locale)
+        try:
+            words = out.decode(encoding)
+        except UnicodeDecodeError as e:
+            words = ""
+            faults.append(f"{locale}: --help is not {encoding}: {e}")
+        if code != 0 or not words.startswith(start):
+            faults.append(f"{locale}: --help gave {code} and {out[:40]!r}, not {start!r} in {encoding}")
+        if "TERM" in words:
+            faults.append(f"{locale}: --help names TERM")
+    report("--help to a pipe in the console's code page", faults)
 
     names = dll_names(exe)
     report(f"no DLL but Windows' own ({', '.join(names)})",

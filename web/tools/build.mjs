@@ -9,7 +9,7 @@
 // visits with no network (sw.js); DIR/kettochi.html is the same page in one
 // file, every part inlined, to be opened from disk. PAGE_FACTS is the native
 // page_facts tool: the widths and the characters come from the program
-// itself.
+// itself, and the project's page for the footer, where there is one.
 //
 // The page's modules (web/page/kettochi.js and what it imports, xterm.js
 // among them) are bundled by esbuild, minified, and its styles with
@@ -160,6 +160,11 @@ async function buildPage(out, testHooks) {
     .map((i) => `<link rel="modulepreload" href="${relative(out, resolve(web, i.path)).split(sep).join('/')}">\n`).join('');
   // The page asks for its parts by their names in this build.
   let html = replaceOnce(readFileSync(join(page, 'index.html'), 'utf8'), '<script src="boot.js"></script>\n', inline('script', watch.trimEnd()) + '\n');
+  // The project's page, where the one who published the program named one.
+  if (facts.homepage) {
+    const address = escapeHtml(facts.homepage).replace(/"/g, '&quot;');
+    html = replaceOnce(html, '  </footer>\n', `    <p class="small">プロジェクトのページ: <a href="${address}">${address}</a></p>\n  </footer>\n`);
+  }
   for (const [name, built] of [['fonts/kettochi-mono.woff2', names.font], ['kettochi.wasm', names.module],
     ['kettochi.css', names.styles]]) {
     html = replaceOnce(html, `"${name}"`, `"${built}"`);
