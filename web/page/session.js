@@ -19,7 +19,6 @@
 // that a long burst (a kept course gone through at once) loses nothing.
 import * as KettochiCore from './kettochi-core.js';
 import * as KettochiHands from './kettochi-hands.js';
-import * as KettochiReading from './reading.js';
 import { MARKS, mark } from './marks.js';
 import { REPORT } from './resume.js';
 
@@ -128,7 +127,7 @@ function create({ module, term, page, reading, blink, resume }) {
         requestAnimationFrame(() => mark(MARKS.menuPainted));
       }
       reading.complete();
-      blink.show(KettochiReading.steady());
+      blink.show();
       const still = [];
       for (const idler of idlers) {
         if (page.typed >= idler.typed) idler.resolve();
@@ -137,10 +136,11 @@ function create({ module, term, page, reading, blink, resume }) {
       idlers = still;
     }
 
+    // (At rest with the ways of reading there, once they are on their way.)
     page.idle = (afterTyped) => new Promise((resolve) => {
       idlers.push({ typed: afterTyped === undefined ? page.typed : afterTyped, resolve });
       settleIdle();
-    });
+    }).then(() => reading.ready);
 
     const encoder = new TextEncoder();
     const input = term.onData((data) => {

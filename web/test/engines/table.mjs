@@ -7,7 +7,8 @@ import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { KEPT } from '../../tools/offline.mjs';
+import { builtName } from '../../tools/names.mjs';
+import { keptFiles } from '../../tools/offline.mjs';
 import { serve } from '../../tools/serve.mjs';
 import { WORDS } from '../../page/words.js';
 import { differences, idle, modelScreens, pageDir, readScreen, screenText, spokenTexts } from '../harness.mjs';
@@ -24,7 +25,7 @@ function brokenCopy() {
   cpSync(pageDir, scratch, { recursive: true });
   // The widths in the page's script: a bit for each code point of the Basic
   // Multilingual Plane, base64 (page/facts.js as the build wrote it).
-  const file = join(scratch, 'kettochi.js');
+  const file = join(scratch, builtName(scratch, 'kettochi.js'));
   const source = readFileSync(file, 'utf8');
   const bitmap = /"([A-Za-z0-9+/]{10923}=)"/g;
   const found = [...source.matchAll(bitmap)];
@@ -206,6 +207,50 @@ export const table = [
     },
   },
   {
+    // A real paste (Ctrl-V) into the screen, of a row copied from it: the
+    // browser pastes (nothing prevents it), and the program is given no key
+    // of it, nor is it left in the terminal's hidden field.
+    name: 'a paste is no keys, and leaves the screen\'s field empty',
+    async run({ engine, where }) {
+      const page = await open(engine, where.served);
+      try {
+        const menu = modelScreens([''])[0];
+        const rows = screenText(menu).split('\n');
+        const row = rows.findIndex((text) => text.includes('まえがき'));
+        assert.ok(row >= 0, 'the menu has its preface\'s row');
+        await page.evaluate((r) => {
+          const term = window.kettochiTerminal;
+          term.focus();
+          term.select(0, r, 80);
+        }, row);
+        await page.key({ press: 'Control+c' });
+        const copied = await page.readClipboard();
+        assert.ok(copied.includes('まえがき'), `the row on the clipboard: ${JSON.stringify(copied)}`);
+        await page.evaluate(() => {
+          const term = window.kettochiTerminal;
+          term.clearSelection();
+          term.focus();
+          if (window.testPastes) return;  // asked again: listening already
+          window.testPastes = [];
+          term.textarea.addEventListener('input', (e) => window.testPastes.push([e.inputType, term.textarea.value]));
+        });
+        await page.key({ press: 'Control+v' });
+        const pasted = await until(page, () => window.testPastes.length > 0 && window.testPastes, undefined,
+          { what: 'the browser pastes into the screen\'s field' });
+        // What the field held once the page had seen the paste: nothing.
+        assert.deepEqual(pasted, [['insertFromPaste', '']], 'pasted, and taken out of the field at once');
+        await idle(page);
+        assert.equal(await page.evaluate(() => window.kettochiTerminal.textarea.value), '', 'the field empty');
+        assert.equal(await typed(page), '', 'no key');
+        assert.equal(await page.evaluate(() => window.kettochiPage.state), 'waiting', 'the program waits at the menu');
+        sameScreen(await readScreen(page), menu, 'after the paste: the menu');
+        assert.deepEqual(await errorsOf(page), []);
+      } finally {
+        await page.close();
+      }
+    },
+  },
+  {
     name: 'the type fitted to the window, and to a resize',
     async run({ engine, where }) {
       const page = await open(engine, where.served, { width: 1280, height: 900 });
@@ -292,9 +337,9 @@ export const table = [
             const kept = (await (await caches.open(copies[0])).keys()).map((r) => new URL(r.url).pathname.slice(1)).sort();
             return JSON.stringify(kept) === JSON.stringify(names);
           }, [...files].sort(), { what: `the service worker keeps ${files.length} files` });
-          await keeps(KEPT.filter((name) => !name.startsWith('icons/')));
+          await keeps(keptFiles(scratch).filter((name) => !name.startsWith('icons/')));
           assert.equal(await page.evaluate(() => fetch('icons/kettochi-192.png').then((r) => r.status)), 200);
-          await keeps(KEPT.filter((name) => !name.startsWith('icons/') || name === 'icons/kettochi-192.png'));
+          await keeps(keptFiles(scratch).filter((name) => !name.startsWith('icons/') || name === 'icons/kettochi-192.png'));
           await stop();
           await page.reload();
           await ready(page);
