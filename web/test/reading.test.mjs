@@ -134,11 +134,11 @@ test('reading aloud: each new screen in Japanese, stopped by a key that counts, 
     assert.ok((await readScreen(page)).row[4].map((c) => c[0]).join('').includes('血 糖 値 管 理 の 知 識'), 'Return counted');
     // A key the menu does not take: said refused, with the menu's prompt,
     // and the menu not again.
-    const before = (await speech()).spoken.length;
+    const before = (await speech()).given.length;
     await keyByKey(page, ['x']);
     const menu = modelScreens(['', '1', '\r', 'x']).slice(-2);
     const refusal = [...menu[1].refused, ...menu[0].said.filter(([kind]) => kind === 'p')].map(([, text]) => text);
-    assert.deepEqual((await speech()).spoken.slice(before).map((u) => u.text), refusal.flatMap((p) => p.match(/[^。？]+[。？]*/g)));
+    assert.deepEqual((await speech()).given.slice(before).map((u) => u.text), refusal.flatMap((p) => p.match(/[^。？]+[。？]*/g)));
     // ゆっくり: the menu again, slower.
     await choose(page, '#rate-slow');
     log = await speech();

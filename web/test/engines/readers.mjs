@@ -78,7 +78,8 @@ export const readers = [
         const faults = [];
         for (let known = 0; known <= facts().questions; ++known) {
           await goStraightTo(page, '2a' + answers(known));
-          const lines = await page.evaluate(() => [...document.querySelectorAll('#spoken p')].map((p) => p.textContent));
+          // The live region's paragraphs, a passage a line.
+          const lines = await page.evaluate(() => [...document.querySelectorAll('#spoken p')].flatMap((p) => p.textContent.split('\n')));
           const figure = lines.map((l) => /([0-9.]+) %$/.exec(l)).filter(Boolean);
           const bar = lines.map((l) => /([0-9]+)％$/.exec(l)).filter(Boolean);
           if (figure.length !== 1 || bar.length !== 1 || Number(bar[0][1]) !== Math.round(Number(figure[0][1]))) {
