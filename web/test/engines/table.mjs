@@ -13,7 +13,7 @@ import { serve } from '../../tools/serve.mjs';
 import { WORDS } from '../../page/words.js';
 import { differences, idle, modelScreens, pageDir, readScreen, screenText, spokenTexts } from '../harness.mjs';
 import { all, byTouch, fourteen, navigation, none } from '../scenarios.mjs';
-import { assertFillsTheWindow, assertShape, layout, refitted, sameScreen, step, walked } from './checks.mjs';
+import { assertFillsTheWindow, assertShape, frames, layout, refitted, sameScreen, step, walked } from './checks.mjs';
 import { errorsOf, open, ready, typed, until, walk } from './engines.mjs';
 import { fitting } from './fitting.mjs';
 import { readers } from './readers.mjs';
@@ -162,8 +162,18 @@ export const table = [
         const speaks = await page.evaluate(() => !document.getElementById('speech').disabled);
         for (const id of ['mute', 'steady', 'speech', 'large-type', 'large-type', 'speech', 'mute', 'steady']) {
           if (id === 'speech' && !speaks) continue;
-          if (await page.evaluate(() => document.getElementById('modes').hidden)) await page.click('#modes-toggle');
+          // (A driver may answer a click before the page has handled it,
+          // and the page places its controls again in the next frame after
+          // the large type: each press is waited for, and the frames after.)
+          if (await page.evaluate(() => document.getElementById('modes').hidden)) {
+            await page.click('#modes-toggle');
+            await until(page, () => !document.getElementById('modes').hidden, undefined, { what: 'the panel open' });
+          }
+          const was = await page.evaluate((i) => document.getElementById(i).getAttribute('aria-pressed'), id);
           await page.click(`#${id}`);
+          await until(page, ([i, before]) => document.getElementById(i).getAttribute('aria-pressed') !== before, [id, was],
+            { what: `the switch ${id} pressed` });
+          await frames(page);
           assert.equal(await onField(), true, `the switch ${id}`);
         }
         if (speaks) {
