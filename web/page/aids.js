@@ -3,17 +3,18 @@
 // type, print, the bell's sound off, blinking steady) and blinking drawn
 // (blink.js), which the served page loads apart from what draws the menu:
 // esbuild makes them chunks of their own, the one-file page has them
-// inside. They load once the menu is complete, or at once when a way of
-// reading was left on at the last visit (the first screen is then read as
-// it is drawn); a press on one of their buttons before they are there
-// loads them and is then taken. Until then, stand-ins keep what the page
-// tells them and hand it over.
+// inside. They load once the menu has been painted (the page asks, load()),
+// or at once when a way of reading was left on at the last visit (the first
+// screen is then read as it is drawn); a press on one of their buttons
+// before they are there loads them and is then taken. Until then,
+// stand-ins keep what the page tells them and hand it over.
 //
 //   create({ term, page, theme, resting })
 //     .reading, .blink   as reading.js's create() and blink.js's make them
-//                        (reading.ready: resolves once they are there, if
-//                        they are on their way; blink.show() as the choice
-//                        of blinking is)
+//                        (reading.ready: resolves once they are there, or
+//                        could not come, from the first time they are
+//                        asked for; blink.show() as the choice of blinking
+//                        is)
 //     .load()            loads them (once); resolves once they are there
 //     .muted(), .steady()  reading.js's, or the choices remembered
 import { remembered } from './switches.js';
@@ -38,6 +39,10 @@ export function create({ term, page, theme, resting }) {
   let loading = null;
   /** @type {any[]} */
   let passages = [];
+  /** @type {(value?: unknown) => void} */
+  let ask = () => {};
+  const asked = new Promise((resolve) => { ask = resolve; });
+  let wanted = false;  // asked for once
 
   const reading = {
     /** @param {any[]} list */
@@ -51,7 +56,8 @@ export function create({ term, page, theme, resting }) {
       // (room.js marks the page so), shown with the first screen as
       // reading.js shows it, so that nothing below it moves when they come.
       document.getElementById('suggest-large').hidden = !document.body.classList.contains('small-screen');
-      load();
+      // Asked for and not there (no network, and not kept): asked again.
+      if (wanted) load();
     },
     /** @param {any[]} list */
     refused(list) {
@@ -67,8 +73,8 @@ export function create({ term, page, theme, resting }) {
     },
     passages: () => (real ? real.reading.passages() : passages),
     onSteady: () => { if (real) real.reading.onSteady(); },
-    // Resolves once they are there, if they are on their way.
-    get ready() { return loading || Promise.resolve(); },
+    // Resolves once they are there, or could not come.
+    get ready() { return asked.then(() => loading || undefined); },
   };
   const blink = {
     // Shown as the choice of blinking is.
@@ -96,6 +102,8 @@ export function create({ term, page, theme, resting }) {
   document.addEventListener('click', early, true);
 
   function load() {
+    wanted = true;
+    ask();
     loading = loading || Promise.all([import('./reading.js'), import('./blink.js')]).then(([readingModule, blinkModule]) => {
       document.removeEventListener('click', early, true);
       const r = readingModule.create({ term, page });

@@ -155,7 +155,7 @@ async function main() {
   KettochiFit.wire(term);
   wireKeyboard(term);
   // The ways of reading a screen and blinking drawn (aids.js: loaded apart,
-  // once the menu is complete, or before it where a way of reading was
+  // once the menu has been painted, or before it where a way of reading was
   // left on), going on after a reload (resume.js).
   aids = KettochiAids.create({ term, page, theme: THEME, resting: () => page.state === 'waiting' || page.state === 'ended' });
   if (KettochiAids.leftOn()) await aids.load();
@@ -164,13 +164,18 @@ async function main() {
   const resume = KettochiResume.create(module.id);
   page.build = module.id;
   term.focus();
-  session = KettochiSession.create({ module, term, page, reading, blink, resume });
+  // Once the menu has been painted: the ways of reading, and the copy kept
+  // for visits with no network.
+  const painted = () => {
+    aids.load();
+    keepForOffline();
+  };
+  session = KettochiSession.create({ module, term, page, reading, blink, resume, painted });
   page.restart = () => session.restart();
   $('restart').addEventListener('click', () => page.restart());
   page.goOn = (keys) => session.goOn(keys);
   session.offerToGoOn(resume.kept());
   session.start();
-  keepForOffline();
 }
 
 // What went wrong, in plain words, with a way to load the page again.

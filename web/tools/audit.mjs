@@ -12,11 +12,12 @@
 // turns, RUNS times each (3 unless told). Prints the medians and what the
 // page failed in its last run, and writes every run to build/web-audit.json.
 import { spawn } from 'node:child_process';
-import { copyFileSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import lighthouse, { desktopConfig } from 'lighthouse';
 import { CHROMIUM, findChromium } from '../test/harness.mjs';
+import { plainPage } from './plain.mjs';
 import { serve } from './serve.mjs';
 
 const dir = resolve(process.argv[2] || 'build/web');
@@ -37,21 +38,8 @@ const median = (xs) => {
 };
 
 // A page of one paragraph, with an icon of its own.
-const plainDir = mkdtempSync(join(tmpdir(), 'kettochi-plain-'));
-writeFileSync(join(plainDir, 'index.html'), `<!doctype html>
-<html lang="ja">
-<head>
-<meta charset="utf-8">
-<meta name="viewport" content="width=device-width, initial-scale=1">
-<title>血糖値管理の知識</title>
-<link rel="icon" href="icon.png">
-</head>
-<body>
-<p>糖尿病と血糖値の管理について、医療の専門知識のない中高年の方に向けて書かれた学習プログラムです。</p>
-</body>
-</html>
-`);
-copyFileSync(join(dir, 'icons', 'kettochi-192.png'), join(plainDir, 'icon.png'));
+const plain = plainPage(dir);
+const plainDir = plain.dir;
 
 // A profile's folder removed, though the browser's last helpers may still
 // be writing to it as it goes.
@@ -71,7 +59,7 @@ process.once('exit', () => {
     child.kill();
     remove(profile);
   }
-  rmSync(plainDir, { recursive: true, force: true });
+  plain.remove();
 });
 for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.once(signal, () => process.exit(1));
 
@@ -151,7 +139,7 @@ try {
 } finally {
   pageServer.close();
   plainServer.close();
-  rmSync(plainDir, { recursive: true, force: true });
+  plain.remove();
 }
 writeFileSync(join(dirname(dir), 'web-audit.json'), JSON.stringify(figures, null, 2) + '\n');
 

@@ -16,6 +16,7 @@ import { gzipSync } from 'node:zlib';
 import { pathToFileURL } from 'node:url';
 import { MARKS } from '../page/marks.js';
 import { facts, launch } from '../test/harness.mjs';
+import { plainPage } from './plain.mjs';
 import { serve } from './serve.mjs';
 
 const dir = resolve(process.argv[2] || 'build/web');
@@ -30,6 +31,10 @@ const kb = (n) => (n / 1000).toFixed(1);
 const { pause, questions } = facts();
 const server = await serve(dir, 0);
 const served = `http://127.0.0.1:${server.address().port}/`;
+// The anchor: a page of one paragraph served by the same server (plain.mjs).
+const plain = plainPage(dir);
+const plainServer = await serve(plain.dir, 0);
+const plainServed = `http://127.0.0.1:${plainServer.address().port}/`;
 const file = pathToFileURL(join(dir, 'kettochi.html')).href;
 const browser = await launch();
 const figures = { runs };
@@ -144,8 +149,9 @@ async function firstCellKept() {
 figures.firstCell = { served: await firstCell(served), file: await firstCell(file), kept: await firstCellKept() };
 
 // ---- Navigation to the whole menu painted (the first frame after the
-// program waits for its key with all of it drawn), beside a page of one
-// paragraph's first contentful paint, in turns, each in a fresh context.
+// program waits for its key with all of it drawn), beside the first
+// contentful paint of a page of one paragraph served the same way, in turns,
+// each in a fresh context.
 {
   const menu = [];
   const paragraph = [];
@@ -156,7 +162,7 @@ figures.firstCell = { served: await firstCell(served), file: await firstCell(fil
     menu.push((await marks(page, MARKS.menuPainted))[0].at);
     await context.close();
     ({ context, page } = await fresh());
-    await page.goto('data:text/html,<p>kettochi</p>');
+    await page.goto(plainServed);
     await page.waitForFunction(() => performance.getEntriesByName('first-contentful-paint').length > 0, null, { timeout: 60000 });
     paragraph.push(await page.evaluate(() => performance.getEntriesByName('first-contentful-paint')[0].startTime));
     await context.close();
@@ -239,6 +245,8 @@ figures.idle = {
 
 await browser.close();
 server.close();
+plainServer.close();
+plain.remove();
 writeFileSync(join(dirname(dir), 'web-bench.json'), JSON.stringify(figures, null, 2) + '\n');
 
 const t = figures.transfer;
@@ -251,7 +259,7 @@ const range = (x) => `${x.median.toFixed(0)} ms (${x.min.toFixed(0)}–${x.max.t
 console.log(`first cell, served: median ${range(f.served)}, one file: ${range(f.file)}, kept, no network: ${range(f.kept)}, ${runs} runs`);
 console.log(`menu painted, served: median ${range(f.served.menu)}, one file: ${range(f.file.menu)}, kept, no network: ${range(f.kept.menu)}, ${runs} runs`);
 const m = figures.menuPainted;
-console.log(`the whole menu painted, served: median ${m.median.toFixed(0)} ms; a page of one paragraph's first contentful paint: ${m.paragraph.toFixed(0)} ms; ratio ${m.ratio.toFixed(2)}, ${runs} runs each in turns`);
+console.log(`the whole menu painted, served: median ${m.median.toFixed(0)} ms; a page of one paragraph served the same way, its first contentful paint: ${m.paragraph.toFixed(0)} ms; ratio ${m.ratio.toFixed(2)}, ${runs} runs each in turns`);
 const p = figures.preface;
 console.log(`preface, from the key typed to the last pair drawn: ${p.pauses} pauses, wall/nominal ${p.ratio.toFixed(4)} median (worst ${p.worst.toFixed(4)}), ${p.wall.toFixed(0)} ms; plain chained ${pause} ms timers: ${p.plainTimers.toFixed(4)}`);
 for (const [where, c] of Object.entries(figures.idle)) {
