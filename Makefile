@@ -389,6 +389,17 @@ screenshots: program
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WASM_BUILD) $(MINGW_BUILD) $(STATIC_BUILD) $(PACKAGE_BUILD)
 
+# Faults put in on purpose (testing/faults/, each a patch of one hunk): each
+# applied in turn to a copy of the tree in $(FAULTS_BUILD)/ (the working tree
+# is never touched), built, and the tests it names run; fails unless some
+# test fails for every fault. FAULTS: some of the patches only. Not part of
+# `test`.
+FAULTS_BUILD := $(BUILD)/faults
+FAULTS ?=
+.PHONY: faults
+faults: $(TEST_DEPS_STAMP) web/node_modules/.package-lock.json
+	python3 testing/faults/run.py --jobs $(JOBS) --scratch $(FAULTS_BUILD) $(FAULTS)
+
 # Fuzzing with libFuzzer (clang++): the translation for every host encoding
 # over any byte stream and the whole program over any keys. `fuzz` runs each fuzzer FUZZ_SECONDS,
 # `fuzz-short` (run by `test`) FUZZ_SHORT_SECONDS, from the seeds in

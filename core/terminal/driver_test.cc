@@ -110,8 +110,10 @@ class TimedHost final : public Host {
   }
   std::deque<Step> steps_;
   milliseconds late_;
-  Clock::time_point start_{};
-  Clock::time_point now_{};
+  // A steady clock counts from a time of its own (a system's start), long
+  // before the program's: nothing may be reckoned from the clock's zero.
+  Clock::time_point start_{std::chrono::hours(1)};
+  Clock::time_point now_ = start_;
   std::string typed_;
   WindowSize size_{80, 25};
   bool resized_ = false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "course/closing.h"
+#include "terminal/driver.h"
 #include "testing/pty.h"
 
 namespace {
@@ -139,11 +140,15 @@ TEST(Terminal, CtrlZSuspendsWithTheShellsSettingsAndFgReadsRawAgain) {
 TEST(Terminal, AContinueThatFollowedNoStopDrawsNothing) {
   Child c;
   ASSERT_TRUE(c.read_until(menu_drawn(kUtf8Way), 5000));
-  // What a wrong key draws, once the continues (or none) have been taken in.
+  // What a wrong key draws, once the continues (or none) have been taken in
+  // and the program has settled for longer than they settle in (its own
+  // time, as for changes of size): a repaint they made comes before the
+  // key's answer.
   const auto answer = [&c](int continues) {
     EXPECT_TRUE(c.asleep_in_a_wait());
     const std::size_t at = c.output().size();
     for (int i = 0; i < continues; ++i) kill(c.pid(), SIGCONT);
+    EXPECT_TRUE(c.settled(static_cast<int>((2 * kettochi::terminal::Driver::kResizeSettles).count())));
     EXPECT_TRUE(c.type_and_see_them_read("x"));
     EXPECT_TRUE(c.read_until("\x07", 5000, at));
     EXPECT_TRUE(c.asleep_in_a_wait());

@@ -798,11 +798,17 @@ TEST(ConsoleHost, APasteIsNoKeys) {
     bool marks_pastes;
     bool return_right_after;  // pressed at once after the paste; else once the paste's bound is over
     std::string keys;         // what the program takes
+    std::vector<KeyEvent> before = {};  // pressed before the paste
   };
+  // Keys a terminal sends as a sequence that ends as a paste's start marker
+  // does: no sign that the console marks its pastes.
+  const std::vector<KeyEvent> delete_page_up_f5 = {{true, 0x2E, 0, 1}, {false, 0x2E, 0, 1}, {true, 0x21, 0, 1},
+                                                   {false, 0x21, 0, 1}, {true, 0x74, 0, 1}, {false, 0x74, 0, 1}};
   const Case cases[] = {
       {"in the console's key events", false, false, false, "1\r4"},
       {"a key at once after it belongs to it", false, false, true, "1\r4"},
       {"as a terminal's bytes, unmarked", true, false, false, "1\r4"},
+      {"as a terminal's bytes, unmarked, after Delete, Page Up and F5", true, false, false, "1\r4", delete_page_up_f5},
       {"as a terminal's bytes, marked", true, true, false, "1\r4"},
       {"marked, a key at once after it is a key", true, true, true, "1\r\r4"},
   };
@@ -814,7 +820,9 @@ TEST(ConsoleHost, APasteIsNoKeys) {
     sys.marks_pastes = c.marks_pastes;
     // The preface, then ten characters pasted while it waits for Return:
     // each would type it again.
-    sys.type(u"1").paste(u"xxxxxxxxxx");
+    sys.type(u"1");
+    if (!c.before.empty()) sys.events(c.before);
+    sys.paste(u"xxxxxxxxxx");
     if (c.return_right_after) sys.press(u"\r");
     sys.after(static_cast<int>(long_after.count())).press(u"\r").press(u"4");
     const FakeSystem::Console found = sys.console;

@@ -127,6 +127,10 @@ TEST(Win32System, APipeIsReadOnlyAsFarAsTheProgramHasRoom) {
     const auto system = make_win32_system();
     std::vector<char> buf(terminal::KeyQueue::kRoom + kMore);
     std::size_t got = 0;
+    // The program's room told again while what it has room for is held,
+    // not yet taken: no more is read for it.
+    ASSERT_EQ(system->wait(true, -1), Woken::kInput);
+    system->want_input(terminal::KeyQueue::kRoom);
     while (got < terminal::KeyQueue::kRoom) {
       ASSERT_EQ(system->wait(true, -1), Woken::kInput);
       const std::size_t n = system->read_bytes(std::span(buf).subspan(got));

@@ -1,10 +1,12 @@
 // Type that fits, always: the first visit fills the room the window gives
 // (a laptop's and a desktop's window), the size follows every resize and
 // zoom (zoomed in, the screen and its keys still in the window, at 12 CSS px
-// or more; never wider than the window), a size chosen with A− stays a ratio
-// of the fitted one, and A＋ at its limit says so.
+// or more; never wider than the window; a window too short for that, 12 px
+// with the large type offered), a size chosen with A− stays a ratio of the
+// fitted one, and A＋ at its limit says so.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { READABLE } from '../page/room.js';
 import { browser, openPage, where, withBrowser } from './harness.mjs';
 
 withBrowser();
@@ -65,6 +67,13 @@ test('the size follows the window and grows again; zoomed in, the screen and its
     await page.setViewportSize({ width: LAPTOP.width, height: 320 });
     const short = await settle(page);
     assert.ok(short.size < first.size, `a short window: ${short.size} px`);
+    // Too short for readable type with its keys: readable type all the same,
+    // and the large type offered.
+    await page.setViewportSize({ width: LAPTOP.width, height: 240 });
+    const shorter = await settle(page);
+    assert.ok(shorter.size >= READABLE, `a window too short: ${shorter.size} px, not under ${READABLE}`);
+    assert.equal(await page.evaluate(() => document.getElementById('suggest-large').hidden), false,
+      'a window too short: the large type offered');
     await page.setViewportSize(LAPTOP);
     const again = await settle(page);
     assert.ok(Math.abs(again.size - first.size) <= 0.5, `the window as it was: ${again.size} px, first ${first.size}`);

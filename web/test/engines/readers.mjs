@@ -114,11 +114,15 @@ export const readers = [
               focus: document.activeElement.id };
           });
           assert.deepEqual(await offer(), { shown: true, inView: true, focus: 'resume-go' });
-          // Stray keys go to the program; the offer and the kept course stay.
-          for (const [key, upTo] of [['2', '2'], ['a', '2a']]) {
-            await page.key(key);
+          // Stray keys go to the program, one held down once; the offer and the
+          // kept course stay.
+          await typed(page);  // (what was typed before the reload)
+          for (const [key, upTo, held] of [['2', '2', false], ['a', '2a', true]]) {
+            if (held) await page.hold(key, REPEATS);
+            else await page.key(key);
             await idle(page);
-            sameScreen(await readScreen(page), modelScreens([upTo])[0], `${JSON.stringify(key)} typed meanwhile`);
+            assert.equal(await typed(page), key, `${JSON.stringify(key)} ${held ? 'held' : 'typed'} meanwhile: one key`);
+            sameScreen(await readScreen(page), modelScreens([upTo])[0], `${JSON.stringify(key)} ${held ? 'held' : 'typed'} meanwhile`);
             assert.deepEqual(await offer(), { shown: true, inView: true, focus: 'resume-go' }, `after ${JSON.stringify(key)}`);
             assert.deepEqual(await kept(page), record, `after ${JSON.stringify(key)}: the kept course untouched`);
           }

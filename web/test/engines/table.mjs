@@ -162,17 +162,19 @@ export const table = [
         const speaks = await page.evaluate(() => !document.getElementById('speech').disabled);
         for (const id of ['mute', 'steady', 'speech', 'large-type', 'large-type', 'speech', 'mute', 'steady']) {
           if (id === 'speech' && !speaks) continue;
-          // (A driver may answer a click before the page has handled it,
-          // and the page places its controls again in the next frame after
-          // the large type: each press is waited for, and the frames after.)
-          if (await page.evaluate(() => document.getElementById('modes').hidden)) {
-            await page.click('#modes-toggle');
-            await until(page, () => !document.getElementById('modes').hidden, undefined, { what: 'the panel open' });
-          }
+          // The panel opened by its button's own click (what is tried here
+          // is the switches in it).
+          await until(page, () => {
+            if (document.getElementById('modes').hidden) document.getElementById('modes-toggle').click();
+            return !document.getElementById('modes').hidden;
+          }, undefined, { what: 'the panel open' });
+          // A driver's click may return before the page has taken it
+          // (WebKitGTK's, under load): the switch's change is waited for,
+          // and the frames after it, since after the large type the page
+          // places its controls again in the next frame.
           const was = await page.evaluate((i) => document.getElementById(i).getAttribute('aria-pressed'), id);
           await page.click(`#${id}`);
-          await until(page, ([i, before]) => document.getElementById(i).getAttribute('aria-pressed') !== before, [id, was],
-            { what: `the switch ${id} pressed` });
+          await until(page, ([i, w]) => document.getElementById(i).getAttribute('aria-pressed') !== w, [id, was], { what: `the switch ${id} pressed` });
           await frames(page);
           assert.equal(await onField(), true, `the switch ${id}`);
         }
