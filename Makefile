@@ -232,7 +232,7 @@ WEB_TESTS      = $(WEB_LONG_TESTS) $(filter-out $(WEB_LONG_TESTS) web/test/windo
 SERVE_PORT    ?= 8080
 # 0.0.0.0 serves the page to the home network too.
 SERVE_HOST    ?= 127.0.0.1
-.PHONY: web web-deps serve web-test web-bench web-screenshots
+.PHONY: web web-deps serve web-test web-bench web-audit web-screenshots
 
 WEB_DEPS_STAMP = $(BUILD)/.deps-web
 
@@ -269,6 +269,13 @@ web-test: node-check $(TEST_DEPS_STAMP) web
 web-bench: web
 	node web/tools/bench.mjs $(WEB_OUT)
 	node web/tools/bench-engines.mjs $(WEB_OUT)
+
+# The page's Lighthouse scores (12.2.3, web/package.json), mobile and desktop,
+# beside a page of one paragraph served the same way; figures, not a test:
+# they move with the machine's load. AUDIT_RUNS audits of each page a preset.
+AUDIT_RUNS ?= 3
+web-audit: web
+	node web/tools/audit.mjs $(WEB_OUT) $(AUDIT_RUNS)
 
 web-screenshots: web
 	node web/tools/screenshots.mjs $(WEB_OUT) docs/screenshots

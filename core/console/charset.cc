@@ -1,7 +1,8 @@
 #include "console/charset.h"
 
 #include <algorithm>
-#include <iterator>
+#include <array>
+#include <cstdint>
 
 namespace kettochi::console::charset {
 namespace {
@@ -16,6 +17,58 @@ struct UnicodeToSjis {
 #include "console/cp932_table.inc"
 
 constexpr int lead_index(unsigned char lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 31; }
+constexpr unsigned char lead_of(int index) { return static_cast<unsigned char>(index < 31 ? 0x81 + index : 0xE0 + index - 31); }
+
+// The way from Unicode, made once from the way to it rather than kept as a
+// table of its own (37 kB of the page's module, most of what it downloads
+// that compresses least). A character with more than one code gets the one
+// iconv gives it: the lowest, but that NEC's selection of IBM's extensions
+// (lead bytes 0xED and 0xEE) gives way to IBM's own (0xFA to 0xFC).
+class FromUnicode {
+ public:
+  FromUnicode() {
+    std::array<std::uint64_t, 0x10000 / 64> seen{};
+    auto add = [&](char32_t u, int code) {
+      std::uint64_t& word = seen[u / 64];
+      const std::uint64_t bit = std::uint64_t{1} << (u % 64);
+      // A code preferred to this one has the character; or a table longer
+      // than its count, which Charset.EncodesAsIconvDoes would tell.
+      if ((word & bit) || size_ == kUnicodeCount) return;
+      word |= bit;
+      table_[static_cast<std::size_t>(size_++)] = {static_cast<char16_t>(u), static_cast<std::uint16_t>(code)};
+    };
+    for (int b = 0; b < 0x100; ++b) {
+      const auto byte = static_cast<unsigned char>(b);
+      if (b == 0 || decode_single(byte) != 0) add(decode_single(byte), b);
+    }
+    for (const bool nec_selected : {false, true}) {
+      for (int index = 0; index < 60; ++index) {
+        const unsigned char lead = lead_of(index);
+        if ((lead == 0xED || lead == 0xEE) != nec_selected) continue;
+        for (int trail = 0; trail < 189; ++trail) {
+          const char16_t u = kPairToUnicode[index * 189 + trail];
+          if (u != 0) add(u, lead << 8 | (trail + 0x40));
+        }
+      }
+    }
+    std::sort(table_.begin(), table_.begin() + size_,
+              [](const UnicodeToSjis& a, const UnicodeToSjis& b) { return a.unicode < b.unicode; });
+  }
+  [[nodiscard]] int find(char32_t u) const {
+    const auto* end = table_.data() + size_;
+    const auto* it = std::lower_bound(table_.data(), end, u, [](const UnicodeToSjis& e, char32_t v) { return e.unicode < v; });
+    return it == end || it->unicode != u ? -1 : it->sjis;
+  }
+
+ private:
+  std::array<UnicodeToSjis, kUnicodeCount> table_{};
+  int size_ = 0;
+};
+
+const FromUnicode& from_unicode() {
+  static const FromUnicode table;
+  return table;
+}
 
 }  // namespace
 
@@ -35,11 +88,7 @@ char32_t decode_single(unsigned char b) {
 
 int encode(char32_t u) {
   if (u > 0xFFFF) return -1;
-  const auto* end = std::end(kUnicodeToSjis);
-  const auto* it = std::lower_bound(std::begin(kUnicodeToSjis), end, u,
-                                    [](const UnicodeToSjis& e, char32_t v) { return e.unicode < v; });
-  if (it == end || it->unicode != u) return -1;
-  return it->sjis;
+  return from_unicode().find(u);
 }
 
 long next_utf8(std::u8string_view s, std::size_t& len) {

@@ -135,8 +135,9 @@ TEST(Terminal, EachModeSpeaksItsHostsEncoding) {
     std::string out;
   };
   const std::string screen = CLS + SGR("36") + CUP(2, 3) + "\x93\x9C" + HLINE + ESC + "[>1h";
-  // The blank after the line, written again where a wide fill reached it.
-  const std::string again = "\x1b[0;37;40m\x1b[2;7H \x1b[0;36;40m";
+  // The blank after the line, written again where a wide fill reached it
+  // (the colour after it is sent when something is drawn in it).
+  const std::string again = "\x1b[0;37;40m\x1b[2;7H ";
   const Case cases[] = {
       {"UTF-8", Encoding::kUtf8, Mode::kTranslated,
        "\x1b[0;37;40m\x1b[2J\x1b[0;36;40m\x1b[2;3H糖\x1b[2;6H─\x1b[2;5H─" + again},
@@ -160,8 +161,8 @@ TEST(Terminal, EachModeSpeaksItsHostsEncoding) {
 }
 
 // After a resume the whole screen is painted again at once, from nothing
-// the host kept: the cleared screen, every cell, then the rendition and the
-// cursor in force.
+// the host kept: the cleared screen, every cell, then the rendition (where
+// the host has another) and the cursor in force.
 TEST(Terminal, AResumeRepaintsTheWholeScreenAtOnce) {
   Host host;
   Terminal term(Encoding::kUtf8, host);
@@ -176,7 +177,7 @@ TEST(Terminal, AResumeRepaintsTheWholeScreenAtOnce) {
             "\x1b[0;37;40m\x1b[2J"
             "\x1b[0;36;40m\x1b[1;2H \x1b[1;1H☆\x1b[3;5Hab"
             "\x1b[0;33;40m\x1b[20;30H糖"
-            "\x1b[0;33;40m\x1b[20;32H");
+            "\x1b[20;32H");
   term.write("c");
   EXPECT_EQ(host.writes.back(), "c") << "the host's cursor is where the console's is";
 
@@ -216,7 +217,7 @@ TEST(Terminal, EachModesBytesAtTheStartTheSuspendAndTheWayOut) {
   };
   // Given back, a translated screen is painted again: here an empty one, the
   // cursor at (3, 4).
-  const std::string repaint = "\x1b[0;37;40m\x1b[2J\x1b[0;37;40m\x1b[3;4H";
+  const std::string repaint = "\x1b[0;37;40m\x1b[2J\x1b[3;4H";
   const std::string below = "\x1b[25;1H\r\n";
   constexpr Mode kTranslated = Mode::kTranslated, kPassThrough = Mode::kPassThrough;
   const Case cases[] = {
@@ -302,7 +303,7 @@ TEST(Terminal, AWindowTooSmallGetsTheNoticeUntilItGrowsOrReturnIsTyped) {
   EXPECT_TRUE(keys_of(term).empty()) << "the Return is the notice's";
   EXPECT_TRUE(host.writes.empty()) << "typing sends nothing";
   term.refresh();
-  EXPECT_EQ(host.all(), "\x1b[0;37;40m\x1b[2J\x1b[0;33;40m\x1b[20;30Hab\x1b[0;33;40m\x1b[20;32H")
+  EXPECT_EQ(host.all(), "\x1b[0;37;40m\x1b[2J\x1b[0;33;40m\x1b[20;30Hab\x1b[20;32H")
       << "the screen painted again, at this size";
   host.writes.clear();
   term.refresh();

@@ -153,8 +153,12 @@ void Translation::settle() {
 void Translation::repaint(std::string& host) {
   host_ = &host;
   overdrawn_ = {0, 0};  // the whole screen is written again
-  send_rendition(Rendition{});
+  // The host's screen and rendition may be anything by now.
+  on_host_ = Rendition{-1, -1};
+  want_rendition(Rendition{});
+  use_rendition();
   host += "\x1b[2J";
+  cleared_ = true;
   for (int row = 1; row <= console::kRows; ++row) {
     placed_ = false;
     for (int col = 1; col <= console::kColumns; ++col) {
@@ -164,12 +168,13 @@ void Translation::repaint(std::string& host) {
         placed_ = false;
         continue;
       }
-      if (const Rendition r = cell.rendition(); !(r == on_host_)) send_rendition(r);
+      want_rendition(cell.rendition());
       show({row, col}, cell.code, cell.width);
     }
   }
   settle();
-  send_rendition(screen_.rendition());
+  want_rendition(screen_.rendition());
+  use_rendition();
   send_position({screen_.cursor().row, screen_.cursor().col});
   placed_ = true;
   host_ = nullptr;
@@ -197,6 +202,10 @@ void Translation::send_rendition(const Rendition& r) {
   *host_ += 'm';
 }
 
+void Translation::use_rendition() {
+  if (wanted_.fg >= 0 && !(wanted_ == on_host_)) send_rendition(wanted_);
+}
+
 void Translation::place() {
   if (!placed_) send_position({screen_.cursor().row, screen_.cursor().col});
   placed_ = true;
@@ -205,10 +214,14 @@ void Translation::place() {
 // On the last row the host scrolls, and the row it opens must be blank as
 // on the console: white on black, whatever the rendition in force.
 void Translation::send_line_feed(std::string_view bytes) {
-  const bool scrolls = screen_.cursor().row == console::kRows && !(screen_.rendition() == Rendition{});
-  if (scrolls) send_rendition(Rendition{});
+  const bool scrolls = screen_.cursor().row == console::kRows;
+  const Rendition wanted = wanted_;
+  if (scrolls) {
+    want_rendition(Rendition{});
+    use_rendition();
+  }
   *host_ += bytes;
-  if (scrolls) send_rendition(screen_.rendition());
+  want_rendition(wanted);
 }
 
 void Translation::on_char(int code, int width) {
@@ -244,6 +257,8 @@ void Translation::show(console::Pos at, int code, int width) {
   } else {
     settle();
   }
+  cleared_ = false;
+  use_rendition();
   const HostChar c = encode(encoding_, code, width);
   if (width == 1 || c.wide) {
     if (!placed_) send_position(at);
@@ -272,11 +287,13 @@ void Translation::show(console::Pos at, int code, int width) {
 // host needs there. The host's cursor is then to be placed again.
 void Translation::restore(int row, int col) {
   const console::Screen::Cell& cell = screen_.at(row, col);
-  const Rendition before = on_host_, r = cell.rendition();
-  if (!(r == before)) send_rendition(r);
+  const Rendition wanted = wanted_;
+  want_rendition(cell.rendition());
+  use_rendition();
+  cleared_ = false;
   send_position({row, col});
   host_->append(encode(encoding_, cell.code, cell.width).view());
-  if (!(r == before)) send_rendition(before.fg < 0 ? screen_.rendition() : before);
+  want_rendition(wanted);
   placed_ = false;
 }
 
@@ -296,22 +313,30 @@ void Translation::on_control(unsigned char byte) {
   screen_.line_feed();
 }
 
+// The console erases to white on black; an xterm erases in the background
+// in force, so that is black for the erase. A clear of a screen nothing was
+// drawn on since it was cleared is left out; the cursor is homed all the same.
 void Translation::erase(int mode) {
   settle();
-  const bool normal = screen_.rendition() == Rendition{};
-  if (mode != 2) place();
-  send_rendition(Rendition{});
-  *host_ += mode == 2 ? "\x1b[2J" : mode == 1 ? "\x1b[1J" : "\x1b[0J";
-  if (!normal) send_rendition(screen_.rendition());
+  if (mode != 2 || !cleared_) {
+    if (mode != 2) place();
+    want_rendition(Rendition{});
+    use_rendition();
+    *host_ += mode == 2 ? "\x1b[2J" : mode == 1 ? "\x1b[1J" : "\x1b[0J";
+  }
+  want_rendition(screen_.rendition());
   blank(screen_.erase(mode));
-  if (mode == 2) placed_ = false;
+  if (mode == 2) {
+    cleared_ = true;
+    placed_ = false;
+  }
 }
 
 void Translation::on_csi(const Sequence& seq) {
   if (seq.unusual) return;
   if (seq.final == 'm') {
     screen_.set_rendition(seq);
-    return send_rendition(screen_.rendition());
+    return want_rendition(screen_.rendition());
   }
   if (seq.final == 'J') {
     const int mode = seq.count ? seq.params[0] : 0;

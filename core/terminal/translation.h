@@ -12,7 +12,10 @@
 // line pieces 0x86A2 and 0x86A4. So the layer keeps its own cursor, positions
 // it absolutely after every move and after every character whose host width
 // may differ, sends each SGR whole, and writes the line pieces as box drawing
-// ─ and │. Only sequences it means reach the host.
+// ─ and │. Only sequences it means reach the host, and none that changes
+// nothing: a rendition is sent only when something uses it (a character,
+// an erase, which an xterm makes in the current background, a scroll), and
+// a clear of a screen nothing was drawn on since it was cleared is left out.
 //
 // It also keeps a copy of the screen as the console shows it, so that a host
 // whose screen was used by something else meanwhile (the shell after Ctrl-Z,
@@ -97,6 +100,10 @@ class Translation : private console::StreamHandler {
   void send_position(console::Pos at);
   void place();  // positions the host's cursor when it may be elsewhere
   void send_rendition(const console::Rendition& r);
+  // The rendition the host is to draw in from now, sent by use_rendition()
+  // just before something draws in it.
+  void want_rendition(const console::Rendition& r) { wanted_ = r; }
+  void use_rendition();
   void send_line_feed(std::string_view bytes);
   void erase(int mode);
 
@@ -106,6 +113,8 @@ class Translation : private console::StreamHandler {
   std::string* host_ = nullptr;
   console::Screen screen_;  // the console's screen, cursor and rendition
   console::Rendition on_host_{-1, -1};  // the rendition last sent; -1: the host's own
+  console::Rendition wanted_{-1, -1};   // the one the host is to draw in next; -1: whatever it has
+  bool cleared_ = false;  // the host's screen is blank, as a clear left it, and nothing drawn since
   bool placed_ = false;  // the host's cursor stands where the console's does
   // The cell after a horizontal line piece, owed to the host until the next
   // output writes it or settle() does; row 0: none.

@@ -10,6 +10,7 @@
 #include "console/charset.h"
 #include "testing/host_charsets.h"
 #include "testing/run.h"
+#include "testing/scripts.h"
 #include "testing/sequences.h"
 
 namespace kettochi::terminal {
@@ -40,10 +41,7 @@ struct Writes {
   std::vector<bool> wait_after;
 };
 
-Writes screen_writes(Next from, const std::string& keys, int counter = 0) {
-  Rig rig(keys);
-  rig.session.score_counter = counter;
-  run_from(rig, from, keys.size() + 2);
+Writes writes_of(const Rig& rig) {
   Writes w{rig.rec.writes, std::vector<bool>(rig.rec.writes.size(), false)};
   std::vector<std::size_t> waits = rig.rec.pauses;
   waits.insert(waits.end(), rig.rec.reads.begin(), rig.rec.reads.end());
@@ -53,6 +51,13 @@ Writes screen_writes(Next from, const std::string& keys, int counter = 0) {
     w.wait_after[i] = std::find(waits.begin(), waits.end(), length) != waits.end();
   }
   return w;
+}
+
+Writes screen_writes(Next from, const std::string& keys, int counter = 0) {
+  Rig rig(keys);
+  rig.session.score_counter = counter;
+  run_from(rig, from, keys.size() + 2);
+  return writes_of(rig);
 }
 
 Writes unwaited(std::vector<std::string> writes) {
@@ -238,10 +243,96 @@ TEST(Translation, SendsEachRenditionWholeInEveryEncoding) {
       {SGR("5;41"), "\x1b[0;37;41;5m"},
       {SGR("5;44"), "\x1b[0;37;44;5m"},
       {"\x1b[m", "\x1b[0;37;40m"},
-      {SGR("36") + SGR("0;32"), "\x1b[0;36;40m\x1b[0;32;40m"},
   };
+  // Each sent as the character drawn in it comes.
   for (const Encoding e : kEncodings)
-    for (const Case& c : cases) EXPECT_EQ(translate(e, c.in), c.out) << name_of(e);
+    for (const Case& c : cases) EXPECT_EQ(translate(e, c.in + "x"), c.out + "\x1b[1;1Hx") << name_of(e);
+}
+
+// A terminal is sent no clear of a screen that nothing was drawn on since it
+// was cleared, and no rendition that nothing drawn uses before the next one;
+// an erase uses the rendition before it, as an xterm erases in the
+// background in force, and every clear, sent or not, homes the cursor.
+TEST(Translation, NoClearNorRenditionThatChangesNothing) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  };
+  const std::string normal = "\x1b[0;37;40m", cyan = "\x1b[0;36;40m", clear = "\x1b[2J";
+  const Case cases[] = {
+      {"a clear after a clear", CLS + CLS + "x", normal + clear + "\x1b[1;1Hx"},
+      {"clears with renditions and a move between", CLS + SGR("0") + CLS + SGR("36") + CUP(5, 5) + SGR("0") + CLS + SGR("36") + "x",
+       normal + clear + cyan + "\x1b[1;1Hx"},
+      {"a clear after a bell", CLS + BEL + CLS + "x", normal + clear + BEL + "\x1b[1;1Hx"},
+      {"a clear after an erase of the cleared screen", CLS + CUP(3, 3) + "\x1b[J" + CLS + "x",
+       normal + clear + "\x1b[3;3H\x1b[0J\x1b[1;1Hx"},
+      {"a clear after something drawn", CLS + "a" + CLS + "b", normal + clear + "\x1b[1;1Ha" + clear + "\x1b[1;1Hb"},
+      {"a rendition overridden before use", SGR("36") + SGR("0;32") + "x", "\x1b[0;32;40m\x1b[1;1Hx"},
+      {"a rendition the host has already", SGR("36") + "a" + SGR("0") + SGR("36") + "b", cyan + "\x1b[1;1Hab"},
+      {"a rendition before a clear, used by its erase", SGR("44") + "a" + CLS + "b",
+       "\x1b[0;37;44m\x1b[1;1Ha" + normal + clear + "\x1b[0;37;44m\x1b[1;1Hb"},
+      {"a rendition before a clear left out", CLS + SGR("44") + CLS + SGR("36") + "x", normal + clear + cyan + "\x1b[1;1Hx"},
+      {"a rendition before a move alone", "a" + SGR("36") + CUP(2, 2) + SGR("0") + "b", "\x1b[1;1Ha\x1b[0;37;40m\x1b[2;2Hb"},
+  };
+  for (const Encoding e : kEncodings) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " in " + name_of(e));
+      EXPECT_EQ(translate(e, c.in), c.out);
+      // And the screen as the console's, the clear's background and the
+      // cursor it homed included (after the clear the program starts with).
+      expect_same_screen(unwaited({CLS, c.in}));
+    }
+  }
+}
+
+// The same over a whole session, gathered between waits as a terminal sends
+// it: after a rendition, something that uses it (text, an erase, a line
+// feed) before the next rendition; after a clear, something drawn before the
+// next clear.
+TEST(Translation, AWholeSessionSendsNoClearNorRenditionThatChangesNothing) {
+  Rig rig(whole_session());
+  course::run(rig.session);
+  const Writes w = writes_of(rig);
+  for (const Encoding e : kEncodings) {
+    SCOPED_TRACE(name_of(e));
+    Translation layer(e);
+    std::string out;
+    for (std::size_t i = 0; i < w.writes.size(); ++i) {
+      layer.feed(w.writes[i], out);
+      if (w.wait_after[i]) layer.settle(out);
+    }
+    layer.settle(out);
+    int renditions = 0, clears = 0, unused = 0, again = 0;
+    bool rendition_unused = false, nothing_drawn = false;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+        const std::size_t end = out.find_first_of("mJH", i + 2);
+        ASSERT_NE(end, std::string::npos);
+        const char final = out[end];
+        if (final == 'm') {
+          ++renditions;
+          if (rendition_unused) ++unused;
+          rendition_unused = true;
+        } else if (final == 'J') {
+          rendition_unused = false;
+          if (out.compare(i, end + 1 - i, CLS) == 0) {
+            ++clears;
+            if (nothing_drawn) ++again;
+            nothing_drawn = true;
+          }
+        }
+        i = end;
+      } else if (out[i] != '\a' && out[i] != '\r') {
+        rendition_unused = false;
+        if (out[i] != '\n') nothing_drawn = false;
+      }
+    }
+    EXPECT_GT(renditions, 100);
+    EXPECT_GT(clears, 40);
+    EXPECT_EQ(unused, 0) << "renditions sent that nothing used";
+    EXPECT_EQ(again, 0) << "clears of a screen nothing was drawn on";
+  }
 }
 
 TEST(Translation, WritesEachCharacterInTheHostsEncoding) {
@@ -272,7 +363,7 @@ TEST(Translation, WritesEachCharacterInTheHostsEncoding) {
       {"a line piece, then a move", Encoding::kUtf8, SGR("0") + HLINE + CUP(2, 1) + "x",
        normal + right + "─" + home + "─" + "\x1b[1;3H \x1b[2;1Hx"},
       {"a line piece in colour before a blank", Encoding::kUtf8, SGR("36") + HLINE,
-       "\x1b[0;36;40m" + right + "─" + home + "─" + normal + "\x1b[1;3H \x1b[0;36;40m"},
+       "\x1b[0;36;40m" + right + "─" + home + "─" + normal + "\x1b[1;3H "},
       {"a star, then the cursor placed again", Encoding::kEucJp, STAR + "x", right + " " + home + "\xa1\xf9\x1b[1;3Hx"},
       {"a pair that stands for nothing", Encoding::kUtf8, "\x85\x40", home + "〓"},
       {"a pair that stands for nothing", Encoding::kShiftJis, "\x85\x40", home + "\x81\xac"},

@@ -150,15 +150,16 @@ TEST(CommandLine, APipeIsNormalUseAndByteThreeInterrupts) {
     std::string ending;
     std::vector<const char*> args = {};
   };
-  // A pipe's way out is the rendition alone: no move to a fresh line.
+  // A pipe's way out is the rendition alone: no move to a fresh line. (The
+  // closing screen's last rendition, which nothing is drawn in, is not sent.)
   const Case cases[] = {
-      {kSjis, "4", "\r\n\r\n\r\n\x1b[0;37;40m\x1b[0m"},
-      {kUtf8, "4", "\r\n\r\n\r\n\x1b[0;37;40m\x1b[0m"},
-      {kEuc, "4", "\r\n\r\n\r\n\x1b[0;37;40m\x1b[0m"},
+      {kSjis, "4", "\r\n\r\n\r\n\x1b[0m"},
+      {kUtf8, "4", "\r\n\r\n\r\n\x1b[0m"},
+      {kEuc, "4", "\r\n\r\n\r\n\x1b[0m"},
 
       // The console's own bytes and their way out.
       {kUtf8, "4", "\r\n\r\n\r\n\x1b[0m\x1b[0m\x1b[>1l", {"--pass-through"}},
-      {kUtf8, "4", "\r\n\r\n\r\n\x1b[0;37;40m\x1b[0m", {"--shift-jis"}},
+      {kUtf8, "4", "\r\n\r\n\r\n\x1b[0m", {"--shift-jis"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.lang) + " " + k.keys + (k.args.empty() ? "" : std::string(" ") + k.args[0]));

@@ -6,9 +6,13 @@
 //              Multilingual Plane, base64 (from page_facts)
 //   expected   the bytes of the font and the module together: how far the
 //              loading has come
+//   files      the font's and the module's names in this build, each with a
+//              digest of its bytes (web/tools/names.mjs)
 // @ts-check
 
 /** @type {string} */
 export const wide = '';
 /** @type {number} */
 export const expected = 0;
+/** @type {{ font: string, module: string }} */
+export const files = { font: 'fonts/kettochi-mono.woff2', module: 'kettochi.wasm' };

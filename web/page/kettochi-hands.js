@@ -133,12 +133,16 @@ function keyboard(term, stays = () => false) {
   });
 
   // A paste is the browser's (the clipboard's), never keys: the program
-  // would take a long one as typing, key after key. What an input method
-  // or a phone's keyboard types is typing, and goes on to the terminal.
+  // would take a long one as typing, key after key. So the terminal never
+  // hears of it, and what the browser pastes into the terminal's hidden
+  // field is taken out again at once, before anything reads it there: the
+  // paste is let happen, never prevented. What an input method or a
+  // phone's keyboard types is typing, and goes on to the terminal.
   window.addEventListener('paste', (event) => {
-    if (!term.element.contains(event.target)) return;
-    event.preventDefault();
-    event.stopImmediatePropagation();
+    if (term.element.contains(event.target)) event.stopImmediatePropagation();
+  }, true);
+  window.addEventListener('input', (event) => {
+    if (event.target === term.textarea && /^insertFromPaste/.test(/** @type {InputEvent} */ (event).inputType)) term.textarea.value = '';
   }, true);
 
   // A key typed with the focus elsewhere on the page (after a click on the

@@ -9,7 +9,7 @@
 //
 // In the one-file edition both are inside the page (base64, in script
 // elements of their own) and nothing is fetched.
-import { expected } from './facts.js';
+import { expected, files } from './facts.js';
 import { buildId } from './resume.js';
 
 /**
@@ -81,7 +81,7 @@ async function bytes(url, what) {
 
 async function font(family) {
   const inline = document.getElementById('kettochi-font');
-  const data = inline ? fromBase64(inline.textContent) : await bytes('fonts/kettochi-mono.woff2', 'font');
+  const data = inline ? fromBase64(inline.textContent) : await bytes(files.font, 'font');
   const face = new FontFace(family, data, { display: 'block' });
   try {
     await face.load();
@@ -94,7 +94,7 @@ async function font(family) {
 /** @returns {Promise<Compiled>} */
 async function module() {
   const inline = document.getElementById('kettochi-module');
-  const data = inline ? fromBase64(inline.textContent) : await bytes('kettochi.wasm', 'module');
+  const data = inline ? fromBase64(inline.textContent) : await bytes(files.module, 'module');
   try {
     // Compiled from its bytes, so that a host may send any content type;
     // with its build's ID, which a course kept to go on with is for.
@@ -102,7 +102,7 @@ async function module() {
     compiled.id = buildId(data);
     return compiled;
   } catch (e) {
-    throw Object.assign(new Error('kettochi.wasm: ' + (e.message || e)), { what: 'module', kind: 'damaged' });
+    throw Object.assign(new Error(files.module + ': ' + (e.message || e)), { what: 'module', kind: 'damaged' });
   }
 }
 

@@ -12,13 +12,14 @@
 // network.
 //
 // The page's entry module: build.mjs bundles it, xterm.js and the modules
-// below into one script (kettochi.js), which opens from disk as well.
+// below into the page's script; what aids.js loads apart (the ways of
+// reading, blinking) comes in chunks of its own when served, and inside the
+// one script from disk.
 import { Terminal } from '@xterm/xterm';
-import * as KettochiBlink from './blink.js';
 import * as KettochiFit from './fit.js';
 import * as KettochiHands from './kettochi-hands.js';
 import * as KettochiLoad from './kettochi-load.js';
-import * as KettochiReading from './reading.js';
+import * as KettochiAids from './aids.js';
 import * as KettochiResume from './resume.js';
 import * as KettochiSession from './session.js';
 import * as facts from './facts.js';
@@ -80,6 +81,7 @@ function wireKeyboard(term) {
 let audio = null;
 let quiet = 0;
 let session = null;
+let aids = null;
 
 function bell() {
   if (session && session.hushed) return;
@@ -89,7 +91,7 @@ function bell() {
   void frame.offsetWidth;  // starts the flash again
   frame.classList.add('bell');
   // 「音を消す」: the flash alone.
-  if (KettochiReading.muted()) return;
+  if (aids && aids.muted()) return;
   try {
     audio = audio || new (window.AudioContext || /** @type {any} */ (window).webkitAudioContext)();
     if (audio.state === 'suspended') audio.resume();
@@ -152,22 +154,28 @@ async function main() {
   KettochiFit.apply(term);
   KettochiFit.wire(term);
   wireKeyboard(term);
-  // The ways of reading a screen (reading.js), blinking drawn (blink.js),
-  // going on after a reload (resume.js).
-  const reading = KettochiReading.create({ term, page });
-  const blink = KettochiBlink.create(term, THEME);
-  reading.onSteady = () => { if (page.state === 'waiting' || page.state === 'ended') blink.show(KettochiReading.steady()); };
+  // The ways of reading a screen and blinking drawn (aids.js: loaded apart,
+  // once the menu has been painted, or before it where a way of reading was
+  // left on), going on after a reload (resume.js).
+  aids = KettochiAids.create({ term, page, theme: THEME, resting: () => page.state === 'waiting' || page.state === 'ended' });
+  if (KettochiAids.leftOn()) await aids.load();
+  const { reading, blink } = aids;
   window.matchMedia('(prefers-reduced-motion: reduce)').addEventListener('change', reading.onSteady);
   const resume = KettochiResume.create(module.id);
   page.build = module.id;
   term.focus();
-  session = KettochiSession.create({ module, term, page, reading, blink, resume });
+  // Once the menu has been painted: the ways of reading, and the copy kept
+  // for visits with no network.
+  const painted = () => {
+    aids.load();
+    keepForOffline();
+  };
+  session = KettochiSession.create({ module, term, page, reading, blink, resume, painted });
   page.restart = () => session.restart();
   $('restart').addEventListener('click', () => page.restart());
   page.goOn = (keys) => session.goOn(keys);
   session.offerToGoOn(resume.kept());
   session.start();
-  keepForOffline();
 }
 
 // What went wrong, in plain words, with a way to load the page again.

@@ -4,7 +4,9 @@
 // for readers, the keys read and kept), when the page is at rest, starting
 // again, and going on with a kept course.
 //
-//   create({ module, term, page, reading, blink, resume })
+//   create({ module, term, page, reading, blink, resume, painted })
+//                       (painted: called once, after the first frame
+//                       painted with the menu whole)
 //     .start(recorded)  a run, going on with `recorded` keys if given
 //     .restart()        a run afresh, the screen cleared
 //     .goOn(keys)       a run going on with `keys`, once the run in
@@ -19,7 +21,6 @@
 // that a long burst (a kept course gone through at once) loses nothing.
 import * as KettochiCore from './kettochi-core.js';
 import * as KettochiHands from './kettochi-hands.js';
-import * as KettochiReading from './reading.js';
 import { MARKS, mark } from './marks.js';
 import { REPORT } from './resume.js';
 
@@ -81,7 +82,7 @@ function keyButtons(term, page) {
   return keys;
 }
 
-function create({ module, term, page, reading, blink, resume }) {
+function create({ module, term, page, reading, blink, resume, painted = () => {} }) {
   const keys = keyButtons(term, page);
   // While a run goes through kept keys: the screen out of sight and the bell
   // silent, until what they led to is drawn.
@@ -122,13 +123,19 @@ function create({ module, term, page, reading, blink, resume }) {
       if (page.state === 'waiting' && !$('keys').firstChild) keys.show();
       if (!menuPainted) {
         menuPainted = true;
-        // What lies below the screen comes once the screen is there, so that
-        // nothing moves as the page opens.
-        document.body.classList.add('kettochi-ready');
-        requestAnimationFrame(() => mark(MARKS.menuPainted));
+        requestAnimationFrame(() => {
+          mark(MARKS.menuPainted);
+          // What can wait comes once that frame is painted: what lies below
+          // the screen (so that nothing moves as the page opens), and what
+          // the page waits for (`painted`).
+          setTimeout(() => {
+            document.body.classList.add('kettochi-ready');
+            painted();
+          });
+        });
       }
       reading.complete();
-      blink.show(KettochiReading.steady());
+      blink.show();
       const still = [];
       for (const idler of idlers) {
         if (page.typed >= idler.typed) idler.resolve();
@@ -137,10 +144,11 @@ function create({ module, term, page, reading, blink, resume }) {
       idlers = still;
     }
 
+    // (At rest with the ways of reading there, once they are on their way.)
     page.idle = (afterTyped) => new Promise((resolve) => {
       idlers.push({ typed: afterTyped === undefined ? page.typed : afterTyped, resolve });
       settleIdle();
-    });
+    }).then(() => reading.ready);
 
     const encoder = new TextEncoder();
     const input = term.onData((data) => {

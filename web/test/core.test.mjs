@@ -7,10 +7,11 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { missingImports, run } from '../page/kettochi-core.js';
+import { builtName } from '../tools/names.mjs';
 import { facts, modelScreens, modelStream, pageDir } from './harness.mjs';
 import { fourteenKnown } from '../tools/program-facts.mjs';
 
-const module = new WebAssembly.Module(readFileSync(join(pageDir, 'kettochi.wasm')));
+const module = new WebAssembly.Module(readFileSync(join(pageDir, builtName(pageDir, 'kettochi.wasm'))));
 
 // Runs the module for `steps`: each step arrives whole when the program waits
 // for a key with nothing typed left; a wait for the rest of a key times out

@@ -50,7 +50,7 @@ export function modelStream(steps) {
 
 // ---- Chromium.
 
-function findChromium() {
+export function findChromium() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
   for (const dir of (process.env.PATH || '').split(delimiter)) {
     for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
@@ -62,7 +62,7 @@ function findChromium() {
 
 // Playwright starts Chromium without its sandbox by itself; these keep it
 // from reaching for the network.
-const CHROMIUM = {
+export const CHROMIUM = {
   args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync'],
 };

@@ -2,13 +2,15 @@
 // script missing, a damaged module) or a file that never answers (the font)
 // is told in plain Japanese, what happened and what to do, with
 // 「もう一度読み込む」, which loads the page again; on a slow link the page
-// shows how far it has come; and as it loads, nothing on it jumps, on a
-// laptop and on a phone.
+// shows how far it has come; as it loads, nothing on it jumps, on a laptop
+// and on a phone; and a press before the ways of reading have come is taken
+// when they come.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { builtName } from '../tools/names.mjs';
 import { browser, idle, ON_ITS_SIDE, pageDir, UPRIGHT, where, withBrowser } from './harness.mjs';
 
 withBrowser();
@@ -28,10 +30,10 @@ function plain(text) {
 
 test('a file that fails is told in plain words, and もう一度読み込む mends it', async () => {
   const cases = [
-    { name: 'the module answered 404', file: '**/kettochi.wasm', answer: { status: 404, body: 'not found' }, says: /プログラム本体を読み込めませんでした/ },
-    { name: 'a damaged module', file: '**/kettochi.wasm', answer: { status: 200, body: 'not a module at all' }, says: /プログラム本体が壊れている/ },
-    { name: 'a script missing', file: '**/kettochi.js', answer: { status: 404, body: 'not found' }, says: /ページの部品を読み込めませんでした/ },
-    { name: 'the font answered 500', file: '**/kettochi-mono.woff2', answer: { status: 500, body: 'oops' }, says: /画面の文字（フォント）を読み込めませんでした/ },
+    { name: 'the module answered 404', file: '**/kettochi.*.wasm', answer: { status: 404, body: 'not found' }, says: /プログラム本体を読み込めませんでした/ },
+    { name: 'a damaged module', file: '**/kettochi.*.wasm', answer: { status: 200, body: 'not a module at all' }, says: /プログラム本体が壊れている/ },
+    { name: 'a script missing', file: '**/kettochi.*.js', answer: { status: 404, body: 'not found' }, says: /ページの部品を読み込めませんでした/ },
+    { name: 'the font answered 500', file: '**/kettochi-mono.*.woff2', answer: { status: 500, body: 'oops' }, says: /画面の文字（フォント）を読み込めませんでした/ },
   ];
   for (const c of cases) {
     const context = await browser.newContext();
@@ -60,7 +62,7 @@ test('a font that never answers is told after 15 s of nothing, not 「読み込�
   const context = await browser.newContext();
   const page = await context.newPage();
   try {
-    await page.route('**/kettochi-mono.woff2', () => { /* never answered */ });
+    await page.route('**/kettochi-mono.*.woff2', () => { /* never answered */ });
     const start = Date.now();
     await page.goto(where.served, { waitUntil: 'commit' });
     await page.waitForTimeout(5000);
@@ -91,7 +93,7 @@ test('on a slow link the page shows how far it has come', { timeout: 60000 }, as
     }
     const type = name.endsWith('.html') ? 'text/html; charset=utf-8' : name.endsWith('.js') ? 'text/javascript' : name.endsWith('.css') ? 'text/css' : 'application/octet-stream';
     response.writeHead(200, { 'Content-Type': type, 'Content-Length': body.length });
-    if (name !== 'kettochi.wasm') {
+    if (name !== builtName(pageDir, 'kettochi.wasm')) {
       response.end(body);
       return;
     }
@@ -158,5 +160,35 @@ test('nothing jumps while the page loads, on a laptop and on a phone: a layout s
         await context.close();
       }
     }
+  }
+});
+
+// The ways of reading are a chunk of their own, loaded once the menu is
+// complete: a press on one of their switches before it has come is taken
+// once it is there.
+test('a press on 画面の読み上げ before the ways of reading have come is taken when they come', async () => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  try {
+    let release;
+    const held = new Promise((r) => { release = r; });
+    let asked;
+    const requested = new Promise((r) => { asked = r; });
+    await page.route('**/reading.*.js', async (route) => {
+      asked();
+      await held;
+      await route.continue();
+    });
+    await page.goto(where.served);
+    // Asked for once the menu is complete, and held.
+    await requested;
+    await page.waitForFunction(() => document.querySelector('#keys button') !== null, null, { timeout: 30000 });
+    await page.click('#reader');
+    assert.equal(await page.getAttribute('#reader', 'aria-pressed'), 'false', 'not on before the chunk has come');
+    release();
+    await page.waitForFunction(() => document.getElementById('reader').getAttribute('aria-pressed') === 'true', null, { timeout: 10000 });
+    await page.waitForFunction(() => document.querySelectorAll('#spoken p').length > 0, null, { timeout: 10000 });
+  } finally {
+    await context.close();
   }
 });

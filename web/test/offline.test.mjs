@@ -12,7 +12,8 @@ import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:f
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { KEPT, writeServiceWorker } from '../tools/offline.mjs';
+import { builtName, withoutDigest } from '../tools/names.mjs';
+import { keptFiles, writeServiceWorker } from '../tools/offline.mjs';
 import { serve } from '../tools/serve.mjs';
 import { launchWithProfile, modelScreens, readersDir, untilDrawn, UPRIGHT } from './harness.mjs';
 
@@ -64,7 +65,7 @@ test('after a first visit the page works with no network, and a newer build repl
     await opened(page);
     await until(page, async () => navigator.serviceWorker.controller !== null && (await caches.keys()).length === 1);
     const first = await kept(page);
-    assert.equal(first.files, KEPT.filter((name) => !name.startsWith('icons/')).length, 'every file kept (the icons once asked for)');
+    assert.equal(first.files, keptFiles(dir).filter((name) => !name.startsWith('icons/')).length, 'every file kept (the icons once asked for)');
     assert.equal(first.controlled, true);
     const twice = server.requests.filter((r, i, all) => all.indexOf(r) !== i);
     assert.deepEqual(twice, [], 'nothing downloaded twice');
@@ -131,20 +132,21 @@ test('a kept file that is spoilt or cut short is fetched again, and kept again',
     await opened(page);
     await until(page, async () => navigator.serviceWorker.controller !== null && (await caches.keys()).length === 1);
     // The module cut short and a script spoilt, in the kept copy.
-    await page.evaluate(async () => {
+    const names = { module: builtName(readersDir, 'kettochi.wasm'), script: builtName(readersDir, 'kettochi.js') };
+    await page.evaluate(async ({ module, script }) => {
       const cache = await caches.open((await caches.keys())[0]);
-      const module = await (await cache.match('kettochi.wasm')).arrayBuffer();
-      await cache.put('kettochi.wasm', new Response(module.slice(0, 1000), { headers: { 'Content-Type': 'application/wasm' } }));
-      await cache.put('kettochi.js', new Response('throw new Error("spoilt")', { headers: { 'Content-Type': 'text/javascript' } }));
-    });
+      const bytes = await (await cache.match(module)).arrayBuffer();
+      await cache.put(module, new Response(bytes.slice(0, 1000), { headers: { 'Content-Type': 'application/wasm' } }));
+      await cache.put(script, new Response('throw new Error("spoilt")', { headers: { 'Content-Type': 'text/javascript' } }));
+    }, names);
     await page.reload();
     await opened(page);
     await untilDrawn(page, modelScreens([''])[0]);
-    const mended = await page.evaluate(async () => {
+    const mended = await page.evaluate(async ({ module, script }) => {
       const cache = await caches.open((await caches.keys())[0]);
-      return [(await (await cache.match('kettochi.wasm')).arrayBuffer()).byteLength, await (await cache.match('kettochi.js')).text()];
-    });
-    assert.deepEqual(mended, [readFileSync(join(readersDir, 'kettochi.wasm')).length, readFileSync(join(readersDir, 'kettochi.js'), 'utf8')],
+      return [(await (await cache.match(module)).arrayBuffer()).byteLength, await (await cache.match(script)).text()];
+    }, names);
+    assert.deepEqual(mended, [readFileSync(join(readersDir, names.module)).length, readFileSync(join(readersDir, names.script), 'utf8')],
       'kept again whole');
   } finally {
     await context.close();
@@ -186,6 +188,89 @@ test('two builds at two paths of one site keep a copy each, the licences and ico
         assert.equal(status, 200, `/${path}/${file} with no network`);
       }
     }
+  } finally {
+    await context.close();
+    await server.stop();
+    rmSync(scratch, { recursive: true, force: true });
+  }
+});
+
+// A speech synthesis that keeps what it is given (headless Chromium has no
+// voices).
+function stubSpeech() {
+  window.testSpoken = [];
+  window.SpeechSynthesisUtterance = class {
+    constructor(text) { this.text = text; }
+  };
+  const synthesis = {
+    speaking: false,
+    speak(u) { window.testSpoken.push(u.text); },
+    cancel() {},
+    getVoices: () => [{ lang: 'ja-JP', name: 'Japanese' }],
+    addEventListener() {},
+  };
+  Object.defineProperty(window, 'speechSynthesis', { value: synthesis, configurable: true });
+}
+
+// The ways of reading are chunks of their own, which the page loads once
+// the menu is complete: kept on the first visit, they work when first used
+// with no network.
+test('after a first visit, with no network: 声で読む, 大きな文字, 印刷 and 続きから, each used for the first time', { timeout: 120000 }, async () => {
+  const scratch = mkdtempSync(join(tmpdir(), 'kettochi-aids-'));
+  const dir = join(scratch, 'web');
+  cpSync(readersDir, dir, { recursive: true });
+  const context = await launchWithProfile(join(scratch, 'profile'));
+  await context.addInitScript(stubSpeech);
+  const server = await host(dir);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  try {
+    const page = context.pages()[0] || await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    const chunks = keptFiles(dir).filter((name) => ['reading.js', 'blink.js'].includes(withoutDigest(name)));
+    assert.equal(chunks.length, 2, 'the ways of reading and blinking, chunks of their own among the kept files');
+    const files = keptFiles(dir).filter((name) => !name.startsWith('icons/')).length;
+
+    // The first visit, to the quiz menu: a course to go on with.
+    await page.goto(url);
+    await opened(page);
+    await until(page, async (n) => {
+      const names = await caches.keys();
+      return navigator.serviceWorker.controller !== null && names.length === 1 &&
+        (await (await caches.open(names[0])).keys()).length === n;
+    }, files);
+    const model = modelScreens(['', '2']);
+    await page.keyboard.press('2');
+    await untilDrawn(page, model[1]);
+
+    // No server, no network; opened again at the menu, the course offered.
+    await server.stop();
+    await context.setOffline(true);
+    await page.reload();
+    await opened(page);
+    await untilDrawn(page, model[0]);
+    assert.equal(await page.isVisible('#resume-go'), true, '続きから offered');
+    // 続きから (the offer is over the page's controls while it is open): the
+    // quiz menu again.
+    const quiz = model[1].said.map(([, text]) => text);
+    await page.waitForFunction(() => !document.querySelector('#resume.settling'));
+    await page.click('#resume-go');
+    await untilDrawn(page, model[1]);
+    const panel = async (id) => {
+      if (await page.isHidden('#modes')) await page.click('#modes-toggle');
+      await page.click(id);
+    };
+    // 声で読む: the quiz menu read aloud.
+    await panel('#speech');
+    await until(page, (first) => window.testSpoken.some((t) => first.startsWith(t)), quiz[0]);
+    // 大きな文字で読む: its text in large type.
+    await panel('#large-type');
+    await until(page, () => !document.getElementById('large').hidden && document.getElementById('large-text').textContent.length > 0);
+    assert.ok((await page.textContent('#large-text')).includes(quiz[0]), 'the quiz menu in large type');
+    // 印刷: the print layout, its text in it.
+    await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+    assert.ok((await page.textContent('#print-layout')).includes(quiz[0]), 'the quiz menu in the print layout');
+    assert.deepEqual(errors, []);
   } finally {
     await context.close();
     await server.stop();

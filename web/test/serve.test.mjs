@@ -1,5 +1,6 @@
 // `make serve`'s server: bodies compressed as the browser accepts them,
 // brotli or gzip, with Vary (and the page in Chromium over it, compressed);
+// a file named with its digest kept a year, every other one asked for again;
 // never a file outside its folder, by any spelling of the path or a link; a
 // port in use said in one line; the address it listens on.
 import assert from 'node:assert/strict';
@@ -10,6 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
+import { builtName, digestedFiles } from '../tools/names.mjs';
 import { chooseEncoding, serve } from '../tools/serve.mjs';
 import { launch, readersDir, root } from './harness.mjs';
 
@@ -46,7 +48,8 @@ test('the page\'s files come compressed as asked, with Vary; fonts and pictures 
   const server = await serve(readersDir, 0);
   const { port } = server.address();
   try {
-    for (const name of ['index.html', 'kettochi.js', 'kettochi.css', 'kettochi.wasm', 'manifest.webmanifest', 'fonts/OFL.txt']) {
+    const built = ['kettochi.js', 'kettochi.css', 'kettochi.wasm'].map((name) => builtName(readersDir, name));
+    for (const name of ['index.html', ...built, 'manifest.webmanifest', 'fonts/OFL.txt']) {
       const file = readFileSync(join(readersDir, name));
       for (const [accept, encoding, unpack] of [['gzip, deflate, br', 'br', brotliDecompressSync], ['gzip', 'gzip', gunzipSync], ['', undefined, (b) => b]]) {
         const r = await get(port, '/' + name, { 'Accept-Encoding': accept });
@@ -58,7 +61,7 @@ test('the page\'s files come compressed as asked, with Vary; fonts and pictures 
         if (encoding) assert.ok(r.body.length < file.length * 0.8, `${name}: ${r.body.length} of ${file.length} bytes`);
       }
     }
-    for (const name of ['fonts/kettochi-mono.woff2', 'icons/kettochi-192.png']) {
+    for (const name of [builtName(readersDir, 'fonts/kettochi-mono.woff2'), 'icons/kettochi-192.png']) {
       const r = await get(port, '/' + name, { 'Accept-Encoding': 'gzip, br' });
       assert.equal(r.headers['content-encoding'], undefined, name);
       assert.ok(r.body.equals(readFileSync(join(readersDir, name))));
@@ -79,11 +82,35 @@ test('the page in Chromium comes compressed, and runs', async () => {
     // The program waits for a key: the keys it takes show below the screen.
     await page.waitForFunction(() => document.querySelector('#keys button') !== null, null, { timeout: 30000 });
     assert.equal(encodings['/'], 'br');
-    assert.equal(encodings['/kettochi.js'], 'br');
-    assert.equal(encodings['/kettochi.css'], 'br');
-    assert.equal(encodings['/kettochi.wasm'], 'br');
+    for (const name of ['kettochi.js', 'kettochi.css', 'kettochi.wasm']) assert.equal(encodings['/' + builtName(readersDir, name)], 'br', name);
   } finally {
     await browser.close();
+    server.close();
+  }
+});
+
+// A file named with its digest never changes under its name: a browser keeps
+// it a year. Any other (the page itself first of all, which names the rest)
+// is asked for again each time, so that a new build is seen at once.
+test('the script, styles, module and font kept a year by their digests; the page and the rest asked for again', async () => {
+  const server = await serve(readersDir, 0);
+  const { port } = server.address();
+  const year = 'public, max-age=31536000, immutable';
+  try {
+    // Each of the four is there under a name with its digest (or builtName
+    // throws), and so is anything else the build named so.
+    for (const name of ['kettochi.js', 'kettochi.css', 'kettochi.wasm', 'fonts/kettochi-mono.woff2']) builtName(readersDir, name);
+    for (const name of digestedFiles(readersDir)) {
+      const r = await get(port, '/' + name, { 'Accept-Encoding': 'gzip, br' });
+      assert.equal(r.status, 200, name);
+      assert.equal(r.headers['cache-control'], year, name);
+    }
+    for (const name of ['', 'index.html', 'sw.js', 'kettochi.html', 'manifest.webmanifest', 'icons/kettochi-192.png', 'fonts/OFL.txt', 'xterm-LICENSE.txt']) {
+      const r = await get(port, '/' + name, { 'Accept-Encoding': 'gzip, br' });
+      assert.equal(r.status, 200, name);
+      assert.equal(r.headers['cache-control'], 'no-cache', name || '/');
+    }
+  } finally {
     server.close();
   }
 });

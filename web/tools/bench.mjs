@@ -16,6 +16,7 @@ import { gzipSync } from 'node:zlib';
 import { pathToFileURL } from 'node:url';
 import { MARKS } from '../page/marks.js';
 import { facts, launch } from '../test/harness.mjs';
+import { plainPage } from './plain.mjs';
 import { serve } from './serve.mjs';
 
 const dir = resolve(process.argv[2] || 'build/web');
@@ -30,14 +31,18 @@ const kb = (n) => (n / 1000).toFixed(1);
 const { pause, questions } = facts();
 const server = await serve(dir, 0);
 const served = `http://127.0.0.1:${server.address().port}/`;
+// The anchor: a page of one paragraph served by the same server (plain.mjs).
+const plain = plainPage(dir);
+const plainServer = await serve(plain.dir, 0);
+const plainServed = `http://127.0.0.1:${plainServer.address().port}/`;
 const file = pathToFileURL(join(dir, 'kettochi.html')).href;
 const browser = await launch();
 const figures = { runs };
 
-async function fresh(url) {
+async function fresh({ bare = false } = {}) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
   const page = await context.newPage();
-  await page.addInitScript(paintedMenu, MARKS.resting);
+  if (!bare) await page.addInitScript(paintedMenu, MARKS.resting);
   return { context, page };
 }
 
@@ -52,6 +57,31 @@ function paintedMenu(resting) {
   });
   seen.observe({ type: 'mark' });
 }
+
+// What a promise in the page resolves to, asked in one short expression
+// through the browser's own protocol: Playwright's helpers (waitForFunction,
+// evaluate) are compiled in the page the first time they are used, and would
+// take its main thread in the middle of its loading (about 13 ms of the
+// menu's way, measured), where a page of one paragraph has long painted.
+async function settled(page, expression, what) {
+  const cdp = await page.context().newCDPSession(page);
+  let bound;
+  try {
+    const asked = cdp.send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
+    const late = new Promise((_, fail) => { bound = setTimeout(() => fail(new Error(`no ${what} in 60 s`)), 60000); });
+    const { result, exceptionDetails } = await Promise.race([asked, late]);
+    if (exceptionDetails) throw new Error(exceptionDetails.text);
+    return result.value;
+  } finally {
+    clearTimeout(bound);
+    await cdp.detach();
+  }
+}
+// The moment of the first entry of a kind and name on a page's timeline.
+const moment = (page, type, name) => settled(page, `new Promise((done) => new PerformanceObserver((list, seen) => {
+  const entry = list.getEntriesByName(${JSON.stringify(name)})[0];
+  if (entry) { seen.disconnect(); done(entry.startTime); }
+}).observe({ type: ${JSON.stringify(type)}, buffered: true }))`, name);
 
 // The page's marks of one name, their moments and details.
 const marks = (page, name) => page.evaluate((n) => performance.getEntriesByName(n).map((e) => ({ at: e.startTime, detail: e.detail })), name);
@@ -106,7 +136,10 @@ const restsAfterTyping = (page) => page.waitForFunction(({ key, resting }) => {
 // ---- Navigation to the menu's first cell, each in a fresh context.
 const spread = (times) => ({ median: median(times), min: Math.min(...times), max: Math.max(...times) });
 const moments = (page) => page.evaluate((n) => [performance.getEntriesByName(n)[0].startTime, window.benchPaintedAt], MARKS.firstCell);
-const painted = (page) => page.waitForFunction(() => window.benchPaintedAt !== undefined, null, { timeout: 60000 });
+const painted = (page) => settled(page, `new Promise((done) => {
+  const look = () => (window.benchPaintedAt !== undefined ? done(true) : setTimeout(look, 5));
+  look();
+})`, 'menu painted');
 async function firstCell(url) {
   const cells = [];
   const menus = [];
@@ -144,21 +177,22 @@ async function firstCellKept() {
 figures.firstCell = { served: await firstCell(served), file: await firstCell(file), kept: await firstCellKept() };
 
 // ---- Navigation to the whole menu painted (the first frame after the
-// program waits for its key with all of it drawn), beside a page of one
-// paragraph's first contentful paint, in turns, each in a fresh context.
+// program waits for its key with all of it drawn), beside the first
+// contentful paint of a page of one paragraph served the same way, in turns,
+// each in a fresh context with nothing of ours in either page (no script
+// added at its start: one costs the page of one paragraph about a third of
+// its time), each moment asked for only through the browser's protocol.
 {
   const menu = [];
   const paragraph = [];
   for (let i = 0; i < runs; ++i) {
-    let { context, page } = await fresh();
+    let { context, page } = await fresh({ bare: true });
     await page.goto(served);
-    await page.waitForFunction((n) => performance.getEntriesByName(n).length > 0, MARKS.menuPainted, { timeout: 60000 });
-    menu.push((await marks(page, MARKS.menuPainted))[0].at);
+    menu.push(await moment(page, 'mark', MARKS.menuPainted));
     await context.close();
-    ({ context, page } = await fresh());
-    await page.goto('data:text/html,<p>kettochi</p>');
-    await page.waitForFunction(() => performance.getEntriesByName('first-contentful-paint').length > 0, null, { timeout: 60000 });
-    paragraph.push(await page.evaluate(() => performance.getEntriesByName('first-contentful-paint')[0].startTime));
+    ({ context, page } = await fresh({ bare: true }));
+    await page.goto(plainServed);
+    paragraph.push(await moment(page, 'paint', 'first-contentful-paint'));
     await context.close();
   }
   figures.menuPainted = { median: median(menu), paragraph: median(paragraph), ratio: median(menu) / median(paragraph) };
@@ -239,6 +273,8 @@ figures.idle = {
 
 await browser.close();
 server.close();
+plainServer.close();
+plain.remove();
 writeFileSync(join(dirname(dir), 'web-bench.json'), JSON.stringify(figures, null, 2) + '\n');
 
 const t = figures.transfer;
@@ -251,7 +287,7 @@ const range = (x) => `${x.median.toFixed(0)} ms (${x.min.toFixed(0)}–${x.max.t
 console.log(`first cell, served: median ${range(f.served)}, one file: ${range(f.file)}, kept, no network: ${range(f.kept)}, ${runs} runs`);
 console.log(`menu painted, served: median ${range(f.served.menu)}, one file: ${range(f.file.menu)}, kept, no network: ${range(f.kept.menu)}, ${runs} runs`);
 const m = figures.menuPainted;
-console.log(`the whole menu painted, served: median ${m.median.toFixed(0)} ms; a page of one paragraph's first contentful paint: ${m.paragraph.toFixed(0)} ms; ratio ${m.ratio.toFixed(2)}, ${runs} runs each in turns`);
+console.log(`the whole menu painted, served: median ${m.median.toFixed(0)} ms; a page of one paragraph served the same way, its first contentful paint: ${m.paragraph.toFixed(0)} ms; ratio ${m.ratio.toFixed(2)}, ${runs} runs each in turns`);
 const p = figures.preface;
 console.log(`preface, from the key typed to the last pair drawn: ${p.pauses} pauses, wall/nominal ${p.ratio.toFixed(4)} median (worst ${p.worst.toFixed(4)}), ${p.wall.toFixed(0)} ms; plain chained ${pause} ms timers: ${p.plainTimers.toFixed(4)}`);
 for (const [where, c] of Object.entries(figures.idle)) {

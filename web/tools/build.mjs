@@ -12,9 +12,19 @@
 // itself, and the project's page for the footer, where there is one.
 //
 // The page's modules (web/page/kettochi.js and what it imports, xterm.js
-// among them) are bundled by esbuild into one classic script, kettochi.js,
-// and its styles with xterm.js's into kettochi.css, both minified: a script
-// that needs no module loading runs from a file opened from disk too.
+// among them) are bundled by esbuild, minified, and its styles with
+// xterm.js's into kettochi.DIGEST.css. Served, the script is ES modules:
+// kettochi.DIGEST.js, what the page loads apart once the menu is complete
+// (the ways of reading, blinking: page/aids.js) in chunks of their own
+// (reading.DIGEST.js, blink.DIGEST.js), and what those share with it in
+// another (chunk.DIGEST.js, asked for beside the script); the one-file
+// edition has one classic script with all of it inside, which needs no
+// module loading and so runs from a file opened from disk too. The script,
+// its chunks, the styles, the module
+// (kettochi.DIGEST.wasm) and the font (fonts/kettochi-mono.DIGEST.woff2) are
+// named with a digest of their bytes (names.mjs), so that a browser may keep
+// them as long as it likes: a build that changes one gives it a new name,
+// which the page (index.html) and the script ask for.
 //
 // That is the readers' build. The tests' build is the same page with its
 // hooks (web/page/test-hooks.js in place of hooks.js: the page's state and
@@ -23,9 +33,10 @@
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { dirname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as esbuild from 'esbuild';
+import { builtName, digestedName } from './names.mjs';
 import { writeServiceWorker } from './offline.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -69,31 +80,32 @@ try {
 async function buildPage(out, testHooks) {
   rmSync(out, { recursive: true, force: true });
   mkdirSync(join(out, 'fonts'), { recursive: true });
-  copyFileSync(join(scratch, 'kettochi-mono.woff2'), join(out, 'fonts', 'kettochi-mono.woff2'));
+  const fontBytes = readFileSync(join(scratch, 'kettochi-mono.woff2'));
+  const moduleBytes = readFileSync(args.module);
+  const names = {
+    font: 'fonts/' + digestedName('kettochi-mono.woff2', fontBytes),
+    module: digestedName('kettochi.wasm', moduleBytes),
+  };
+  writeFileSync(join(out, names.font), fontBytes);
   copyFileSync(join(scratch, 'OFL.txt'), join(out, 'fonts', 'OFL.txt'));
   cpSync(join(page, 'icons'), join(out, 'icons'), { recursive: true });
   copyFileSync(join(page, 'manifest.webmanifest'), join(out, 'manifest.webmanifest'));
   // The page's watch over its loading inside the page, ahead of all it loads.
   const watch = esbuild.buildSync({ entryPoints: [join(page, 'boot.js')], bundle: true, format: 'iife', platform: 'browser',
     minify: true, charset: 'utf8', legalComments: 'none', write: false }).outputFiles[0].text;
-  let index = replaceOnce(readFileSync(join(page, 'index.html'), 'utf8'), '<script src="boot.js"></script>\n', inline('script', watch.trimEnd()) + '\n');
-  // The project's page, where the one who published the program named one.
-  if (facts.homepage) {
-    const address = escapeHtml(facts.homepage).replace(/"/g, '&quot;');
-    index = replaceOnce(index, '  </footer>\n', `    <p class="small">プロジェクトのページ: <a href="${address}">${address}</a></p>\n  </footer>\n`);
-  }
-  writeFileSync(join(out, 'index.html'), index);
   copyFileSync(join(xterm, 'LICENSE'), join(out, 'xterm-LICENSE.txt'));
-  copyFileSync(args.module, join(out, 'kettochi.wasm'));
+  writeFileSync(join(out, names.module), moduleBytes);
 
-  // The loader knows how many bytes the font and the module are, to show
-  // how far it has come; the page, which characters are wide (facts.js).
-  const expected = readFileSync(join(out, 'fonts', 'kettochi-mono.woff2')).length + readFileSync(args.module).length;
+  // The loader knows the font's and the module's names, and how many bytes
+  // they are, to show how far it has come; the page, which characters are
+  // wide (facts.js).
+  const expected = fontBytes.length + moduleBytes.length;
   const thisBuild = {
     name: 'kettochi-build',
     setup(build) {
       build.onLoad({ filter: /[\\/]page[\\/]facts\.js$/ }, () => ({
-        contents: `export const wide = ${JSON.stringify(wide)};\nexport const expected = ${expected};\n`,
+        contents: `export const wide = ${JSON.stringify(wide)};\nexport const expected = ${expected};\n` +
+          `export const files = ${JSON.stringify({ font: names.font, module: names.module })};\n`,
         loader: 'js',
       }));
       if (testHooks) {
@@ -101,15 +113,9 @@ async function buildPage(out, testHooks) {
       }
     },
   };
-  const result = await esbuild.build({
+  const common = {
     absWorkingDir: web,
-    entryPoints: [
-      { in: join(page, 'kettochi.js'), out: 'kettochi' },
-      { in: join(page, 'kettochi.css'), out: 'kettochi' },
-    ],
-    outdir: resolve(out),
     bundle: true,
-    format: 'iife',
     platform: 'browser',
     minify: true,
     charset: 'utf8',
@@ -118,11 +124,55 @@ async function buildPage(out, testHooks) {
     legalComments: 'none',
     plugins: [thisBuild],
     logLevel: 'warning',
+  };
+  // Served: ES modules, what the page loads apart (import()) in chunks of
+  // their own, and what they share with the rest in another.
+  const served = await esbuild.build({
+    ...common,
+    entryPoints: [
+      { in: join(page, 'kettochi.js'), out: 'kettochi' },
+      { in: join(page, 'kettochi.css'), out: 'kettochi' },
+    ],
+    outdir: resolve(out),
+    entryNames: '[name].[hash]',
+    chunkNames: '[name].[hash]',
+    format: 'esm',
+    splitting: true,
+    metafile: true,
     write: true,
   });
-  if (result.errors.length) throw new Error('esbuild: ' + result.errors.map((e) => e.text).join('; '));
+  // From disk: one classic script, what is loaded apart inside it.
+  const whole = await esbuild.build({
+    ...common,
+    entryPoints: [join(page, 'kettochi.js')],
+    format: 'iife',
+    write: false,
+  });
+  for (const result of [served, whole]) {
+    if (result.errors.length) throw new Error('esbuild: ' + result.errors.map((e) => e.text).join('; '));
+  }
+  names.script = builtName(out, 'kettochi.js');
+  names.styles = builtName(out, 'kettochi.css');
+  // The chunks the script imports as it starts, asked for beside it.
+  const entry = served.metafile.outputs[relative(web, join(out, names.script)).split(sep).join('/')];
+  if (!entry) throw new Error('esbuild: no ' + names.script + ' among its outputs');
+  const preload = entry.imports.filter((i) => i.kind === 'import-statement')
+    .map((i) => `<link rel="modulepreload" href="${relative(out, resolve(web, i.path)).split(sep).join('/')}">\n`).join('');
+  // The page asks for its parts by their names in this build.
+  let html = replaceOnce(readFileSync(join(page, 'index.html'), 'utf8'), '<script src="boot.js"></script>\n', inline('script', watch.trimEnd()) + '\n');
+  // The project's page, where the one who published the program named one.
+  if (facts.homepage) {
+    const address = escapeHtml(facts.homepage).replace(/"/g, '&quot;');
+    html = replaceOnce(html, '  </footer>\n', `    <p class="small">プロジェクトのページ: <a href="${address}">${address}</a></p>\n  </footer>\n`);
+  }
+  for (const [name, built] of [['fonts/kettochi-mono.woff2', names.font], ['kettochi.wasm', names.module],
+    ['kettochi.css', names.styles]]) {
+    html = replaceOnce(html, `"${name}"`, `"${built}"`);
+  }
+  html = replaceOnce(html, `<link rel="stylesheet" href="${names.styles}">\n`, `<link rel="stylesheet" href="${names.styles}">\n${preload}`);
+  writeFileSync(join(out, 'index.html'), replaceOnce(html, '<script src="kettochi.js"></script>', `<script type="module" src="${names.script}"></script>`));
   writeServiceWorker(out);
-  writeFileSync(join(out, 'kettochi.html'), oneFile(out));
+  writeFileSync(join(out, 'kettochi.html'), oneFile(out, names, html, whole.outputFiles[0].text));
 }
 
 function replaceOnce(text, what, by) {
@@ -138,22 +188,23 @@ function inline(element, text) {
   return `<${element}>\n${text}\n</${element}>`;
 }
 
-// The one-file edition of the page in `out`.
-function oneFile(out) {
+// The one-file edition of the page in `out`, its parts named `names`: the
+// page `html` as served but for its script, and `script`, the whole script.
+function oneFile(out, names, html, script) {
   const read = (name) => readFileSync(join(out, name), 'utf8');
   const base64 = (name) => readFileSync(join(out, name)).toString('base64').replace(/.{1,120}/g, '$&\n');
-  let html = read('index.html');
   // From disk there is no home screen to add it to, nor a service worker.
   html = replaceOnce(html, '<link rel="manifest" href="manifest.webmanifest">\n', '');
   html = replaceOnce(html, '<link rel="apple-touch-icon" href="icons/kettochi-180.png">\n', '');
   // The font and the module are inside, not to be fetched.
-  html = replaceOnce(html, '<link rel="preload" href="fonts/kettochi-mono.woff2" as="fetch" crossorigin>\n', '');
-  html = replaceOnce(html, '<link rel="preload" href="kettochi.wasm" as="fetch" crossorigin>\n', '');
-  html = replaceOnce(html, '<link rel="stylesheet" href="kettochi.css">', inline('style', read('kettochi.css')));
+  html = replaceOnce(html, `<link rel="preload" href="${names.font}" as="fetch" crossorigin>\n`, '');
+  html = replaceOnce(html, `<link rel="preload" href="${names.module}" as="fetch" crossorigin>\n`, '');
+  html = replaceOnce(html, `<link rel="stylesheet" href="${names.styles}">`, inline('style', read(names.styles)));
+  html = html.replace(/<link rel="modulepreload" href="[^"]*">\n/g, '');
   html = replaceOnce(html, '<script src="kettochi.js"></script>',
-    '<script type="font/woff2" id="kettochi-font">\n' + base64('fonts/kettochi-mono.woff2') + '</script>\n' +
-    '<script type="application/wasm" id="kettochi-module">\n' + base64('kettochi.wasm') + '</script>\n' +
-    inline('script', read('kettochi.js')));
+    '<script type="font/woff2" id="kettochi-font">\n' + base64(names.font) + '</script>\n' +
+    '<script type="application/wasm" id="kettochi-module">\n' + base64(names.module) + '</script>\n' +
+    inline('script', script.trimEnd()));
   // The licences travel inside the file.
   html = replaceOnce(html, '<a href="fonts/OFL.txt">OFL.txt</a>', '<a href="#licences">下記</a>');
   html = replaceOnce(html, '<a href="xterm-LICENSE.txt">LICENSE</a>', '<a href="#licences">下記</a>');

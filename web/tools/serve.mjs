@@ -1,6 +1,9 @@
 // Serves a folder over HTTP, for `make serve` and the page's tests: plain
 // files, compressed (brotli or gzip, as the browser accepts) where that
-// makes them smaller, never a file outside the folder.
+// makes them smaller, never a file outside the folder. A file whose name
+// carries a digest of its bytes (names.mjs) may be kept a year, never asked
+// for again; every other file, index.html first, is asked for again each
+// time it is used (no-cache).
 //
 //   node web/tools/serve.mjs DIR [PORT] [HOST]   (PORT 0: any free port; HOST
 //                                           127.0.0.1 unless given: 0.0.0.0
@@ -13,6 +16,7 @@ import { readFile, realpath, stat } from 'node:fs/promises';
 import { networkInterfaces } from 'node:os';
 import { extname, join, normalize, sep } from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
+import { DIGESTED } from './names.mjs';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -26,6 +30,8 @@ const TYPES = {
 };
 // Already compressed: sent as they are.
 const STORED = new Set(['.woff2', '.png']);
+// How long a browser may keep a file: a year for one named with its digest.
+export const KEEP = { digested: 'public, max-age=31536000, immutable', other: 'no-cache' };
 
 // The encoding to send, by the request's Accept-Encoding: brotli before
 // gzip, neither where the browser refuses both (q=0) or names none.
@@ -83,7 +89,7 @@ export function serve(root, port = 0, host = '127.0.0.1') {
       return;
     }
     const type = TYPES[extname(file)] || 'application/octet-stream';
-    const headers = { 'Content-Type': type };
+    const headers = { 'Content-Type': type, 'Cache-Control': DIGESTED.test(file) ? KEEP.digested : KEEP.other };
     if (!STORED.has(extname(file))) {
       headers.Vary = 'Accept-Encoding';
       const encoding = chooseEncoding(request.headers['accept-encoding']);

@@ -107,7 +107,7 @@ def main():
 
     copyright_notice = font["name"].getDebugName(0)
     with open(sys.argv[3], "w", encoding="utf-8") as f:
-        f.write("The page's font, kettochi-mono.woff2, is %s (%s) cut down to the\n"
+        f.write("The page's font, the kettochi-mono file beside this one, is %s (%s) cut down to the\n"
                 "characters the program shows, its line metrics set to the em box and its\n"
                 "vertical line piece (U+2502) drawn slightly past it so that rows join.\n\n"
                 "%s\n\n%s" % (FACE, "Debian's fonts-noto-cjk", copyright_notice, licence_text()))

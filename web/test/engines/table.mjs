@@ -7,12 +7,13 @@ import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { KEPT } from '../../tools/offline.mjs';
+import { builtName } from '../../tools/names.mjs';
+import { keptFiles } from '../../tools/offline.mjs';
 import { serve } from '../../tools/serve.mjs';
 import { WORDS } from '../../page/words.js';
 import { differences, idle, modelScreens, pageDir, readScreen, screenText, spokenTexts } from '../harness.mjs';
 import { all, byTouch, fourteen, navigation, none } from '../scenarios.mjs';
-import { assertFillsTheWindow, assertShape, layout, refitted, sameScreen, step, walked } from './checks.mjs';
+import { assertFillsTheWindow, assertShape, frames, layout, refitted, sameScreen, step, walked } from './checks.mjs';
 import { errorsOf, open, ready, typed, until, walk } from './engines.mjs';
 import { fitting } from './fitting.mjs';
 import { readers } from './readers.mjs';
@@ -24,7 +25,7 @@ function brokenCopy() {
   cpSync(pageDir, scratch, { recursive: true });
   // The widths in the page's script: a bit for each code point of the Basic
   // Multilingual Plane, base64 (page/facts.js as the build wrote it).
-  const file = join(scratch, 'kettochi.js');
+  const file = join(scratch, builtName(scratch, 'kettochi.js'));
   const source = readFileSync(file, 'utf8');
   const bitmap = /"([A-Za-z0-9+/]{10923}=)"/g;
   const found = [...source.matchAll(bitmap)];
@@ -168,10 +169,13 @@ export const table = [
             return !document.getElementById('modes').hidden;
           }, undefined, { what: 'the panel open' });
           // A driver's click may return before the page has taken it
-          // (WebKitGTK's, under load): the switch's change is waited for.
+          // (WebKitGTK's, under load): the switch's change is waited for,
+          // and the frames after it, since after the large type the page
+          // places its controls again in the next frame.
           const was = await page.evaluate((i) => document.getElementById(i).getAttribute('aria-pressed'), id);
           await page.click(`#${id}`);
           await until(page, ([i, w]) => document.getElementById(i).getAttribute('aria-pressed') !== w, [id, was], { what: `the switch ${id} pressed` });
+          await frames(page);
           assert.equal(await onField(), true, `the switch ${id}`);
         }
         if (speaks) {
@@ -209,6 +213,50 @@ export const table = [
         assert.equal(await page.readClipboard(), rows[row].replace(/\s+$/, ''));
         assert.equal(await typed(page), '', 'nothing typed');
         assert.equal(await page.evaluate(() => window.kettochiPage.state), 'waiting', 'the program goes on');
+      } finally {
+        await page.close();
+      }
+    },
+  },
+  {
+    // A real paste (Ctrl-V) into the screen, of a row copied from it: the
+    // browser pastes (nothing prevents it), and the program is given no key
+    // of it, nor is it left in the terminal's hidden field.
+    name: 'a paste is no keys, and leaves the screen\'s field empty',
+    async run({ engine, where }) {
+      const page = await open(engine, where.served);
+      try {
+        const menu = modelScreens([''])[0];
+        const rows = screenText(menu).split('\n');
+        const row = rows.findIndex((text) => text.includes('まえがき'));
+        assert.ok(row >= 0, 'the menu has its preface\'s row');
+        await page.evaluate((r) => {
+          const term = window.kettochiTerminal;
+          term.focus();
+          term.select(0, r, 80);
+        }, row);
+        await page.key({ press: 'Control+c' });
+        const copied = await page.readClipboard();
+        assert.ok(copied.includes('まえがき'), `the row on the clipboard: ${JSON.stringify(copied)}`);
+        await page.evaluate(() => {
+          const term = window.kettochiTerminal;
+          term.clearSelection();
+          term.focus();
+          if (window.testPastes) return;  // asked again: listening already
+          window.testPastes = [];
+          term.textarea.addEventListener('input', (e) => window.testPastes.push([e.inputType, term.textarea.value]));
+        });
+        await page.key({ press: 'Control+v' });
+        const pasted = await until(page, () => window.testPastes.length > 0 && window.testPastes, undefined,
+          { what: 'the browser pastes into the screen\'s field' });
+        // What the field held once the page had seen the paste: nothing.
+        assert.deepEqual(pasted, [['insertFromPaste', '']], 'pasted, and taken out of the field at once');
+        await idle(page);
+        assert.equal(await page.evaluate(() => window.kettochiTerminal.textarea.value), '', 'the field empty');
+        assert.equal(await typed(page), '', 'no key');
+        assert.equal(await page.evaluate(() => window.kettochiPage.state), 'waiting', 'the program waits at the menu');
+        sameScreen(await readScreen(page), menu, 'after the paste: the menu');
+        assert.deepEqual(await errorsOf(page), []);
       } finally {
         await page.close();
       }
@@ -301,9 +349,9 @@ export const table = [
             const kept = (await (await caches.open(copies[0])).keys()).map((r) => new URL(r.url).pathname.slice(1)).sort();
             return JSON.stringify(kept) === JSON.stringify(names);
           }, [...files].sort(), { what: `the service worker keeps ${files.length} files` });
-          await keeps(KEPT.filter((name) => !name.startsWith('icons/')));
+          await keeps(keptFiles(scratch).filter((name) => !name.startsWith('icons/')));
           assert.equal(await page.evaluate(() => fetch('icons/kettochi-192.png').then((r) => r.status)), 200);
-          await keeps(KEPT.filter((name) => !name.startsWith('icons/') || name === 'icons/kettochi-192.png'));
+          await keeps(keptFiles(scratch).filter((name) => !name.startsWith('icons/') || name === 'icons/kettochi-192.png'));
           await stop();
           await page.reload();
           await ready(page);
