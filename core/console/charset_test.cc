@@ -1,7 +1,11 @@
 #include "console/charset.h"
 
 #include <gtest/gtest.h>
+
+#if __has_include(<iconv.h>)
 #include <iconv.h>
+#define KETTOCHI_HAS_ICONV 1
+#endif
 
 #include <string>
 #include <vector>
@@ -30,6 +34,8 @@ TEST(Charset, ConvertsTheSourcesTextsToConsoleBytes) {
   }
 }
 
+// (A target without iconv, Windows, leaves this test out.)
+#ifdef KETTOCHI_HAS_ICONV
 // The way from Unicode is made from the table to it, iconv's choice among a
 // character's codes by a rule: each character code page 932 has (what iconv
 // reads its bytes and pairs as) gets the code iconv writes it with, and
@@ -80,6 +86,7 @@ TEST(Charset, EncodesAsIconvDoes) {
   EXPECT_EQ(differ, 0) << "first: " << first;
   EXPECT_GT(characters, 9000);
 }
+#endif  // KETTOCHI_HAS_ICONV
 
 TEST(Charset, DecodesPairsSinglesAndTheLinePieces) {
   EXPECT_EQ(decode_pair(0x81, 0x99), U'☆');
