@@ -51,6 +51,20 @@ function storageThrows(kind) {
   return scratch;
 }
 
+// The menu's row of the preface selected on the screen, as a reader drags
+// over it; the menu's rows as text, and which of them it is.
+async function selectPrefacesRow(page) {
+  const rows = screenText(modelScreens([''])[0]).split('\n');
+  const row = rows.findIndex((text) => text.includes('まえがき'));
+  assert.ok(row >= 0, 'the menu has its preface\'s row');
+  await page.evaluate((r) => {
+    const term = window.kettochiTerminal;
+    term.focus();
+    term.select(0, r, 80);
+  }, row);
+  return { rows, row };
+}
+
 export const table = [
   {
     name: 'every way between screens, and starting again',
@@ -201,14 +215,7 @@ export const table = [
     async run({ engine, where }) {
       const page = await open(engine, where.served);
       try {
-        const rows = screenText(modelScreens([''])[0]).split('\n');
-        const row = rows.findIndex((text) => text.includes('まえがき'));
-        assert.ok(row >= 0, 'the menu has its preface\'s row');
-        await page.evaluate((r) => {
-          const term = window.kettochiTerminal;
-          term.focus();
-          term.select(0, r, 80);
-        }, row);
+        const { rows, row } = await selectPrefacesRow(page);
         await page.key({ press: 'Control+c' });
         assert.equal(await page.readClipboard(), rows[row].replace(/\s+$/, ''));
         assert.equal(await typed(page), '', 'nothing typed');
@@ -226,15 +233,7 @@ export const table = [
     async run({ engine, where }) {
       const page = await open(engine, where.served);
       try {
-        const menu = modelScreens([''])[0];
-        const rows = screenText(menu).split('\n');
-        const row = rows.findIndex((text) => text.includes('まえがき'));
-        assert.ok(row >= 0, 'the menu has its preface\'s row');
-        await page.evaluate((r) => {
-          const term = window.kettochiTerminal;
-          term.focus();
-          term.select(0, r, 80);
-        }, row);
+        const { rows, row } = await selectPrefacesRow(page);
         await page.key({ press: 'Control+c' });
         const copied = await page.readClipboard();
         assert.ok(copied.includes('まえがき'), `the row on the clipboard: ${JSON.stringify(copied)}`);
@@ -255,7 +254,7 @@ export const table = [
         assert.equal(await page.evaluate(() => window.kettochiTerminal.textarea.value), '', 'the field empty');
         assert.equal(await typed(page), '', 'no key');
         assert.equal(await page.evaluate(() => window.kettochiPage.state), 'waiting', 'the program waits at the menu');
-        sameScreen(await readScreen(page), menu, 'after the paste: the menu');
+        sameScreen(await readScreen(page), modelScreens([''])[0], 'after the paste: the menu');
         assert.deepEqual(await errorsOf(page), []);
       } finally {
         await page.close();
