@@ -203,13 +203,17 @@ function fail(name, why, speech) {
 // control's role is in what it says). As a blind reader does: Orca may have
 // read the page through as it opened, and then the focus goes on from the
 // page's end.
-const ROLE = /\b(button|link|entry|tab|tool bar)\b/;
+const ROLE = /\b(button|link|entry|combo box|tab|tool bar)\b/;
+// Orca's echo of the key pressed ("tab"), which comes before it says where
+// the focus went: no control.
+const ECHO = /^(left |shift\+?)?tab$/i;
 async function focusOn(name, key) {
   for (let i = 0; i < 30; ++i) {
     const from = said().length;
     execFileSync('xdotool', ['key', '--clearmodifiers', key], { env });
     const end = Date.now() + STEP_SECONDS * 1000;
-    const controls = () => said().slice(from).split(SEPARATOR).filter((u) => ROLE.test(u.trim()));
+    const controls = () =>
+      said().slice(from).split(SEPARATOR).filter((u) => ROLE.test(u.trim()) && !ECHO.test(u.trim()));
     while (!controls().length && Date.now() < end) await sleep(100);
     if (!controls().length) break;
     if (controls().some((u) => plain(u).startsWith(plain(name)))) return true;
