@@ -129,6 +129,9 @@ std::vector<int> keys_read(Driver& driver) {
   return keys;
 }
 
+// A terminal's driver, its changes of size settling as a terminal's do.
+const Driver::Setup kATerminal{.kind = HostKind::kTerminal, .resize_settles = Driver::kResizeSettles};
+
 // What was typed may begin a longer key: the driver waits 50 ms for the
 // rest (inside a paste, to its bound), and what came within that wait
 // belongs to it.
@@ -315,10 +318,7 @@ TEST(Driver, TheSizeNoticeHoldsTheProgramUntilItGoes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TimedHost host(c.steps);
-    Driver::Setup setup;
-    setup.kind = HostKind::kTerminal;
-    setup.resize_settles = Driver::kResizeSettles;
-    Driver driver(host, Encoding::kUtf8, setup);
+    Driver driver(host, Encoding::kUtf8, kATerminal);
     driver.start({60, 20});
     EXPECT_FALSE(driver.terminal().held());
     EXPECT_EQ(host.ms(), c.held_until_ms);
@@ -355,10 +355,7 @@ TEST(Driver, AScriptsKeysWaitAtTheSizeNoticeUntilItIsGone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TimedHost host(c.steps);
-    Driver::Setup setup;
-    setup.kind = HostKind::kTerminal;
-    setup.resize_settles = Driver::kResizeSettles;
-    Driver driver(host, Encoding::kUtf8, setup);
+    Driver driver(host, Encoding::kUtf8, kATerminal);
     driver.keys_from_a_script();
     driver.start({60, 20});
     ASSERT_NE(host.out.find("60 columns by 20 rows"), std::string::npos);
@@ -391,10 +388,7 @@ TEST(Driver, AScriptsKeysQueuedBeforeTheNoticeWaitWithIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TimedHost host({{0, c.typed}, {smaller, "", {60, 20}}, {larger, "", {80, 25}}});
-    Driver::Setup setup;
-    setup.kind = HostKind::kTerminal;
-    setup.resize_settles = Driver::kResizeSettles;
-    Driver driver(host, Encoding::kUtf8, setup);
+    Driver driver(host, Encoding::kUtf8, kATerminal);
     driver.keys_from_a_script();
     driver.start({80, 25});
     ASSERT_TRUE(driver.write("\x1b[2J"));
@@ -417,10 +411,7 @@ TEST(Driver, ABurstOfContinuesPaintsOnceWhenItSettles) {
   for (int i = 0; i < 50; ++i) steps.push_back({.at_ms = 100 + 20 * i, .typed = "", .size = {}, .continued = true});
   steps.push_back({.at_ms = 3000, .typed = "4"});
   TimedHost host(steps);
-  Driver::Setup setup;
-  setup.kind = HostKind::kTerminal;
-  setup.resize_settles = milliseconds(100);
-  Driver driver(host, Encoding::kUtf8, setup);
+  Driver driver(host, Encoding::kUtf8, kATerminal);
   driver.start({80, 25});
   ASSERT_TRUE(driver.write("\x1b[2J menu"));
   const std::size_t drawn = host.out.size();
