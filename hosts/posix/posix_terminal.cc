@@ -271,7 +271,7 @@ extern "C" void on_fault(int sig) {
 // Installs `handler` for `sig`, unless the program was started with `sig`
 // ignored: what a parent ignored (nohup, a background job) stays ignored.
 // One call puts the handler in and says what was there; a second puts
-// SIG_IGN back where it was (under SignalsHeld, a signal that came between
+// SIG_IGN back where it was (with the signals held, a signal that came between
 // the two is then discarded). False where `sig` is not handled.
 bool handle(int sig, void (*handler)(int), int flags = 0) {
   struct sigaction sa {};
@@ -292,41 +292,35 @@ void set_default(int sig) {
   sigaction(sig, &sa, nullptr);
 }
 
-// While handlers go in, the signals that may come at any moment wait (the
-// faults, which cannot, are left alone).
-class SignalsHeld {
+// Signals held for a scope, and as they were after it.
+class Held {
  public:
-  SignalsHeld() {
-    sigset_t all;
-    sigfillset(&all);
-    for (const int sig : kFaultSignals) sigdelset(&all, sig);
-    sigprocmask(SIG_BLOCK, &all, &before_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
+  explicit Held(const sigset_t& signals) { sigprocmask(SIG_BLOCK, &signals, &before_); }
+  ~Held() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
 
  private:
   sigset_t before_;
 };
+
+// While handlers go in, the signals that may come at any moment wait (the
+// faults, which cannot, are left alone).
+sigset_t all_but_the_faults() {
+  sigset_t all;
+  sigfillset(&all);
+  for (const int sig : kFaultSignals) sigdelset(&all, sig);
+  return all;
+}
 
 // While the settings change, the fault handler must not read them half
 // written.
-class FaultsHeld {
- public:
-  FaultsHeld() {
-    sigset_t faults;
-    sigemptyset(&faults);
-    for (const int sig : kFaultSignals) sigaddset(&faults, sig);
-    sigprocmask(SIG_BLOCK, &faults, &before_);
-  }
-  ~FaultsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  FaultsHeld(const FaultsHeld&) = delete;
-  FaultsHeld& operator=(const FaultsHeld&) = delete;
-
- private:
-  sigset_t before_;
-};
+sigset_t the_faults() {
+  sigset_t faults;
+  sigemptyset(&faults);
+  for (const int sig : kFaultSignals) sigaddset(&faults, sig);
+  return faults;
+}
 
 // A descriptor of the program's own, above the standard three: with one of
 // those closed at start, a new descriptor would otherwise take its place.
@@ -469,7 +463,7 @@ bool in_the_background() {
 // give back at the end; raw again from them. False where a signal that ends
 // the program came while it waited for the terminal (in the background).
 bool keep_changes_made_while_stopped() {
-  const FaultsHeld held;
+  const Held held(the_faults());
   for (int i = 0; i < g_configured_count; ++i) {
     Configured& c = g_configured[i];
     termios now{};
@@ -497,7 +491,7 @@ bool keep_changes_made_while_stopped() {
 // program here until fg. False where a signal that ends the program came
 // meanwhile.
 bool retake_settings() {
-  const FaultsHeld held;
+  const Held held(the_faults());
   for (int i = 0; i < g_configured_count; ++i) {
     Configured& c = g_configured[i];
     termios now{};
@@ -561,7 +555,7 @@ PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, terminal:
   if (!in_tty_) driver_.keys_from_a_script();
 
   {
-    const SignalsHeld held;
+    const Held held(all_but_the_faults());
     for (const int sig : kEndingSignals) handle(sig, on_ending_signal);
 #ifdef SIGRTMIN
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) handle(sig, on_ending_signal);
@@ -583,7 +577,7 @@ PosixTerminal::PosixTerminal(int in_fd, int out_fd, Encoding encoding, terminal:
   }
   if (out_tty && !shared) configure(out_fd, false, true);
   if (g_configured_count > 0 || out_tty) {
-    const SignalsHeld held;
+    const Held held(all_but_the_faults());
     if (g_configured_count > 0) {
       suspend_handled_ = handle(SIGTSTP, on_suspend);
       handle(SIGCONT, on_continue);
